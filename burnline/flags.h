@@ -1,0 +1,65 @@
+// The command line of burnline: its keyword table, the run settings the
+// keyword handlers store, the usage text and the banner.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keywords.h"
+#include "utildefs.h"
+
+// Indexes of the keywords in Flags, in table order.
+enum FlagIndex {
+  kFlagSrom = 0,
+  kFlagNoLog,
+  kFlagTemplate,
+  kFlagMap,
+  kFlagCfid,
+  kFlagDump,
+  kFlagDumpFile,
+  kFlagIgnoreCrc,
+  kFlagNoCrc,
+  kFlagMagicFormat,
+  kFlagMagicIeee,
+  kFlagMagicCmd,
+  kFlagEthernetTuples,
+  kFlagModemTuples,
+  kFlagTokenFormat,
+  kFlagCount
+};
+
+extern std::vector<FlagInformation> Flags;  // kFlagCount entries and the terminator
+
+// Run settings.
+extern std::int16_t ChosenDev;  // 1-based from the command line, 0-based after parsing
+extern std::optional<std::string> TmpltName;
+extern std::uint16_t UserDefinedCFID;
+extern std::uint8_t ExistsExtraCFID;
+extern IeeeAddr MagicIEEEAddr;
+extern std::uint16_t UseSelfAddrAsMagicAddr;
+extern std::uint16_t MagicCommand;
+extern std::optional<std::string> EthernetFileName;
+extern std::optional<std::string> ModemFileName;
+
+inline bool FlagSeen(FlagIndex index) { return Flags.size() > index && Flags[index].seen != 0; }
+
+// Builds the table; resets every setting to its initial value.
+void InitFlags();
+void FreeFlags();
+// Writes the usage text to standard error and exits with 1.
+[[noreturn]] void PrintUsage();
+// The banner and the two-line notice, to standard output.
+void PrintBanner();
+
+// Keyword handlers.
+void GetDevNum(const char* text);
+void GetTmpltName(const char* text);
+void GetUserCFID(const char* text);
+void DumpSROM(const char* text);
+void Dumpfile_Flag_handler(const char* text);
+void GetMagicIEEEAddr(const char* text);
+void GetMagicCmd(const char* text);
+void GetEthernetFileName(const char* text);
+void GetModemFileName(const char* text);

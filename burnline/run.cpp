@@ -1,0 +1,115 @@
+#include "run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "burnline.h"
+#include "console.h"
+#include "crc.h"
+#include "flags.h"
+#include "image_file.h"
+#include "platform/platform.h"
+#include "srom.h"
+#include "strfmt.h"
+#include "ui.h"
+
+int SROMCount = 0;
+int DevIndx = 0;
+
+void Out(const std::string& text) {
+  std::fflush(stderr);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int SROMToFile(const std::string& file_name, const DevInf& controller) {
+  if (!InitOurDevice(controller.handle)) return 0;
+  std::FILE* file = std::fopen(file_name.c_str(), "w");
+  if (!file) {
+    Error(StrPrintf("Error : Unable to open file %s to write to.\n", file_name.c_str()));
+    return 0;
+  }
+  SromImage contents{};
+  std::uint16_t address = 0;
+  if (!ReadSROM(address, SromBytes(), contents)) {
+    std::fclose(file);
+    Error("Error during read.\n");
+    return 0;
+  }
+  if (CheckCRC(contents) == 0)
+    Error("Warning: Illegal CRC on SROM read. SROM may be corrupted or of wrong format.\n");
+  const bool written = WriteImageText(file, std::span(contents).first(SromBytes()));
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    Error(StrPrintf("Error : Unable to write SROM dump to file %s.\n", file_name.c_str()));
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+const DevInf& FirstController(int index) {
+  const DevGroup* group = IndxItemInfo(ROMList, index);
+  return *IndxItemInfo(*group, 0);
+}
+
+// The SROM number of "srom=" or "/dump=" must name one of the SROMs found.
+bool ChosenSromExists() {
+  if (ChosenDev >= 0 && ChosenDev < SROMCount) return true;
+  Out("\n");
+  Out("Illegal SROM number. Please choose a legal SROM and run the program again.\n");
+  PrintSROMs(ROMList);
+  return false;
+}
+
+int DumpMode() {
+  if (!ChosenSromExists()) return 0;
+  std::string file_name;
+  if (FlagSeen(kFlagDumpFile) && TmpltName) {
+    file_name = *TmpltName;
+  } else {
+    Out("Enter name of file to write SROM dump into>");
+    file_name = ReadWord();
+    if (file_name.empty()) {
+      Out("\n");
+      Error("Error : No file name given for the SROM dump.\n");
+      return 1;
+    }
+  }
+  if (!SROMToFile(file_name, FirstController(ChosenDev))) return 1;
+  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", ChosenDev + 1, file_name.c_str()));
+  return 0;
+}
+
+}  // namespace
+
+int BurnlineMain(int argc, char** argv) {
+  static ConsoleUi console;
+  SetUserInterface(&console);
+
+  PrintBanner();
+  InitFlags();
+  if (!ParseParams(argc, argv, Flags)) PrintUsage();
+  --ChosenDev;
+
+  if (!StartPlatform()) return 1;
+  ResetDevices();
+  if (!GetDevices(DevList, ExistsExtraCFID != 0, UserDefinedCFID)) return 1;
+  if (!GroupWParse(DevList, ROMList)) return 1;
+  if (!GroupDevices(DevList, ROMList)) return 1;
+  SROMCount = ListLength(ROMList);
+
+  if (FlagSeen(kFlagMap)) {
+    PrintSROMs(ROMList);
+    return 0;
+  }
+  if (FlagSeen(kFlagDump)) return DumpMode();
+  if (FlagSeen(kFlagSrom)) {
+    if (!ChosenSromExists()) return 0;
+    SROMCount = ChosenDev + 1;
+  }
+
+  Error("Error : Programming SROMs from a template is not available in this version yet.\n");
+  return 1;
+}

@@ -1,0 +1,74 @@
+// Discovery of the family's controllers on the PCI bus and the grouping of
+// the controllers that share one SROM: by the controller table of a valid
+// SROM, else by temporary marks written into the SROMs. Also the SROM map,
+// the SROM description of the operation log, write verification through
+// every controller of an SROM, and the controller-code table.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "list.h"
+#include "utildefs.h"
+
+// One discovered controller.
+struct DevInf {
+  std::uint16_t handle = 0;   // PCI location handle
+  std::uint16_t code = 0;     // controller code: device ID, revision class above
+  std::uint16_t grouped = 0;  // used while grouping
+};
+
+using DevGroup = List<DevInf>;  // the controllers of one SROM
+
+// All discovered controllers (emptied by the grouping) and the SROM groups.
+extern List<DevInf> DevList;
+extern List<DevGroup> ROMList;
+
+// One entry of the controller-code table.
+struct ControllerModel {
+  std::uint16_t code;
+  const char* map_name;       // name in the SROM map and the log
+  const char* template_name;  // name in the template warning
+  bool cardbus, dual_function, magic;
+};
+const ControllerModel* FindModel(std::uint16_t code);
+// The controller code of device ID 0019h by its revision ID.
+std::uint16_t CodeForRevision(std::uint8_t revision);
+
+int IsCardBusDev(std::uint16_t code);
+int IsDualFuncDev(std::uint16_t code);
+int IsMagicDev(std::uint16_t code);
+
+// PCI location handle helpers.
+inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
+inline int GetDevNum(std::uint16_t h) { return (h >> 3) & 0x1F; }
+inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
+  return static_cast<std::uint16_t>((h & ~0x00F8u) | ((static_cast<unsigned>(d) & 0x1Fu) << 3));
+}
+
+// Finds the controllers (the eight codes, plus an extra device ID when
+// given) and inserts a record for each at the head of `list`; returns the
+// number found, 0 on failure (message written).
+int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code);
+int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list);
+int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list);
+
+// Drops every record and group (tests run discovery many times).
+void ResetDevices();
+
+void PrintSROMs(const List<DevGroup>& rom_list);
+// Describes an SROM for the log; the text is valid until the next call.
+const char* SROMName(const DevGroup& group);
+
+// 1 when the selected controller's SROM holds `image`.
+int VerifyDev(const SromImage& image);
+// 1 when every controller of `group` sees `image`.
+int VerifySROM(const SromImage& image, const DevGroup& group);
+
+// Controller count of the image programmed last (the address advance).
+extern int ControllerCount;
+// Adds ControllerCount to the address as a 48-bit number; 0 (unchanged) when
+// it was FF-FF-FF-FF-FF-FF.
+int IncrAddr(IeeeAddr& address);

@@ -1,0 +1,21 @@
+// The ID block (image bytes 0-17, guarded by the CRC-8 at byte 16) and the
+// Magic Packet block (32 bytes at 96 or 480, its CRC-8 at block byte 30).
+#pragma once
+
+#include <cstdint>
+
+#include "utildefs.h"
+
+inline constexpr std::size_t kIdBlockBytes = 18;
+inline constexpr std::size_t kIdBlockCrcIndex = 16;
+
+// CRC-8 over the 9 words of the ID block (bytes 0-15 and 17).
+std::uint8_t IDCRC(const SromImage& image);
+// 1 when byte 16 equals IDCRC(image).
+int CheckIDBlockCRC(const SromImage& image);
+// 1 when bytes 0-17 are all 0.
+int NullIDBlock(const SromImage& image);
+// 1 when the Magic Packet block (at 480 if BigSROM, else 96) fails its CRC-8.
+int NullMagicBlock(const SromImage& image);
+// Offset of the Magic Packet block for the current SROM size.
+std::size_t MagicBlockOffset();

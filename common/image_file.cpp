@@ -1,0 +1,114 @@
+// The image text files and the topology file.
+//
+// An image file is read character by character: comments from ";" to the
+// end of the line are skipped, hexadecimal digits of either case pair up into
+// bytes whatever lies between them, and reading stops at end of file or once
+// the 512-byte buffer is full. Nothing in the file can make the reader store
+// past the buffer. The topology file beside a template holds one controller
+// code per line; burnline reads only its first line.
+#include "image_file.h"
+
+#include <memory>
+
+#include "ui.h"
+
+namespace {
+
+// The value of a hexadecimal digit of either case, or -1. Works on the byte
+// value only, so no character of the file is ever given to the C library's
+// classification functions (which a negative char would send out of range).
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr std::string_view kTopologySuffix = ".top";
+
+}  // namespace
+
+bool ImageTextReader::Feed(char c) {
+  if (full()) return false;
+  if (in_comment_) {
+    if (c == '\n') in_comment_ = false;
+    return true;
+  }
+  if (c == ';') {
+    in_comment_ = true;
+    return true;
+  }
+  const int digit = HexDigit(c);
+  if (digit < 0) return true;
+  if (high_nibble_ < 0) {
+    high_nibble_ = digit;
+    return true;
+  }
+  image_[bytes_] = static_cast<std::uint8_t>((high_nibble_ << 4) | digit);
+  ++bytes_;
+  high_nibble_ = -1;
+  return !full();
+}
+
+std::size_t ReadImageText(std::FILE* file, SromImage& image) {
+  image.fill(0);
+  if (!file) return 0;
+  ImageTextReader reader(image);
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    if (!reader.Feed(static_cast<char>(c))) break;
+  }
+  return reader.bytes();
+}
+
+std::size_t ParseImageText(std::string_view text, SromImage& image) {
+  image.fill(0);
+  ImageTextReader reader(image);
+  for (const char c : text) {
+    if (!reader.Feed(c)) break;
+  }
+  return reader.bytes();
+}
+
+bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes) {
+  if (!file) return false;
+  for (const std::uint8_t b : bytes) {
+    if (std::fprintf(file, "%02x\n", b) != 3) return false;
+  }
+  // A full disk shows only when the buffered lines reach the file.
+  return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+std::optional<std::string> TopologyName(const std::string& image_name) {
+  const std::size_t slash = image_name.rfind('/');
+  const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = image_name.find('.', component);
+  if (dot == std::string::npos) return std::nullopt;
+  return image_name.substr(0, dot).append(kTopologySuffix);
+}
+
+int SanityCheck(const std::string& template_name, std::uint16_t code) {
+  const std::optional<std::string> topology = TopologyName(template_name);
+  FilePtr file(topology ? std::fopen(topology->c_str(), "r+") : nullptr);
+  if (!file) {
+    Error("Unable to open topology file");
+    return -1;
+  }
+  // One hexadecimal number of at most four characters, as "%04x\n" reads it:
+  // leading white space, then the digits. An empty file (or one of only
+  // white space) ends in EOF, not a conversion: that is a reading error too.
+  unsigned int value = 0;
+  if (std::fscanf(file.get(), "%4x\n", &value) != 1) {
+    Error("Error reading topology file");
+    return -1;
+  }
+  if (std::fclose(file.release()) != 0) {
+    Error("Unable to close file");
+    return -1;
+  }
+  return value == code ? 1 : 0;
+}

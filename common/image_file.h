@@ -1,0 +1,53 @@
+// The image text files (template, SROM copy and dump files alike) and the
+// topology file beside a template.
+//
+// Reading rules: characters are read until end of file or until 512 bytes
+// are stored; ";" starts a comment that runs to the end of the line; other
+// characters are taken in lower case, "0"-"9" and "a"-"f" are hexadecimal
+// digits and everything else is skipped; digits pair up across skipped
+// characters, high nibble first; a single digit left at the end is dropped.
+// Writing: one "%02x\n" line per byte.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "utildefs.h"
+
+// Incremental reader of the image text format, fed one character at a time.
+class ImageTextReader {
+ public:
+  explicit ImageTextReader(SromImage& image) : image_(image) {}
+  // Takes one character; returns false once 512 bytes are stored (stop).
+  bool Feed(char c);
+  std::size_t bytes() const { return bytes_; }
+  bool full() const { return bytes_ >= kImageBufferSize; }
+
+ private:
+  SromImage& image_;
+  std::size_t bytes_ = 0;
+  bool in_comment_ = false;
+  int high_nibble_ = -1;
+};
+
+// Reads an image from an open file by the reading rules into `image` (which
+// is cleared first); returns the number of bytes stored (0 to 512).
+std::size_t ReadImageText(std::FILE* file, SromImage& image);
+// The same over text in memory.
+std::size_t ParseImageText(std::string_view text, SromImage& image);
+
+// Writes the bytes as "%02x\n" lines; false when a line is not written whole.
+bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes);
+
+// The topology file name of an image file: the name with everything from
+// its first "." replaced by ".top" (a.b.txt gives a.top). Nothing when the
+// name has no "." in its last path component.
+std::optional<std::string> TopologyName(const std::string& image_name);
+
+// Checks the first line of the template's topology file against a
+// controller code: 1 matches, 0 does not, -1 error (message written).
+int SanityCheck(const std::string& template_name, std::uint16_t code);

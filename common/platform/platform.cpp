@@ -1,0 +1,95 @@
+#include "platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "linux/linux_platform.h"
+#include "sim/sim_machine.h"
+
+namespace {
+std::unique_ptr<Platform>& Slot() {
+  static std::unique_ptr<Platform> platform;
+  return platform;
+}
+}  // namespace
+
+Platform& CurrentPlatform() {
+  auto& platform = Slot();
+  if (!platform) {
+    std::fputs("Internal error: no platform selected\n", stderr);
+    std::abort();
+  }
+  return *platform;
+}
+
+std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform) {
+  std::swap(Slot(), platform);
+  return platform;
+}
+
+bool StartPlatform() {
+  const char* machine = std::getenv("SROM_MACHINE");
+  if (machine != nullptr) {
+    try {
+      InstallPlatform(SimMachine::Load(machine));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Error : Simulated machine file %s: %s\n", machine, e.what());
+      return false;
+    }
+    return true;
+  }
+  std::string problem;
+  auto real = linux_platform::Open(problem);
+  if (!real) {
+    std::fputs(problem.c_str(), stderr);
+    return false;
+  }
+  InstallPlatform(std::move(real));
+  return true;
+}
+
+int VerifyPCI_BIOS() { return CurrentPlatform().VerifyPciBios() ? 1 : 0; }
+
+int FindPCIDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
+                  std::uint16_t& handle) {
+  return CurrentPlatform().FindPciDevice(vendor, device, index, handle) ? 1 : 0;
+}
+
+int ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t& value) {
+  return CurrentPlatform().ReadConfigWord(handle, offset, value) ? 1 : 0;
+}
+
+int WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t value) {
+  return CurrentPlatform().WriteConfigWord(handle, offset, value) ? 1 : 0;
+}
+
+void asm_in_from_port(std::uint16_t port, int width, void* destination) {
+  if (width < 0 || width > 2) return;
+  const std::uint32_t value = CurrentPlatform().InPort(port, width);
+  if (width == 0) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    std::memcpy(destination, &byte, 1);
+  } else if (width == 1) {
+    const auto word = static_cast<std::uint16_t>(value);
+    std::memcpy(destination, &word, 2);
+  } else {
+    std::memcpy(destination, &value, 4);
+  }
+}
+
+void asm_out_to_port(std::uint16_t port, int width, std::uint32_t value) {
+  if (width < 0 || width > 2) return;
+  CurrentPlatform().OutPort(port, width, value);
+}
+
+std::uint32_t ReadRegDword(std::uint16_t port) {
+  std::uint32_t value = 0;
+  asm_in_from_port(port, 2, &value);
+  return value;
+}
+
+std::uint16_t READTICKCOUNTER() { return CurrentPlatform().ReadTickCounter(); }
+
+bool MemoryManagerActive() { return CurrentPlatform().MemoryManagerActive(); }

@@ -1,0 +1,6 @@
+// printf-style formatting into a std::string, for the system's fixed messages.
+#pragma once
+
+#include <string>
+
+[[gnu::format(printf, 1, 2)]] std::string StrPrintf(const char* format, ...);

@@ -1,0 +1,24 @@
+// The user-interface seam of the shared code. The format and hardware code
+// reports failures with Error and asks yes/no questions with Prompt; each
+// program installs its own implementation (console, message boxes, or a
+// scripted one in tests). Without one installed, Error writes to standard
+// error and Prompt answers no.
+#pragma once
+
+#include <string_view>
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+  // Reports a message exactly as given (no line end is added).
+  virtual void Error(std::string_view text) = 0;
+  // Asks a yes/no question; true for yes.
+  virtual bool Prompt(std::string_view text) = 0;
+};
+
+// Installs the implementation used by Error and Prompt (not owned; nullptr
+// restores the default). Returns the previous one.
+UserInterface* SetUserInterface(UserInterface* ui);
+
+void Error(std::string_view text);
+bool Prompt(std::string_view text);

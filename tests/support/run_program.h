@@ -1,0 +1,44 @@
+// Runs a program as a user would: arguments, standard input, environment
+// and working directory in; standard output, standard error and the exit
+// code out.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int exit_code = -1;  // -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+struct ProgramRun {
+  std::string program;
+  std::vector<std::string> args;
+  std::string input;                          // fed to standard input, then closed
+  std::string cwd;                            // empty: inherit
+  std::map<std::string, std::string> env;     // added to (or replacing) the environment
+  std::vector<std::string> unset_env;         // removed from the environment
+  int timeout_seconds = 60;
+};
+
+ProgramResult RunProgram(const ProgramRun& run);
+
+// A fresh empty directory under the test temp dir, removed by its owner.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
