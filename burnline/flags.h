@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "keywords.h"
@@ -52,6 +53,22 @@ void FreeFlags();
 [[noreturn]] void PrintUsage();
 // The banner and the two-line notice, to standard output.
 void PrintBanner();
+// The texts that PrintUsage and PrintBanner write.
+std::string_view UsageText();
+std::string_view BannerText();
+
+// The conversions of keyword values, without side effects.
+// The SROM number of "srom=" and "/dump=": decimal like atoi (leading
+// blanks and a sign accepted, stops at the first non-digit, trailing text
+// ignored); nothing when the value is 0 and the text does not begin with
+// "0". Held within +-32767, so that making it 0-based cannot wrap.
+std::optional<std::int16_t> SromNumber(const char* text);
+// A 16-bit hexadecimal value like strtoul base 16 (leading blanks, a sign and
+// "0x" accepted, stops at the first non-hex digit); 0 for text that is no
+// number, FFFFh for a number above FFFFh.
+std::uint16_t HexWord(const char* text);
+// Six "%2x" fields separated by "-"; nothing when fewer than six are read.
+std::optional<IeeeAddr> IeeeAddress(const char* text);
 
 // Keyword handlers.
 void GetDevNum(const char* text);

@@ -9,6 +9,8 @@
 #include "flags.h"
 #include "image_file.h"
 #include "platform/platform.h"
+#include "production.h"
+#include "progress.h"
 #include "srom.h"
 #include "strfmt.h"
 #include "ui.h"
@@ -17,6 +19,7 @@ int SROMCount = 0;
 int DevIndx = 0;
 
 void Out(const std::string& text) {
+  ClearProgressLine();
   std::fflush(stderr);
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
@@ -110,6 +113,8 @@ int BurnlineMain(int argc, char** argv) {
     SROMCount = ChosenDev + 1;
   }
 
-  Error("Error : Programming SROMs from a template is not available in this version yet.\n");
-  return 1;
+  const int code = ProgramSROMs();
+  FreeFlags();
+  TmpltName.reset();
+  return code;
 }

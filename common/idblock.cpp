@@ -33,4 +33,6 @@ int NullMagicBlock(const SromImage& image) {
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) ? 0 : 1;
 }
 
-std::size_t MagicBlockOffset() { return BigSROM ? kBigMagicBlock : kSmallMagicBlock; }
+std::size_t MagicBlockOffset() {
+  return BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+}

@@ -13,10 +13,12 @@ namespace {
 constexpr std::uint32_t kCarryLimit = 0x10000;
 constexpr std::uint32_t kOnesComplementMax = 0xFFFF;
 constexpr std::array<std::uint8_t, 8> kTestPattern = {0xFF, 0x00, 0x55, 0xAA,
-                                                       0xFF, 0x00, 0x55, 0xAA};
+                                                      0xFF, 0x00, 0x55, 0xAA};
 
 // Folds a carry out of bit 15 back into bit 0.
-std::uint32_t EndAroundCarry(std::uint32_t k) { return k >= kCarryLimit ? k - kOnesComplementMax : k; }
+std::uint32_t EndAroundCarry(std::uint32_t k) {
+  return k >= kCarryLimit ? k - kOnesComplementMax : k;
+}
 
 }  // namespace
 

@@ -83,6 +83,12 @@ bool CheckTransfer(std::uint16_t address, std::size_t count, std::size_t buffer_
   return true;
 }
 
+// Gives the chip its saved power mode back after a failure that has been
+// reported already; a second failure here adds no message.
+void RestoreModeQuietly(std::uint16_t handle) {
+  WriteConfigWord(handle, kConfigCfddHigh, RegCFDDHigh);
+}
+
 bool WakeForAccess() {
   if (!SaveCurrentMode(Handle)) {
     Error("Could not save the chip mode");
@@ -90,7 +96,7 @@ bool WakeForAccess() {
   }
   if (!WakeUpChip(Handle)) {
     Error("Failed to wake up chip");
-    ReconstructLastMode(Handle);
+    RestoreModeQuietly(Handle);
     return false;
   }
   return true;
@@ -109,7 +115,7 @@ bool RestoreAfterAccess() {
 void AbandonTransfer(bool writes_enabled) {
   Edge(kIdle);
   if (writes_enabled) WriteCommandEWDS();
-  ReconstructLastMode(Handle);
+  RestoreModeQuietly(Handle);
 }
 
 }  // namespace
@@ -237,12 +243,12 @@ int InitOurDevice(std::uint16_t handle) {
   }
   if (!WakeUpChip(handle)) {
     Error("Failed to wake up chip");
-    ReconstructLastMode(handle);
+    RestoreModeQuietly(handle);
     return 0;
   }
   if (!InitSROM()) {
     Error("Error initializing SROM");
-    ReconstructLastMode(handle);
+    RestoreModeQuietly(handle);
     return 0;
   }
   if (!ReconstructLastMode(handle)) {

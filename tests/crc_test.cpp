@@ -1,11 +1,12 @@
 // The ROM CRC, the CRC-8 of the ID and Magic Packet blocks, and CheckCRC
 // over the plain and Magic Packet layouts of 1K and 4K images.
+#include "crc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <span>
 
-#include "crc.h"
 #include "idblock.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Image text files (templates, SROM copies, dumps) and the topology file
 // beside a template: the reading rules, the writer, the topology name and
 // burnline's topology check.
-#include <gtest/gtest.h>
+#include "image_file.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "image_file.h"
 #include "ui.h"
 
 namespace {
@@ -289,17 +289,12 @@ TEST(SanityCheck, FirstLineAgainstTheControllerCode) {
   };
   const Case cases[] = {
       {"0009\n", 0x0009, 1},  // QS6700
-      {"0009\n", 0x0014, 0},
-      {"0009\n", 0x0019, 0},
-      {"0009\n", 0x4919, 0},
-      {"4919\n", 0x4919, 1},
-      {"4919\n", 0x4819, 0},
-      {"0019\n4919\n", 0x4919, 0},  // only the first line counts
-      {"0019\n4919\n", 0x0019, 1},
-      {"2019", 0x2019, 1},  // no line end
-      {"4119\r\n", 0x4119, 1},
-      {"\n\n  0014\n", 0x0014, 1},  // white space before the number
-      {"00090\n", 0x0009, 1},       // four characters at most
+      {"0009\n", 0x0014, 0},       {"0009\n", 0x0019, 0},
+      {"0009\n", 0x4919, 0},       {"4919\n", 0x4919, 1},
+      {"4919\n", 0x4819, 0},       {"0019\n4919\n", 0x4919, 0},  // only the first line counts
+      {"0019\n4919\n", 0x0019, 1}, {"2019", 0x2019, 1},          // no line end
+      {"4119\r\n", 0x4119, 1},     {"\n\n  0014\n", 0x0014, 1},  // white space before the number
+      {"00090\n", 0x0009, 1},                                    // four characters at most
       {"-009\n", 0x0009, 0},
   };
   TempDir dir;

@@ -1,12 +1,13 @@
 // The legacy address-ROM layout of older boards: its checksum, its 32-byte
 // layout and its recognition.
+#include "oldform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "crc.h"
-#include "oldform.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST(LegacyChecksum, WorkedExamples) {
   for (const Case& c : cases) {
     std::array<std::uint8_t, 2> checksum{0xEE, 0xEE};
     check_sum(c.address, checksum);
-    EXPECT_EQ(checksum, c.checksum) << "address ending " << int{c.address[5]} << ", first "
-                                    << int{c.address[0]};
+    EXPECT_EQ(checksum, c.checksum)
+        << "address ending " << int{c.address[5]} << ", first " << int{c.address[0]};
   }
 }
 

@@ -1,8 +1,17 @@
 // The simulated machine: PCI functions of the controller family with their
 // configuration registers, CSR9 wired to a simulated EEPROM, faults, and a
 // virtual clock that every operation advances by a modelled cost. Read from
-// a JSON machine file; each programmed EEPROM word is saved back to the
-// SROM's image file at once.
+// a JSON machine file (docs/machine-file.md); each programmed EEPROM word is
+// saved back to the SROM's image file at once.
+//
+// Modelled costs: a port access 10 ns, a configuration access or other PCI
+// BIOS call 100 ns, a tick counter read 20 ns. The tick counter is derived
+// from the virtual clock, so Delay840nSec waits one 1.193182 MHz period of
+// virtual time and no real time.
+//
+// With SROM_MACHINE_TRACE=FILE set when the machine is loaded, one JSON line
+// with the counters is appended to FILE when the machine goes away or the
+// process exits, whichever comes first.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +55,12 @@ class SimMachine : public Platform {
 
   // Inspection for tests and benchmarks.
   std::uint64_t virtual_ns() const { return now_ns_; }
+  // Lets virtual time pass without any access (a program that waits).
+  void AdvanceVirtualTime(std::uint64_t ns) { now_ns_ += ns; }
   const SimCounters& counters() const { return counters_; }
+  // Totals over the machine's EEPROMs (a shared one counted once).
+  std::uint64_t words_read() const;
+  std::uint64_t words_written() const;
   SimEeprom* Srom(const std::string& name);
   // Upper half of the CFDD register of the controller at `handle`.
   std::optional<std::uint16_t> Cfdd(std::uint16_t handle) const;
@@ -54,12 +68,18 @@ class SimMachine : public Platform {
   std::vector<std::uint32_t> TakeCsr9Writes();
   void RecordCsr9Writes(bool on) { record_csr9_ = on; }
 
-  // Appends the trace line (counters, virtual time, final CFDDs) to `path`.
-  void WriteTrace(const std::string& path) const;
+  // The trace line (counters, virtual time, final CFDDs), without line end.
+  std::string TraceLine() const;
+  // Appends the trace line to `path`; false when it could not be written.
+  bool WriteTrace(const std::string& path) const;
 
  private:
   struct Impl;
   SimMachine();
+  // Lets programming cycles under way end and writes the trace line if one
+  // was asked for; once only.
+  void Shutdown();
+  static void ShutdownAllAtExit();
   std::unique_ptr<Impl> impl_;
   std::uint64_t now_ns_ = 0;
   SimCounters counters_;

@@ -1,0 +1,103 @@
+// The busy-wait that follows every SROM signal edge, on the Linux tick
+// counter: Delay840nSec called back to back, as the serial protocol calls
+// it, and the cost of one reading of the counter.
+//
+// Counters of BM_Delay840nSec:
+//   mean_ns, median_ns  time per call
+//   ratio_to_840        mean_ns / 840 (the run fails above 1.10)
+//   cpu_per_wall        CPU time of the thread / wall time: about 1 for a
+//                       busy-wait, near 0 for a loop that sleeps
+//   voluntary_switches  times the thread gave up the processor (0 for a
+//                       busy-wait)
+#include <sys/resource.h>
+#include <time.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/linux/linux_platform.h"
+#include "platform/platform.h"
+#include "srom.h"
+
+namespace {
+
+// The platform as the delay sees it: only the counter is wired up.
+class TimerOnlyPlatform : public Platform {
+ public:
+  bool VerifyPciBios() override { return false; }
+  bool FindPciDevice(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t&) override {
+    return false;
+  }
+  bool ReadConfigWord(std::uint16_t, std::uint16_t, std::uint16_t&) override { return false; }
+  bool WriteConfigWord(std::uint16_t, std::uint16_t, std::uint16_t) override { return false; }
+  std::uint32_t InPort(std::uint16_t, int) override { return 0xffffffff; }
+  void OutPort(std::uint16_t, int, std::uint32_t) override {}
+  std::uint16_t ReadTickCounter() override { return linux_platform::TickCounter(); }
+  bool MemoryManagerActive() override { return false; }
+  std::optional<std::string> BoundDriver(std::uint16_t) override { return std::nullopt; }
+};
+
+constexpr double kNominalNs = 840.0;
+constexpr double kMostMean = 1.10 * kNominalNs;
+
+double Now(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+long VoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+void BM_Delay840nSec(benchmark::State& state) {
+  auto previous = InstallPlatform(std::make_unique<TimerOnlyPlatform>());
+  std::vector<double> per_call;
+  per_call.reserve(static_cast<std::size_t>(state.max_iterations));
+
+  Delay840nSec();  // start on a step of the counter, as a run of edges does
+  const long switches_before = VoluntarySwitches();
+  const double cpu_start = Now(CLOCK_THREAD_CPUTIME_ID);
+  const double wall_start = Now(CLOCK_MONOTONIC);
+  double last = wall_start;
+  for (auto _ : state) {
+    Delay840nSec();
+    const double now = Now(CLOCK_MONOTONIC);
+    per_call.push_back(now - last);
+    last = now;
+  }
+  const double wall = last - wall_start;
+  const double cpu = Now(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
+  const long switches = VoluntarySwitches() - switches_before;
+  InstallPlatform(std::move(previous));
+
+  if (per_call.empty()) return;
+  const double mean = wall / static_cast<double>(per_call.size());
+  auto middle = per_call.begin() + static_cast<std::ptrdiff_t>(per_call.size() / 2);
+  std::nth_element(per_call.begin(), middle, per_call.end());
+  state.counters["mean_ns"] = mean;
+  state.counters["median_ns"] = *middle;
+  state.counters["ratio_to_840"] = mean / kNominalNs;
+  state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  state.counters["voluntary_switches"] = static_cast<double>(switches);
+  if (mean > kMostMean) {
+    state.SkipWithError("Delay840nSec waits more than 1.10 x 840 ns on the mean");
+  } else if (wall > 0 && cpu / wall < 0.5) {
+    state.SkipWithError("Delay840nSec gives up the processor instead of busy-waiting");
+  }
+}
+BENCHMARK(BM_Delay840nSec)->Iterations(200000)->Repetitions(3)->ReportAggregatesOnly(false);
+
+void BM_TickCounterRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(linux_platform::TickCounter());
+}
+BENCHMARK(BM_TickCounterRead);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,336 @@
+#include "addrlog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "console.h"
+#include "dev.h"
+#include "flags.h"
+#include "production.h"
+#include "run.h"
+#include "strfmt.h"
+#include "ui.h"
+
+IeeeAddr IEEEAddr{};
+IeeeAddr TokenAddr{};
+IeeeAddr MaxAddr{};
+
+namespace {
+
+// The exclusive lock that serialises the address range between processes.
+class AddrLock {
+ public:
+  AddrLock() = default;
+  AddrLock(const AddrLock&) = delete;
+  AddrLock& operator=(const AddrLock&) = delete;
+  ~AddrLock() { Release(); }
+
+  bool held() const { return fd_ >= 0; }
+
+  void Acquire() {
+    if (held()) return;
+    fd_ = ::open(kAddrLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
+      std::exit(1);
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EWOULDBLOCK) {
+      Out("Waiting for another burnline run to finish with addr.log...\n");
+      while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) break;
+      }
+      return;
+    }
+    Error(StrPrintf("Error : Unable to lock %s.\n", kAddrLockFile));
+    std::exit(1);
+  }
+
+  void Release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // closing drops the lock
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+AddrLock Lock;
+bool PendingRecorded = false;
+
+// Six "%2x" fields separated by "-", as fscanf would read them from the
+// start of `text`; true when all six were read.
+bool ScanAddress(const std::string& text, IeeeAddr& address) {
+  unsigned fields[6];
+  if (std::sscanf(text.c_str(), "%2x-%2x-%2x-%2x-%2x-%2x", &fields[0], &fields[1], &fields[2],
+                  &fields[3], &fields[4], &fields[5]) != 6)
+    return false;
+  for (std::size_t i = 0; i < 6; ++i) address[i] = static_cast<std::uint8_t>(fields[i]);
+  return true;
+}
+
+// Reads at most `limit` bytes of a small text file.
+std::optional<std::string> ReadSmallFile(const char* name, std::size_t limit = 4096) {
+  std::FILE* file = std::fopen(name, "r");
+  if (!file) return std::nullopt;
+  std::string text(limit, '\0');
+  const std::size_t got = std::fread(text.data(), 1, limit, file);
+  std::fclose(file);
+  text.resize(got);
+  return text;
+}
+
+// Replaces `name` whole: the text goes to a new file which is flushed to
+// disk and renamed over the old one, so `name` holds the old or the new
+// contents at every instant.
+bool ReplaceFile(const char* name, const std::string& text) {
+  const std::string temp = StrPrintf("%s.new", name);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), name) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+int Compare(const IeeeAddr& a, const IeeeAddr& b) {
+  for (std::size_t i = 0; i < 6; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+void DropPending() {
+  ::unlink(kAddrPendingFile);
+  PendingRecorded = false;
+}
+
+// The in-flight record: the address being written and the one after it.
+struct InFlight {
+  IeeeAddr written{};
+  IeeeAddr next{};
+};
+
+std::optional<InFlight> ReadPending(bool& malformed) {
+  malformed = false;
+  const auto text = ReadSmallFile(kAddrPendingFile);
+  if (!text) return std::nullopt;
+  InFlight record;
+  const std::size_t line_end = text->find('\n');
+  if (line_end == std::string::npos || !ScanAddress(text->substr(0, line_end), record.written) ||
+      !ScanAddress(text->substr(line_end + 1), record.next)) {
+    malformed = true;
+    return std::nullopt;
+  }
+  return record;
+}
+
+void SettleUnderLock() {
+  if (::access(kAddrPendingFile, F_OK) != 0) return;
+  bool malformed = false;
+  const auto record = ReadPending(malformed);
+  if (!record) {
+    Error(StrPrintf(
+        "Error : %s is left from an interrupted run but cannot be read.\n"
+        "        Check which addresses were used, correct %s and remove %s.\n",
+        kAddrPendingFile, kAddrLogFile, kAddrPendingFile));
+    std::exit(1);
+  }
+  IeeeAddr logged{};
+  const auto log_text = ReadSmallFile(kAddrLogFile);
+  const bool have_log = log_text && ScanAddress(*log_text, logged);
+  if (!have_log || Compare(logged, record->next) < 0) {
+    if (!ReplaceFile(kAddrLogFile, AddrText(record->next) + "\n")) {
+      Error("Error : Unable to open addr log file for update\n");
+      std::exit(1);
+    }
+  }
+  Error(StrPrintf(
+      "Warning : A previous run stopped while address %s was being written to an SROM.\n"
+      "          That address counts as used; %s now holds %s.\n",
+      AddrText(record->written).c_str(), kAddrLogFile,
+      AddrText(have_log && Compare(logged, record->next) > 0 ? logged : record->next).c_str()));
+  DropPending();
+}
+
+}  // namespace
+
+std::string AddrText(const IeeeAddr& a) {
+  return StrPrintf("%02x-%02x-%02x-%02x-%02x-%02x", a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+void PrintAddr(const IeeeAddr& address) { Error(AddrText(address)); }
+
+int MulticastAddr(const IeeeAddr& address) { return (address[0] & 1) ? 1 : 0; }
+
+int InrangeAddr(const IeeeAddr& address) { return Compare(address, MaxAddr) <= 0 ? 1 : 0; }
+
+int CheckAddress() {
+  if (MulticastAddr(IEEEAddr)) {
+    Error("Error : Illegal address (Multicast) : ");
+    PrintAddr(IEEEAddr);
+    Out("\n");
+    return 0;
+  }
+  if (!InrangeAddr(IEEEAddr)) {
+    Error("Error : Address : ");
+    PrintAddr(IEEEAddr);
+    Error(" exceeded max address : ");
+    PrintAddr(MaxAddr);
+    Out("\n");
+    return 0;
+  }
+  return 1;
+}
+
+void SwapTokenAddrToIEEEAddr(IeeeAddr& address) {
+  for (auto& byte : address) {
+    std::uint8_t reversed = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (byte & (1u << bit)) reversed = static_cast<std::uint8_t>(reversed | (0x80u >> bit));
+    byte = reversed;
+  }
+}
+
+int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create) {
+  if (const auto text = ReadSmallFile(file_name)) {
+    if (ScanAddress(*text, address)) return 1;
+    Error(StrPrintf("Error : Illegal address in file %s.\n", file_name));
+    return 0;
+  }
+  if (!may_create) {
+    Error(StrPrintf("Error : Unable to open %s.\n", file_name));
+    return 0;
+  }
+  Out(StrPrintf("Could not find file %s\n", file_name));
+  Out("Please enter the first IEEE address to be used >");
+  std::string line;
+  ReadLine(line);
+  IeeeAddr entered{};
+  if (!ScanAddress(line, entered)) {
+    Error("Address format is XX-XX-XX-XX-XX-XX.\n");
+    return 0;
+  }
+  address = entered;
+  if (!CheckAddress()) return 0;
+  const std::string text = StrPrintf("%2x-%2x-%2x-%2x-%2x-%2x", entered[0], entered[1], entered[2],
+                                     entered[3], entered[4], entered[5]);
+  if (!ReplaceFile(file_name, text)) {
+    Error(StrPrintf("Unable to create file %s.\n", file_name));
+    return 0;
+  }
+  return 1;
+}
+
+int GetNewAddr() {
+  Lock.Acquire();
+  SettleUnderLock();
+  if (!GetAddrFromFile(MaxAddr, kAddrMaxFile, false)) {
+    Error(StrPrintf("\nError : Cannot get max address from log.\nCreate %s file with max address.\n",
+                    kAddrMaxFile));
+    std::exit(1);
+  }
+  if (!GetAddrFromFile(IEEEAddr, kAddrLogFile, true)) {
+    Error(StrPrintf("Change the %s file to hold first address, for future use.\n", kAddrLogFile));
+    std::exit(1);
+  }
+  if (!CheckAddress()) std::exit(1);
+  return 1;
+}
+
+void RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next) {
+  if (!ReplaceFile(kAddrPendingFile, AddrText(logged) + "\n" + AddrText(next) + "\n")) {
+    Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
+    std::exit(1);
+  }
+  PendingRecorded = true;
+}
+
+void ReleaseAddress() {
+  if (PendingRecorded) DropPending();
+  Lock.Release();
+}
+
+int UpdateAddrLog() {
+  const IeeeAddr& next = FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr;
+  if (!ReplaceFile(kAddrLogFile, AddrText(next) + "\n")) {
+    Error("Error : Unable to open addr log file for update\n");
+    std::exit(1);
+  }
+  if (PendingRecorded) DropPending();
+  return 1;
+}
+
+int UpdateTextLog(const IeeeAddr& written) {
+  const bool had_lock = Lock.held();
+  Lock.Acquire();
+  std::string text;
+  int fd = ::open(kTextLogFile, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool created = fd >= 0;
+  if (created) {
+    text =
+        "This is a log file of SROM blasting operations using BURNLINE.EXE\n\n"
+        "Date        Time      IEEE Address       SROM Description\n"
+        "----        ----      ------------       ----------------\n";
+  } else if (errno == EEXIST) {
+    fd = ::open(kTextLogFile, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+      Error("Error : Unable to open text log file for update\n");
+      std::exit(1);
+    }
+  } else {
+    Error("Error : Unable to create text log file\n");
+    std::exit(1);
+  }
+
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  text += StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
+                    local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                    AddrText(written).c_str(), SROMName(*CurrROM));
+
+  // One write: a line is in the log whole or, if the disk refuses it, cut
+  // off again.
+  struct stat before{};
+  const bool sized = ::fstat(fd, &before) == 0;
+  const ssize_t put = ::write(fd, text.data(), text.size());
+  bool ok = put == static_cast<ssize_t>(text.size());
+  if (!ok && put > 0 && sized) (void)::ftruncate(fd, before.st_size);
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok && created) ::unlink(kTextLogFile);
+  if (!had_lock) Lock.Release();
+  if (!ok) {
+    Error("Error : Unable to open text log file for update\n");
+    std::exit(1);
+  }
+  return 1;
+}
+
+void ReleaseAddrLock() { Lock.Release(); }
+
+void SettleAddressInFlight() {
+  if (::access(kAddrPendingFile, F_OK) != 0) return;
+  Lock.Acquire();
+  SettleUnderLock();
+  Lock.Release();
+}

@@ -1,0 +1,156 @@
+// burnline's console. Standard output and standard error are flushed before
+// the other one is written, so that the two stay in order when they go to
+// one file. A question is answered by one keystroke, Y or N in either case;
+// every other key is ignored. On a terminal the keys are read without echo
+// and without waiting for Enter; the terminal's mode is put back afterwards,
+// also when a signal such as Ctrl-C ends the program during the question.
+// From a pipe or a file the answer is read the same way, one character at a
+// time, and the end of the input answers no: a question never waits for
+// input that cannot come and never defaults to yes.
+#include "console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The terminal's mode and the signal actions to put back, reachable from the
+// signal handler. Only one question runs at a time.
+termios SavedMode{};
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+std::array<struct sigaction, kEndingSignals.size()> SavedActions{};
+std::array<bool, kEndingSignals.size()> Installed{};
+
+void RestoreModeAndResignal(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &SavedMode);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (kEndingSignals[i] == signal_number && Installed[i]) {
+      sigaction(signal_number, &SavedActions[i], nullptr);
+      Installed[i] = false;
+    }
+  }
+  raise(signal_number);  // delivered with the program's own action on return
+}
+
+// Keystrokes without echo and without line editing for as long as it lives.
+class KeystrokeMode {
+ public:
+  KeystrokeMode() {
+    if (tcgetattr(STDIN_FILENO, &SavedMode) != 0) return;
+    active_ = true;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      struct sigaction current {};
+      if (sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+      if (current.sa_handler == SIG_IGN) continue;  // stays ignored
+      struct sigaction action {};
+      action.sa_handler = RestoreModeAndResignal;
+      sigemptyset(&action.sa_mask);
+      if (sigaction(kEndingSignals[i], &action, &SavedActions[i]) == 0) Installed[i] = true;
+    }
+    termios keys = SavedMode;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  }
+
+  ~KeystrokeMode() {
+    if (!active_) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &SavedMode);
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      if (Installed[i]) sigaction(kEndingSignals[i], &SavedActions[i], nullptr);
+      Installed[i] = false;
+    }
+  }
+
+  KeystrokeMode(const KeystrokeMode&) = delete;
+  KeystrokeMode& operator=(const KeystrokeMode&) = delete;
+
+ private:
+  bool active_ = false;
+};
+
+// Reads characters until Y or N; the end of the input or a read error is N.
+bool ReadYesNo(bool terminal) {
+  for (;;) {
+    const int c = std::getc(stdin);
+    if (c == 'y' || c == 'Y') return true;
+    if (c == 'n' || c == 'N') return false;
+    if (c != EOF) continue;
+    if (std::ferror(stdin) && errno == EINTR) {
+      std::clearerr(stdin);
+      continue;
+    }
+    // A terminal may come back (a later question tries again); a pipe or
+    // a file that has ended stays ended.
+    if (terminal) std::clearerr(stdin);
+    return false;
+  }
+}
+
+}  // namespace
+
+void ConsoleUi::Error(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+namespace {
+
+void Ask(std::string_view text) {
+  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool ConsoleUi::Prompt(std::string_view text) {
+  bool yes = false;
+  if (isatty(STDIN_FILENO)) {
+    // The keys are taken without echo from before the question shows, so
+    // that an early answer does not appear on the screen either.
+    KeystrokeMode keys;
+    Ask(text);
+    yes = ReadYesNo(true);
+  } else {
+    Ask(text);
+    yes = ReadYesNo(false);
+  }
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  return yes;
+}
+
+std::string ReadWord() {
+  std::fflush(stdout);
+  std::string word;
+  int c = std::getc(stdin);
+  while (c != EOF && std::isspace(c)) c = std::getc(stdin);
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::getc(stdin);
+  }
+  if (c != EOF) std::ungetc(c, stdin);
+  return word;
+}
+
+bool ReadLine(std::string& line) {
+  std::fflush(stdout);
+  line.clear();
+  int c = std::getc(stdin);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    line.push_back(static_cast<char>(c));
+    c = std::getc(stdin);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}

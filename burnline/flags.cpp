@@ -1,0 +1,258 @@
+// burnline's keywords, the run settings their handlers store, and the usage
+// text. A handler that finds its value unusable ends the program with the
+// usage text and exit code 1; that is the whole of burnline's command-line
+// error handling.
+#include "flags.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+std::vector<FlagInformation> Flags;
+
+std::int16_t ChosenDev = 1;
+std::optional<std::string> TmpltName;
+std::uint16_t UserDefinedCFID = 0;
+std::uint8_t ExistsExtraCFID = 0;
+IeeeAddr MagicIEEEAddr{};
+std::uint16_t UseSelfAddrAsMagicAddr = 0;
+std::uint16_t MagicCommand = 0;
+std::optional<std::string> EthernetFileName;
+std::optional<std::string> ModemFileName;
+
+namespace {
+
+struct KeywordSpec {
+  const char* keyword;
+  void (*handler)(const char*);
+};
+
+// Table order matters: the first keyword that begins an argument wins.
+const std::array<KeywordSpec, kFlagCount> kKeywords = {{
+    {"srom=", GetDevNum},
+    {"/nolog", nullptr},
+    {"template=", GetTmpltName},
+    {"/map", nullptr},
+    {"cfid=", GetUserCFID},
+    {"/dump", DumpSROM},
+    {"dumpfile=", Dumpfile_Flag_handler},
+    {"/ignorecrc", nullptr},
+    {"nocrc", nullptr},
+    {"/magic_format", nullptr},
+    {"/magic_ieee=", GetMagicIEEEAddr},
+    {"/magic_cmd=", GetMagicCmd},
+    {"/ethernet_tuples=", GetEthernetFileName},
+    {"/modem_tuples=", GetModemFileName},
+    {"/token_format", nullptr},
+}};
+
+constexpr char kUsage[] =
+    "Usage: BURNLINE [SROM=SROMNum] [/nolog] [/map] [template=TemplateFile]\n"
+    "                [cfid=NewCFID] [/dump[=SROMNum] dumpfile=FileName]\n"
+    "                [/magic_format\n"
+    "                   [/magic_ieee={self | <address>}] [/magic_cmd=CommandWord]]\n"
+    "                [/ethernet_tuples=<file> [/modem_tuples=<file>]\n"
+    "       - Use SROM= followed by a number to specify which SROM to write\n"
+    "       - If SROMNum is not given, all SROMs will be written in sequence\n"
+    "       - Use template= followed by a file name to specify a template file\n"
+    "       - Use /nolog to disable logging operations in log.txt\n"
+    "       - Use /dump=SROMNum to read the contents of SROM into file FileName\n"
+    "       - SROMNum is not necessary if there is only one SROM in machine.\n"
+    "       - Use /map to see SROM indexing to use for SROMNum.\n"
+    "       - Use /magic_format to calculate CRCs according to format with Magic info\n"
+    "       - Use /magic_ieee to override Magic IEEE address (/magic_format must be used first)\n"
+    "       - Use /magic_cmd to override Magic Command (/magic_format must be used first)\n"
+    "       - Use /ethernet_tuples to enter a file name that contains ethernet tuples\n"
+    "       - Use /modem_tuples to enter a file name that contains modem tuples\n"
+    "       - Use /token_format to convert Token Ring format addresses to IEEE format\n";
+
+constexpr char kBanner[] =
+    "BURNLINE - SROM programmer for QS66xx-QS69xx PCI Ethernet controllers, version 1.0\n"
+    "Property of Quillon Semiconductor; all rights reserved.\n"
+    "Provided to board makers for the production of boards built on these controllers.\n";
+
+// Standard error, after whatever standard output still holds.
+void WriteError(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+[[noreturn]] void Fail(const char* message) {
+  WriteError(message);
+  std::exit(1);
+}
+
+const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Copies a file name into its setting; out of memory ends the program.
+void CopyName(std::optional<std::string>& setting, const char* text, const char* failure) {
+  try {
+    setting = std::string(Text(text));
+  } catch (const std::bad_alloc&) {
+    Fail(failure);
+  }
+}
+
+bool MagicFormatSeen() { return FlagSeen(kFlagMagicFormat); }
+
+}  // namespace
+
+std::optional<std::int16_t> SromNumber(const char* text) {
+  constexpr long kLimit = 32767;
+  const char* c = Text(text);
+  while (IsBlank(*c)) ++c;
+  bool negative = false;
+  if (*c == '+' || *c == '-') negative = *c++ == '-';
+  long magnitude = 0;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    magnitude = magnitude * 10 + (*c - '0');
+    if (magnitude > kLimit) magnitude = kLimit;
+  }
+  if (magnitude == 0 && Text(text)[0] != '0') return std::nullopt;
+  return static_cast<std::int16_t>(negative ? -magnitude : magnitude);
+}
+
+std::uint16_t HexWord(const char* text) {
+  constexpr unsigned long kLimit = 0xffff;
+  const char* c = Text(text);
+  while (IsBlank(*c)) ++c;
+  bool negative = false;
+  if (*c == '+' || *c == '-') negative = *c++ == '-';
+  if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && HexDigit(c[2]) >= 0) c += 2;
+  unsigned long magnitude = 0;
+  for (int digit; (digit = HexDigit(*c)) >= 0; ++c) {
+    magnitude = magnitude * 16 + static_cast<unsigned long>(digit);
+    if (magnitude > kLimit) magnitude = kLimit;
+  }
+  // A negative number wraps within 16 bits, as the C conversion does.
+  return static_cast<std::uint16_t>(negative ? (0x10000 - magnitude) & kLimit : magnitude);
+}
+
+std::optional<IeeeAddr> IeeeAddress(const char* text) {
+  std::array<unsigned, 6> fields{};
+  if (std::sscanf(Text(text), "%2x-%2x-%2x-%2x-%2x-%2x", &fields[0], &fields[1], &fields[2],
+                  &fields[3], &fields[4], &fields[5]) != 6) {
+    return std::nullopt;
+  }
+  IeeeAddr address{};
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    address[i] = static_cast<std::uint8_t>(fields[i] & 0xff);
+  }
+  return address;
+}
+
+std::string_view UsageText() { return {kUsage, sizeof kUsage - 1}; }
+
+std::string_view BannerText() { return {kBanner, sizeof kBanner - 1}; }
+
+void InitFlags() {
+  ChosenDev = 1;
+  TmpltName.reset();
+  UserDefinedCFID = 0;
+  ExistsExtraCFID = 0;
+  MagicIEEEAddr = {};
+  UseSelfAddrAsMagicAddr = 0;
+  MagicCommand = 0;
+  EthernetFileName.reset();
+  ModemFileName.reset();
+  try {
+    std::vector<FlagInformation> table;
+    table.reserve(kFlagCount + 1);
+    for (const KeywordSpec& spec : kKeywords) {
+      table.push_back({std::string(spec.keyword), spec.handler, 0});
+    }
+    table.push_back({});  // the terminator: no keyword
+    Flags = std::move(table);
+  } catch (const std::bad_alloc&) {
+    Fail("Error initializing flags.\n");
+  }
+}
+
+void FreeFlags() {
+  Flags.clear();
+  Flags.shrink_to_fit();
+}
+
+void PrintUsage() {
+  WriteError(kUsage);
+  std::exit(1);
+}
+
+void PrintBanner() {
+  std::fflush(stderr);
+  std::fputs(kBanner, stdout);
+  std::fflush(stdout);
+}
+
+void GetDevNum(const char* text) {
+  const std::optional<std::int16_t> number = SromNumber(text);
+  if (!number) PrintUsage();
+  ChosenDev = *number;
+}
+
+void DumpSROM(const char* text) {
+  text = Text(text);
+  if (*text == '\0') {
+    ChosenDev = 1;
+    return;
+  }
+  if (*text != '=') PrintUsage();
+  GetDevNum(text + 1);
+}
+
+void GetTmpltName(const char* text) {
+  CopyName(TmpltName, text, "Error getting template file name.\n");
+}
+
+void Dumpfile_Flag_handler(const char* text) { GetTmpltName(text); }
+
+void GetEthernetFileName(const char* text) {
+  CopyName(EthernetFileName, text, "Error getting Ethernet tuples file name.\n");
+}
+
+void GetModemFileName(const char* text) {
+  CopyName(ModemFileName, text, "Error getting Modem tuples file name.\n");
+}
+
+void GetUserCFID(const char* text) {
+  UserDefinedCFID = HexWord(text);
+  ExistsExtraCFID = 1;
+}
+
+void GetMagicCmd(const char* text) {
+  if (!MagicFormatSeen()) {
+    WriteError("Must first set /magic_format flag to use /magic_cmd flag\n");
+    PrintUsage();
+  }
+  MagicCommand = HexWord(text);
+}
+
+void GetMagicIEEEAddr(const char* text) {
+  if (!MagicFormatSeen()) {
+    WriteError("Must first set /magic_format flag to use /magic_ieee flag\n");
+    PrintUsage();
+  }
+  if (std::strcmp(Text(text), "self") == 0) {
+    UseSelfAddrAsMagicAddr = 1;
+    return;
+  }
+  const std::optional<IeeeAddr> address = IeeeAddress(text);
+  if (!address) {
+    WriteError("Address format is XX-XX-XX-XX-XX-XX.\n");
+    PrintUsage();
+  }
+  MagicIEEEAddr = *address;
+}

@@ -1,0 +1,248 @@
+#include "production.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "addrlog.h"
+#include "crc.h"
+#include "flags.h"
+#include "image_file.h"
+#include "oldform.h"
+#include "progress.h"
+#include "run.h"
+#include "srom.h"
+#include "strfmt.h"
+#include "tuples.h"
+#include "ui.h"
+
+const DevGroup* CurrROM = nullptr;
+int MagicFormat = 0;
+int BigTemplate = 0;
+
+namespace {
+
+constexpr std::size_t kAddressByte = 20;
+constexpr std::size_t kCountByte = 19;
+
+const char* TemplateModelName(std::uint16_t code) {
+  const ControllerModel* model = FindModel(code);
+  return model ? model->template_name : "No Dev";
+}
+
+bool CrcErrorsIgnored() { return FlagSeen(kFlagIgnoreCrc) || FlagSeen(kFlagNoCrc); }
+
+bool ReadWholeSrom(const DevInf& controller, SromImage& contents) {
+  if (!InitOurDevice(controller.handle)) return false;
+  std::uint16_t address = 0;
+  return ReadSROM(address, SromBytes(), contents) != 0;
+}
+
+// Reads the template into `image`; the number of bytes read, or nothing
+// when the file cannot be opened (message written).
+std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& image) {
+  std::FILE* file = std::fopen(name.c_str(), "r");
+  if (!file) {
+    Error(StrPrintf("Error : Unable to open template file %s.\n", name.c_str()));
+    return std::nullopt;
+  }
+  const std::size_t bytes = ReadImageText(file, image);
+  std::fclose(file);
+  return bytes;
+}
+
+// A 1K template with its Magic Packet block going into a 4K SROM: bytes
+// 0-95 stay, the block moves from 96-127 to 480-511, the rest is cleared.
+void MoveMagicBlockToBigSrom(SromImage& image) {
+  std::copy_n(image.begin() + kSmallMagicBlock, 32, image.begin() + kBigMagicBlock);
+  std::fill(image.begin() + kSmallMagicBlock, image.begin() + kBigMagicBlock, 0);
+}
+
+void ApplyMagicOverrides(SromImage& image) {
+  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  if (FlagSeen(kFlagMagicIeee)) {
+    const IeeeAddr& address = UseSelfAddrAsMagicAddr ? IEEEAddr : MagicIEEEAddr;
+    std::copy(address.begin(), address.end(), image.begin() + block + 6);
+  }
+  if (FlagSeen(kFlagMagicCmd)) PutWord(image, block + 12, MagicCommand);
+}
+
+void RecomputeCrcs(SromImage& image) {
+  if (!MagicFormat) {
+    PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
+    return;
+  }
+  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
+  image[block + kMagicBlockCrcIndex] =
+      CRC8(std::span(image).subspan(block, 2 * kMagicBlockWords), kMagicBlockWords);
+}
+
+// Controllers on the board: the address advance. A table that claims none
+// still used one address.
+int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCountByte]); }
+
+}  // namespace
+
+int CheckROMCont(SromImage& contents, DevInf controller) {
+  if (!ReadWholeSrom(controller, contents)) return 0;
+  if (CheckCRC(contents) != 0) {
+    Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", DevIndx + 1));
+    if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 0;
+    if (Prompt("Would you like the board to keep its IEEE address?")) {
+      std::copy_n(contents.begin() + kAddressByte, 6, IEEEAddr.begin());
+      Out("Recycling the board's IEEE address: ");
+      PrintAddr(IEEEAddr);
+      Out(".\n");
+      return 2;
+    }
+    return 1;
+  }
+  if (IsFormVerIntermediate1(contents)) {
+    Out(StrPrintf("SROM #%d : ROM is written in older format.\n", DevIndx + 1));
+    return Prompt("Are you sure you want to overwrite this ROM? (Y/N)") ? 1 : 0;
+  }
+  return 1;
+}
+
+int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
+         std::uint16_t& cis_high) {
+  SromImage image{};     // the template, then the image written
+  SromImage contents{};  // what the SROM holds now
+  if (!InitOurDevice(controller.handle)) return 0;
+
+  const int topology = SanityCheck(template_name, controller.code);
+  if (topology < 0) return 0;
+  if (topology == 0) {
+    Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),
+                  TemplateModelName(controller.code)));
+    if (!Prompt("Continue? (Y/N)")) return 0;
+  }
+
+  const int r = CheckROMCont(contents, controller);
+  if (r == 0) return 0;
+
+  const auto bytes = ReadTemplate(template_name, image);
+  if (!bytes) return 0;
+  if (*bytes != kSmallSromBytes && *bytes != kBigSromBytes) {
+    Error(StrPrintf("Error : Template file %s is of illegal size.\n", template_name.c_str()));
+    return 0;
+  }
+  BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
+  if (BigTemplate && !BigSROM) {
+    Error(StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
+                    "        Cannot program SROM.\n",
+                    template_name.c_str()));
+    return 0;
+  }
+
+  int crc = CheckCRC(image);
+  if (crc == 0 && !CrcErrorsIgnored()) {
+    Error(StrPrintf("Error : Illegal CRC on template file %s.\n", template_name.c_str()));
+    return 0;
+  }
+  if (crc == 2) {
+    if (BigTemplate != BigSROM) {
+      const int srom_size = BigSROM;
+      BigSROM = BigTemplate;
+      crc = CheckCRC(image);
+      BigSROM = srom_size;
+    }
+    if (crc == 2 && !CrcErrorsIgnored() && FlagSeen(kFlagMagicFormat)) {
+      Error(StrPrintf("Error : Illegal CRC of Magic Block on template file %s.\n",
+                      template_name.c_str()));
+      return 0;
+    }
+  }
+
+  if (r == 1) {
+    GetNewAddr();
+    if (FlagSeen(kFlagTokenFormat)) {
+      TokenAddr = IEEEAddr;
+      SwapTokenAddrToIEEEAddr(IEEEAddr);
+    }
+  }
+
+  if (BigSROM && !BigTemplate && FlagSeen(kFlagMagicFormat)) MoveMagicBlockToBigSrom(image);
+  std::copy(IEEEAddr.begin(), IEEEAddr.end(), image.begin() + kAddressByte);
+  MagicFormat = FlagSeen(kFlagMagicFormat) ? 1 : 0;
+  if (MagicFormat) ApplyMagicOverrides(image);
+  if (!FlagSeen(kFlagNoCrc)) RecomputeCrcs(image);
+
+  if (r == 1) {
+    // From here until "addr.log" is advanced the address is in flight.
+    IeeeAddr logged = FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr;
+    IeeeAddr next = logged;
+    ControllerCount = BoardControllers(image);
+    IncrAddr(next);
+    RecordAddressInFlight(logged, next);
+  }
+
+  std::uint16_t address = 0;
+  bool written;
+  {
+    ProgressLine progress(StrPrintf("Writing SROM #%d", DevIndx + 1));
+    written = WriteSROM(address, SromBytes(), image) != 0;
+  }
+  if (!written) {
+    Error("Error during write.\n");
+    ReleaseAddress();
+    return 0;
+  }
+  bool verified;
+  {
+    ProgressLine progress(StrPrintf("Verifying SROM #%d", DevIndx + 1));
+    verified = VerifySROM(image, *CurrROM) != 0;
+  }
+  if (!verified) {
+    Error("Error in verifying write.\n");
+    ReleaseAddress();
+    return 0;
+  }
+
+  cis_low = GetWord(image, 4);
+  cis_high = GetWord(image, 6);
+  ControllerCount = BoardControllers(image);
+  return r;
+}
+
+int ProgramSROMs() {
+  SettleAddressInFlight();
+  const int first = FlagSeen(kFlagSrom) ? ChosenDev : 0;
+  const bool tuples = FlagSeen(kFlagEthernetTuples) || FlagSeen(kFlagModemTuples);
+  for (DevIndx = first; DevIndx < SROMCount; ++DevIndx) {
+    CurrROM = IndxItemInfo(ROMList, DevIndx);
+    const DevInf controller = *IndxItemInfo(*CurrROM, 0);
+
+    if (!TmpltName && ListLength(*CurrROM) > 1) {
+      Error(StrPrintf("Error : Template file name must be given for SROM #%d", DevIndx + 1));
+      std::exit(1);
+    }
+
+    int r = 0;
+    std::uint16_t cis_low = 0, cis_high = 0;
+    if (TmpltName) {
+      r = Dump(*TmpltName, controller, cis_low, cis_high);
+      if (r == 1 || r == 2) {
+        const IeeeAddr written = IEEEAddr;
+        Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
+                      written[1], written[2], written[3], written[4], written[5], DevIndx + 1));
+        IncrAddr(FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr);
+        if (r == 1) UpdateAddrLog();
+        if (!FlagSeen(kFlagNoLog)) UpdateTextLog(written);
+      }
+      ReleaseAddrLock();
+    }
+
+    if (!tuples) continue;
+    if (!IsCardBusDev(controller.code)) {
+      Error("Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n");
+      continue;
+    }
+    if (TmpltName && r == 0) continue;
+    WriteTuplesToSROM(cis_low, cis_high);
+  }
+  return 0;
+}

@@ -1,0 +1,18 @@
+// A one-line progress display for long SROM transfers ("Writing SROM #1:
+// 40/64 words"), shown only when standard output is a terminal and cleared
+// before any other message, so that output without a terminal stays
+// exactly the program's messages.
+#pragma once
+
+#include <string>
+
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::string label);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+};
+
+// Erases a progress line that is showing; called before every message.
+void ClearProgressLine();

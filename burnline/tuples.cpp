@@ -1,0 +1,325 @@
+#include "tuples.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "crc.h"
+#include "dev.h"
+#include "flags.h"
+#include "production.h"
+#include "run.h"
+#include "srom.h"
+#include "strfmt.h"
+#include "ui.h"
+#include "utildefs.h"
+
+std::uint16_t EthernetOffset = 0, ModemOffset = 0;
+std::uint16_t EthernetTuplesLen = 0, ModemTuplesLen = 0;
+
+namespace {
+
+// Bits 0-2 of the CIS pointer name the address space that holds the CIS;
+// 2 is the SROM itself.
+constexpr std::uint16_t kAddressSpaceMask = 0x0007;
+constexpr std::uint16_t kAddressSpaceSrom = 2;
+
+// Pointer bytes 5 and 6 hold (offset + 512) / 8.
+constexpr std::uint16_t kPointerUnit = 8;
+constexpr std::uint16_t kPointerBias = 512;
+
+// Where a block of tuples may start, and where every block must end.
+constexpr std::uint16_t kLowestStart = 0x80, kHighestStart = 0x1F8;
+constexpr std::uint16_t kMagicLowestStart = 0x60, kMagicHighestStart = 0x1D8;
+constexpr std::size_t kTuplesEnd = 504;
+
+// The image header fields that tell the two layouts apart.
+constexpr std::size_t kFormatVersionByte = 18;
+constexpr std::uint8_t kMagicFormatVersion = 4;
+constexpr std::size_t kCisPointerLow = 4, kCisPointerHigh = 6;
+constexpr std::size_t kMagicBlockBytes = 2 * kMagicBlockWords;
+
+// No SROM holds more tuples than this; counting a file stops beyond it.
+constexpr std::size_t kMostPairsCounted = kBigSromBytes + 1;
+
+std::uint16_t LowestStart() { return MagicFormat ? kMagicLowestStart : kLowestStart; }
+std::uint16_t HighestStart() { return MagicFormat ? kMagicHighestStart : kHighestStart; }
+
+// The SROM offset that a pointer byte names, in 16-bit arithmetic as the
+// drivers compute it: bytes below 40h wrap to offsets far above any SROM.
+std::uint16_t PointerOffset(std::uint8_t pointer_byte) {
+  return static_cast<std::uint16_t>(pointer_byte * kPointerUnit - kPointerBias);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+int HexDigit(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Takes the hexadecimal digits of a tuples file in pairs, high nibble first,
+// every other character skipped, until `limit` pairs are taken or the file
+// ends; a single digit left at the end is dropped. The bytes go into `out`
+// as far as it reaches. Nothing when the file cannot be read.
+std::optional<std::size_t> TakePairs(std::FILE* file, std::span<std::uint8_t> out,
+                                     std::size_t limit) {
+  std::array<unsigned char, 4096> chunk{};
+  std::size_t pairs = 0;
+  int high = -1;
+  while (pairs < limit) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+    for (std::size_t i = 0; i < got && pairs < limit; ++i) {
+      const int nibble = HexDigit(chunk[i]);
+      if (nibble < 0) continue;
+      if (high < 0) {
+        high = nibble;
+        continue;
+      }
+      if (pairs < out.size()) out[pairs] = static_cast<std::uint8_t>(high << 4 | nibble);
+      ++pairs;
+      high = -1;
+    }
+    if (got < chunk.size()) break;
+  }
+  if (std::ferror(file)) return std::nullopt;
+  return pairs;
+}
+
+File OpenTuples(const std::optional<std::string>& name) {
+  return File(name ? std::fopen(name->c_str(), "rb") : nullptr);
+}
+
+// The number of bytes a tuples file holds (stopping once it is clear that
+// they fit into no SROM); ends the program when the file cannot be read.
+std::uint16_t CountTuples(const std::optional<std::string>& name, const char* unable) {
+  File file = OpenTuples(name);
+  std::optional<std::size_t> pairs;
+  if (file) pairs = TakePairs(file.get(), {}, kMostPairsCounted);
+  if (!pairs) {
+    Error(unable);
+    std::exit(1);
+  }
+  return static_cast<std::uint16_t>(*pairs);
+}
+
+// Reads the `length` bytes of a tuples file into a buffer of whole SROM
+// words: an odd length is completed by a 0 byte. Nothing when the file
+// cannot be opened, no longer holds what was counted, or memory runs out
+// (message written).
+std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::string>& name,
+                                                    std::uint16_t length, const char* unable) {
+  File file = OpenTuples(name);
+  if (!file) {
+    Error(unable);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.assign(length + (length & 1u), 0);
+  } catch (const std::bad_alloc&) {
+    Error("calloc failed.\n");
+    return std::nullopt;
+  }
+  const auto pairs = TakePairs(file.get(), bytes, length);
+  if (!pairs || *pairs != length) {
+    Error(unable);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// A block must end by the end of the tuples area and, in the Magic Packet
+// layout of a 4K SROM, before the Magic Packet block at 480-511.
+bool BlockFits(std::uint16_t offset, std::uint16_t length, const char* function_name,
+               const char* too_long) {
+  const std::size_t end = std::size_t{offset} + length;
+  if (end > kTuplesEnd) {
+    Error(too_long);
+    return false;
+  }
+  if (MagicFormat && BigSROM && end > kBigMagicBlock) {
+    Error(StrPrintf("Error : %s tuples would overwrite the Magic Packet block at offset %xh\n",
+                    function_name, static_cast<unsigned>(kBigMagicBlock)));
+    return false;
+  }
+  return true;
+}
+
+// The lower block must end before the other one starts, so that at least one
+// free byte separates them.
+bool BlocksApart() {
+  const bool ethernet_lower = EthernetOffset < ModemOffset;
+  const std::size_t lower_end = ethernet_lower ? std::size_t{EthernetOffset} + EthernetTuplesLen
+                                               : std::size_t{ModemOffset} + ModemTuplesLen;
+  const std::size_t upper_start = ethernet_lower ? ModemOffset : EthernetOffset;
+  return lower_end < upper_start;
+}
+
+bool WriteBlock(std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
+  std::uint16_t address = offset;
+  return WriteSROM(address, bytes.size(), bytes) != 0;
+}
+
+constexpr const char* kUnableEthernet = "Error : Unable to open ethernet tuples file\n";
+constexpr const char* kUnableModem = "Error : Unable to open modem tuples file\n";
+
+}  // namespace
+
+int CheckSROMTuples(std::uint16_t cis_low) {
+  return (cis_low & kAddressSpaceMask) == kAddressSpaceSrom ? 1 : 0;
+}
+
+void GetEthernetTuplesOffset(std::uint16_t cis_low) {
+  EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
+  if (EthernetOffset < LowestStart()) {
+    Error(StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
+                    "Please correct template.\n",
+                    LowestStart()));
+    std::exit(1);
+  }
+  if (EthernetOffset > HighestStart()) {
+    Error(StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
+                    "Please correct template.\n",
+                    HighestStart()));
+    std::exit(1);
+  }
+}
+
+void GetModemTuplesOffset(std::uint8_t byte6) {
+  ModemOffset = PointerOffset(byte6);
+  if (ModemOffset < LowestStart()) {
+    Error(StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
+                    "Please correct template.\n",
+                    LowestStart()));
+    std::exit(1);
+  }
+  if (ModemOffset > HighestStart()) {
+    Error(StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
+                    "Please correct template.\n",
+                    HighestStart()));
+    std::exit(1);
+  }
+  if (ModemOffset == EthernetOffset) {
+    Error("Error : Modem Tuples must differ from ethernet tuples.\nPlease correct template.\n");
+    std::exit(1);
+  }
+}
+
+int CheckTuplesOffsets() {
+  const bool modem = FlagSeen(kFlagModemTuples);
+  ModemTuplesLen = 0;
+  EthernetTuplesLen = CountTuples(EthernetFileName, kUnableEthernet);
+  if (modem) ModemTuplesLen = CountTuples(ModemFileName, kUnableModem);
+
+  if (!BlockFits(EthernetOffset, EthernetTuplesLen, "Ethernet",
+                 "Error : Ethernet tuples too long to fit into SROM\n"))
+    return 0;
+  if (!modem) return 1;
+  if (!BlockFits(ModemOffset, ModemTuplesLen, "Modem",
+                 "Error : Modem tuples too long to fit into SROM\n"))
+    return 0;
+  if (!BlocksApart()) {
+    Error("Error : Ethernet and Modem Tuples cannot colide.\nPlease correct template or tuples\n");
+    return 0;
+  }
+  return 1;
+}
+
+int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
+  SromImage image{};
+  std::uint16_t address = 0;
+  if (!ReadSROM(address, kSmallSromBytes, image)) {
+    Out("Error : ReadSROM failed.\n");
+    return 0;
+  }
+  const auto bytes = std::span<const std::uint8_t>(image);
+  if (ROMCRC(bytes.first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers)) {
+    MagicFormat = 0;
+  } else {
+    // The Magic Packet layout: the ROM CRC covers 0-93 and the block at
+    // 96 (1K) or 480 (4K) carries its own CRC-8.
+    if (image[kFormatVersionByte] != kMagicFormatVersion ||
+        ROMCRC(bytes.first(kMagicCrcCovers)) != GetWord(image, kMagicCrcCovers)) {
+      Out("Error : Bad CRC Value.\n");
+      return 0;
+    }
+    const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+    if (BigSROM) {
+      address = static_cast<std::uint16_t>(block);
+      if (!ReadSROM(address, kMagicBlockBytes, std::span(image).subspan(block, kMagicBlockBytes))) {
+        Out("Error : ReadSROM failed.\n");
+        return 0;
+      }
+    }
+    if (!CheckCRC8(bytes.subspan(block, kMagicBlockBytes), kMagicBlockWords,
+                   kMagicBlockCrcIndex)) {
+      Out("Error : Bad CRC8 value in Magic Packet block.\n");
+      return 0;
+    }
+    MagicFormat = 1;
+  }
+  cis_low = GetWord(image, kCisPointerLow);
+  cis_high = GetWord(image, kCisPointerHigh);
+  return 1;
+}
+
+int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
+  const DevInf* controller = CurrROM ? IndxItemInfo(*CurrROM, 0) : nullptr;
+  if (!controller || !InitOurDevice(controller->handle)) return 0;
+
+  // Without a template written just now the pointer comes from the SROM.
+  if (!FlagSeen(kFlagTemplate) && !GetCISPointer(cis_low, cis_high)) return 0;
+  // Any other address space: the board keeps its CIS elsewhere.
+  if (!CheckSROMTuples(cis_low)) return 0;
+  // The tuples area lies beyond the 128 bytes that a 1K SROM has.
+  if (!BigSROM) {
+    Error(StrPrintf("Error : SROM #%d is of 1K size and has no room for tuples.\n", DevIndx + 1));
+    return 0;
+  }
+
+  GetEthernetTuplesOffset(cis_low);
+  const bool modem = FlagSeen(kFlagModemTuples);
+  if (modem) {
+    if (!FlagSeen(kFlagEthernetTuples)) {
+      Error("Error : You must provide ethernet tuples.\n");
+      return 0;
+    }
+    GetModemTuplesOffset(static_cast<std::uint8_t>(cis_high & 0xFF));
+  }
+  if (!FlagSeen(kFlagEthernetTuples)) return 0;
+  if (!CheckTuplesOffsets()) return 0;
+
+  const auto ethernet = ReadTuples(EthernetFileName, EthernetTuplesLen, kUnableEthernet);
+  if (!ethernet) return 0;
+  std::optional<std::vector<std::uint8_t>> modem_tuples;
+  if (modem) {
+    modem_tuples = ReadTuples(ModemFileName, ModemTuplesLen, kUnableModem);
+    if (!modem_tuples) return 0;
+  }
+
+  if (!WriteBlock(EthernetOffset, *ethernet)) {
+    Error("Error during ethernet tuples write.\n");
+    return 0;
+  }
+  Out(StrPrintf("Ethernet Tuples written to SROM at offset %4xh.\n", EthernetOffset));
+  if (modem) {
+    if (!WriteBlock(ModemOffset, *modem_tuples)) {
+      Error("Error during modem tuples write.\n");
+      return 0;
+    }
+    Out(StrPrintf("Modem Tuples written to SROM at offset %4xh.\n", ModemOffset));
+  }
+  return 1;
+}

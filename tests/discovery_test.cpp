@@ -1,0 +1,359 @@
+// Discovery and grouping as the operator sees them: `burnline /map` and
+// `/dump` on simulated machines, the SROMs left as they were, and the
+// messages and exit codes of every failure on the way.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "dev.h"
+#include "support/sim_lab.h"
+
+namespace {
+
+const IeeeAddr kAddress{0x02, 0x00, 0x5e, 0x10, 0x00, 0x01};
+
+// The map from the header on (the banner comes before it).
+std::string MapOf(const std::string& out) {
+  const auto at = out.find("SROM #   Quillon");
+  return at == std::string::npos ? "(no map in: " + out + ")" : out.substr(at);
+}
+
+std::string Row(int srom, const char* name, int device, int bus) {
+  char line[128];
+  if (srom > 0)
+    std::snprintf(line, sizeof line, "%6d   %7s   %23d   %10d\n", srom, name, device, bus);
+  else
+    std::snprintf(line, sizeof line, "         %7s   %23d   %10d\n", name, device, bus);
+  return line;
+}
+
+const std::string kHeader =
+    "SROM #   Quillon Semiconductor   Dev Number   Bus Number\n"
+    "------   ---------------------   ----------   ----------\n";
+
+std::vector<std::uint8_t> Garbage() {
+  std::vector<std::uint8_t> bytes(128);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x30 + i);
+  return bytes;
+}
+
+TEST(Map, OneQs6700WithAValidSrom) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0009", .srom = "a"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 4, 1));
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Map, ATwoPortBoardIsOneSromWithTheLastTableEntryFirst) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "b"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "b"});
+  lab.AddSrom({.name = "b", .image = ValidImage({4, 5}, kAddress)});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6900", 5, 1) + Row(0, "QS6900", 4, 1));
+}
+
+TEST(Map, ATableNamingAMissingDeviceLeavesEachControllerAlone) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "10", .srom = "b"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "10", .srom = "b"});
+  lab.AddSrom({.name = "b", .image = ValidImage({4, 6}, kAddress)});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6800", 4, 1) + Row(2, "QS6800", 5, 1));
+}
+
+TEST(Map, NamesEveryModelByItsRevision) {
+  SimLab lab;
+  const std::vector<std::pair<std::string, std::string>> ids = {
+      {"0009", "00"}, {"0014", "11"}, {"0019", "1f"}, {"0019", "20"}, {"0019", "40"},
+      {"0019", "41"}, {"0019", "48"}, {"0019", "49"}, {"0019", "50"}};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string name = "s" + std::to_string(i);
+    lab.AddController({.bus = 0, .device = static_cast<int>(i) + 1, .device_id = ids[i].first,
+                       .revision = ids[i].second, .srom = name});
+    lab.AddSrom({.name = name, .image = ValidImage({0}, kAddress)});
+  }
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // Discovery searches code by code; the map lists by discovery position.
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 1, 0) + Row(2, "QS6601", 2, 0) +
+                                   Row(3, "QS6800", 3, 0) + Row(4, "QS6900", 4, 0) +
+                                   Row(5, "QS6950", 5, 0) + Row(6, "QS6950", 6, 0) +
+                                   Row(7, "QS6950", 7, 0) + Row(8, "QS6950", 8, 0) +
+                                   Row(9, "QS6900", 9, 0));
+}
+
+TEST(Map, AnExtraDeviceIdIsSearchedAndShownByItsCode) {
+  SimLab lab;
+  lab.AddController({.bus = 2, .device = 3, .device_id = "0025", .srom = "a"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  auto result = lab.Burnline({"cfid=25", "/map"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "ID=0025", 3, 2));
+
+  result = lab.Burnline({"cfid=19", "/map"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.out.find("The CFID 0x0019 is already recognized by the program.\n"),
+            std::string::npos);
+  EXPECT_EQ(result.err, "No supported NICs found on this machine\n");
+}
+
+TEST(Grouping, ProbingFindsSharedBlankSromsAndLeavesTheirBytesAsTheyWere) {
+  SimLab lab;
+  // Board 1: two controllers on one SROM holding garbage; board 2: one
+  // controller on a blank SROM; board 3: a valid SROM.
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "g"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "g"});
+  lab.AddController({.bus = 2, .device = 0, .device_id = "0009", .srom = "blank"});
+  lab.AddController({.bus = 3, .device = 0, .device_id = "0009", .srom = "v"});
+  lab.AddSrom({.name = "g", .image = Garbage()});
+  lab.AddSrom({.name = "blank"});
+  lab.AddSrom({.name = "v", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // Probed groups first, each in discovery order; then the parsed ones.
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 0, 2) + Row(2, "QS6900", 4, 1) +
+                                   Row(0, "QS6900", 5, 1) + Row(3, "QS6700", 0, 3));
+  EXPECT_EQ(lab.SromBytes("g"), Garbage());
+  EXPECT_EQ(lab.SromBytes("blank"), std::vector<std::uint8_t>(128, 0xFF));
+}
+
+TEST(Grouping, FiveControllersMayShareABlankSromButNotSix) {
+  for (int count : {5, 6}) {
+    SimLab lab;
+    for (int i = 0; i < count; ++i)
+      lab.AddController({.bus = 1, .device = i, .device_id = "0009", .srom = "shared"});
+    lab.AddSrom({.name = "shared", .image = Garbage()});
+    lab.Write();
+    const auto result = lab.Burnline({"/map"});
+    if (count == 5) {
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      std::string expected = kHeader + Row(1, "QS6700", 0, 1);
+      for (int i = 1; i < 5; ++i) expected += Row(0, "QS6700", i, 1);
+      EXPECT_EQ(MapOf(result.out), expected);
+    } else {
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_EQ(result.err, "Too many devices connected to the same SROM.");
+    }
+    EXPECT_EQ(lab.SromBytes("shared"), Garbage()) << count << " controllers";
+  }
+}
+
+TEST(Grouping, LeavesEveryPowerModeAsItWas) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .cfdd = "8000", .srom = "blank"});
+  lab.AddController({.bus = 1, .device = 6, .cfdd = "4000", .srom = "v"});
+  lab.AddSrom({.name = "blank"});
+  lab.AddSrom({.name = "v", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  run.args = {"/map"};
+  run.cwd = lab.dir();
+  run.env = {{"SROM_MACHINE", lab.path("machine.json")},
+             {"SROM_MACHINE_TRACE", lab.path("trace.jsonl")}};
+  const auto result = RunProgram(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto trace = nlohmann::json::parse(ReadFile(lab.path("trace.jsonl")));
+  ASSERT_EQ(trace["cfdd"].size(), 2u);
+  for (const auto& entry : trace["cfdd"])
+    EXPECT_EQ(entry["cfdd"], entry["device"] == 4 ? "8000" : "4000");
+  EXPECT_GT(trace["words_written"].get<int>(), 0);  // the blank SROM was marked and restored
+  EXPECT_EQ(lab.SromBytes("blank"), std::vector<std::uint8_t>(128, 0xFF));
+}
+
+struct FailureCase {
+  const char* name;
+  nlohmann::json extra;               // top-level machine fields
+  std::vector<std::string> faults;    // of the only controller
+  std::string device_id;
+  std::string input;
+  int exit_code;
+  std::string err;
+};
+
+class DiscoveryFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(DiscoveryFailures, EndTheRunWithTheirMessage) {
+  const FailureCase& c = GetParam();
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = c.device_id, .revision = "22",
+                     .srom = "a", .faults = c.faults});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  for (const auto& [key, value] : c.extra.items()) lab.extra()[key] = value;
+  lab.Write();
+  const auto result = lab.Burnline({"/map"}, c.input);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.out;
+  EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DiscoveryFailures,
+    ::testing::Values(
+        FailureCase{"NoPciBios", {{"pci_bios", false}}, {}, "0009", "", 1,
+                    "Unable to find PCI BIOS.\n"},
+        FailureCase{"NoControllers", {{"controllers", nlohmann::json::array()}, {"sroms", nlohmann::json::object()}},
+                    {}, "0009", "", 1, "No supported NICs found on this machine\n"},
+        FailureCase{"MemoryManagerDeclined", {{"memory_manager", true}}, {}, "0009", "n", 1, ""},
+        FailureCase{"MemoryManagerNoAnswer", {{"memory_manager", true}}, {}, "0009", "", 1, ""},
+        FailureCase{"MemoryManagerAccepted", {{"memory_manager", true}}, {}, "0009", "xY", 0, ""},
+        FailureCase{"RevisionUnreadable", {}, {"config_read_fails"}, "0019", "", 1,
+                    "PCI BIOS failed in ReadConfigWord. Unable to obtain device data."},
+        FailureCase{"Csr9Dead", {}, {"csr9_dead"}, "0009", "", 1,
+                    "Unable to access CSR9. Did not access SROM"
+                    "Unable to access CSR9. Did not access SROM"},
+        FailureCase{"BarHigh", {}, {"bar_high_nonzero"}, "0009", "", 1,
+                    "Bad BIOS initialization value in CBIO reg bits 16..31\n"
+                    "Bad BIOS initialization value in CBIO reg bits 16..31\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DiscoveryPrompts, TheMemoryManagerQuestionIsAskedOnStandardOutput) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "a"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.extra()["memory_manager"] = true;
+  lab.Write();
+  const auto result = lab.Burnline({"/map"}, "y");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("EMM386 is on. The machine might hang.\nContinue anyway?\n"),
+            std::string::npos);
+}
+
+TEST(DiscoveryPrompts, AControllerInUseByADriverIsNotTouchedUnlessTheOperatorSaysSo) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "a"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  auto machine_path = lab.Write();
+  auto machine = nlohmann::json::parse(ReadFile(machine_path));
+  machine["controllers"][0]["driver"] = "netdrv";
+  WriteFile(machine_path, machine.dump());
+  auto result = lab.Burnline({"/map"}, "n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.out.find("in use by the driver netdrv"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("SROM #"), std::string::npos);
+  result = lab.Burnline({"/map"}, "y");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 4, 1));
+}
+
+TEST(MachineFile, AMalformedFileIsNamedWithItsFault) {
+  TempDir dir;
+  WriteFile(dir / "machine.json", "{ \"pci_bios\": true, ");
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  run.args = {"/map"};
+  run.env = {{"SROM_MACHINE", dir / "machine.json"}};
+  const auto result = RunProgram(run);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err.rfind("Error : Simulated machine file " + dir / "machine.json" + ": ", 0), 0u)
+      << result.err;
+}
+
+TEST(Dump, WritesTheWholeSromIntoTheNamedFile) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "a"});
+  lab.AddController({.bus = 2, .device = 1, .srom = "c"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.AddSrom({.name = "c", .part = "93C66", .image = ValidImage({0}, kAddress, 512)});
+  lab.Write();
+  auto result = lab.Burnline({"/dump=2", "dumpfile=out.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "Contents of SROM #2 written to file out.txt.\n");
+  EXPECT_EQ(ReadFile(lab.path("out.txt")), ImageText(ValidImage({0}, kAddress, 512)));
+
+  result = lab.Burnline({"/dump"}, "first.txt\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Enter name of file to write SROM dump into>"), std::string::npos);
+  EXPECT_EQ(result.err, "Contents of SROM #1 written to file first.txt.\n");
+  EXPECT_EQ(ReadFile(lab.path("first.txt")), ImageText(ValidImage({0}, kAddress)));
+}
+
+TEST(Dump, WarnsAboutAnSromThatFailsItsCrcButDumpsIt) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "g"});
+  lab.AddSrom({.name = "g", .image = Garbage()});
+  lab.Write();
+  const auto result = lab.Burnline({"/dump=1", "dumpfile=g.txt"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err,
+            "Warning: Illegal CRC on SROM read. SROM may be corrupted or of wrong format.\n"
+            "Contents of SROM #1 written to file g.txt.\n");
+  EXPECT_EQ(ReadFile(lab.path("g.txt")), ImageText(Garbage()));
+}
+
+TEST(Dump, AFileThatCannotBeCreatedFailsTheRun) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "a"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  const auto result = lab.Burnline({"/dump", "dumpfile=no/such/dir.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Error : Unable to open file no/such/dir.txt to write to.\n");
+}
+
+TEST(SromNumbers, AnIllegalNumberIsReportedWithTheMap) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "a"});
+  lab.AddController({.bus = 1, .device = 6, .srom = "b"});
+  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.AddSrom({.name = "b", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  for (const std::vector<std::string> args :
+       {std::vector<std::string>{"srom=3"}, {"srom=0"}, {"/dump=3", "dumpfile=x"}}) {
+    const auto result = lab.Burnline(args);
+    EXPECT_EQ(result.exit_code, 0) << args[0];
+    const std::string expected =
+        "\nIllegal SROM number. Please choose a legal SROM and run the program again.\n" + kHeader +
+        Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1);
+    EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+    EXPECT_FALSE(FileExists(lab.path("x")));
+  }
+}
+
+TEST(Addresses, IncrAddrAdvancesByTheControllerCount) {
+  struct Case {
+    IeeeAddr before;
+    int count;
+    IeeeAddr after;
+    int result;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0, 0xFF}, 2, {0, 0, 0, 0, 1, 1}, 1},
+      {{0, 0x11, 0x22, 0x33, 0x44, 0x55}, 1, {0, 0x11, 0x22, 0x33, 0x44, 0x56}, 1},
+      {{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, {1, 0, 0, 0, 0, 0}, 1},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
+  };
+  for (const auto& c : cases) {
+    ControllerCount = c.count;
+    IeeeAddr address = c.before;
+    EXPECT_EQ(IncrAddr(address), c.result);
+    EXPECT_EQ(address, c.after);
+  }
+  ControllerCount = 1;
+}
+
+TEST(Addresses, SromNameDescribesTheBoard) {
+  DevInf qs6700{static_cast<std::uint16_t>((1 << 8) | (4 << 3)), 0x0009, 0};
+  DevInf other{static_cast<std::uint16_t>(7 << 3), 0x0025, 0};
+  DevGroup one = NewList<DevInf>();
+  InsertItem(one.get(), &qs6700);
+  EXPECT_STREQ(SROMName(one), "Quillon Semiconductor QS6700 DevNum=4");
+  DevGroup unnamed = NewList<DevInf>();
+  InsertItem(unnamed.get(), &other);
+  EXPECT_STREQ(SROMName(unnamed), "Quillon Semiconductor with CFID=0025 DevNum=7");
+  InsertItem(one.get(), &other);
+  EXPECT_STREQ(SROMName(one), "SROM shared by 2 boards");
+}
+
+}  // namespace

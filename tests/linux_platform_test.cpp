@@ -1,0 +1,240 @@
+// The real machine's backend on this Linux host: the timer-style tick
+// counter and the busy-wait built on it, the refusal without root, and the
+// PCI functions as sysfs lists them (order, handles, registers, drivers).
+#include "platform/linux/linux_platform.h"
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "srom.h"
+#include "support/command_line.h"
+
+namespace {
+
+constexpr double kTickNs = 1e9 / 1193182.0;
+
+TEST(LinuxTickCounter, CountsDownByTwoAtTheTimerClock) {
+  const auto start = std::chrono::steady_clock::now();
+  std::uint16_t previous = linux_platform::TickCounter();
+  std::uint64_t counted = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) {
+    const std::uint16_t now = linux_platform::TickCounter();
+    ASSERT_EQ(now % 2, 0);
+    const auto step = static_cast<std::uint16_t>(previous - now);  // wraps like the timer
+    ASSERT_LT(step, 0x8000) << "the counter went up";
+    counted += step;
+    previous = now;
+  }
+  const double elapsed_ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  const double expected = 2 * elapsed_ns / kTickNs;
+  EXPECT_NEAR(static_cast<double>(counted), expected, expected * 0.02 + 4);
+}
+
+// A platform that has nothing but the counter, as the delay needs it.
+class TickOnlyPlatform : public Platform {
+ public:
+  bool VerifyPciBios() override { return false; }
+  bool FindPciDevice(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t&) override {
+    return false;
+  }
+  bool ReadConfigWord(std::uint16_t, std::uint16_t, std::uint16_t&) override { return false; }
+  bool WriteConfigWord(std::uint16_t, std::uint16_t, std::uint16_t) override { return false; }
+  std::uint32_t InPort(std::uint16_t, int) override { return 0xffffffff; }
+  void OutPort(std::uint16_t, int, std::uint32_t) override {}
+  std::uint16_t ReadTickCounter() override { return linux_platform::TickCounter(); }
+  bool MemoryManagerActive() override { return false; }
+  std::optional<std::string> BoundDriver(std::uint16_t) override { return std::nullopt; }
+};
+
+TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
+  auto previous = InstallPlatform(std::make_unique<TickOnlyPlatform>());
+  constexpr int kCalls = 20000;
+  Delay840nSec();  // line up with a step of the counter
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCalls; ++i) Delay840nSec();
+  const double elapsed_ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  InstallPlatform(std::move(previous));
+  // Each call waits for the next step of the counter: never less than one
+  // period in all (a preempted run can only take longer).
+  EXPECT_GE(elapsed_ns, (kCalls - 1) * kTickNs);
+}
+
+std::string RootMessage(const char* program) {
+  return std::string("Error : ") + program +
+         " needs root to reach the PCI configuration space and the I/O ports of the "
+         "controllers.\n"
+         "       Run it as root, or set SROM_MACHINE to use a simulated machine.\n";
+}
+
+TEST(LinuxPlatformOpen, RefusesWithoutRootWithOneClearMessage) {
+  // As an unprivileged user (the test drops root in a child when it has it).
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+        std::string problem;
+        const auto platform = linux_platform::Open(problem, "burnline");
+        std::fputs(problem.c_str(), stderr);
+        std::_Exit(platform ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(3), ExactRegex(RootMessage("burnline")));
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+        std::string problem;
+        linux_platform::Open(problem, "");
+        std::fputs(problem.c_str(), stderr);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), ExactRegex(RootMessage("This program")));
+}
+
+// Root without CAP_SYS_ADMIN, as in a container: sysfs shows only the first
+// 64 bytes of configuration space, so the platform refuses to open rather
+// than fail on the first register above them.
+bool DropSysAdmin() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const std::uint32_t bit = 1u << CAP_SYS_ADMIN;
+  data[0].effective &= ~bit;
+  data[0].permitted &= ~bit;
+  data[0].inheritable &= ~bit;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(LinuxPlatformOpen, RefusesRootThatCannotReadTheWholeConfigurationSpace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (!std::filesystem::exists("/sys/bus/pci/devices/0000:00:00.0")) GTEST_SKIP() << "no PCI";
+  EXPECT_EXIT(
+      {
+        if (!DropSysAdmin()) std::_Exit(2);
+        std::string problem;
+        const auto platform = linux_platform::Open(problem, "burnline");
+        std::fputs(problem.c_str(), stderr);
+        std::_Exit(platform ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(3), ExactRegex(RootMessage("burnline")));
+}
+
+// The domain-0 functions that sysfs lists, by handle, with their IDs.
+struct SysfsFunction {
+  std::uint16_t vendor, device;
+  std::string name;
+};
+
+std::uint16_t ReadHexFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  unsigned value = 0;
+  in >> std::hex >> value;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::map<std::uint16_t, SysfsFunction> SysfsFunctions() {
+  std::map<std::uint16_t, SysfsFunction> functions;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/pci/devices", error)) {
+    unsigned domain, bus, dev, fn;
+    const std::string name = entry.path().filename().string();
+    if (std::sscanf(name.c_str(), "%x:%x:%x.%x", &domain, &bus, &dev, &fn) != 4 || domain != 0)
+      continue;
+    functions[static_cast<std::uint16_t>(bus << 8 | dev << 3 | fn)] = {
+        ReadHexFile(entry.path() / "vendor"), ReadHexFile(entry.path() / "device"), name};
+  }
+  return functions;
+}
+
+class LinuxPlatformAsRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    std::string problem;
+    opened_ = linux_platform::Open(problem, "burnline");
+    ASSERT_TRUE(opened_) << problem;
+    platform_ = dynamic_cast<LinuxPlatform*>(opened_.get());
+    ASSERT_NE(platform_, nullptr);
+    functions_ = SysfsFunctions();
+  }
+  std::unique_ptr<Platform> opened_;
+  LinuxPlatform* platform_ = nullptr;
+  std::map<std::uint16_t, SysfsFunction> functions_;
+};
+
+TEST_F(LinuxPlatformAsRoot, FindsEveryFunctionInBusDeviceFunctionOrder) {
+  EXPECT_TRUE(platform_->VerifyPciBios());
+  std::map<std::pair<std::uint16_t, std::uint16_t>, std::vector<std::uint16_t>> by_id;
+  for (const auto& [handle, function] : functions_)  // std::map: ascending handles
+    by_id[{function.vendor, function.device}].push_back(handle);
+  for (const auto& [id, handles] : by_id) {
+    for (std::size_t index = 0; index <= handles.size(); ++index) {
+      std::uint16_t handle = 0;
+      const bool found = platform_->FindPciDevice(id.first, id.second,
+                                                  static_cast<std::uint16_t>(index), handle);
+      if (index < handles.size()) {
+        ASSERT_TRUE(found) << std::hex << id.first << ":" << id.second << " #" << index;
+        EXPECT_EQ(handle, handles[index]);
+        EXPECT_EQ(linux_platform::SysfsName(handle), functions_.at(handle).name);
+      } else {
+        EXPECT_FALSE(found) << "enumeration goes on past the last match";
+      }
+    }
+  }
+}
+
+TEST_F(LinuxPlatformAsRoot, ReadsConfigurationWordsAndRefusesWhatItCannotRead) {
+  ASSERT_FALSE(functions_.empty());
+  const auto& [handle, function] = *functions_.begin();
+  std::uint16_t value = 0;
+  ASSERT_TRUE(platform_->ReadConfigWord(handle, 0x00, value));
+  EXPECT_EQ(value, function.vendor);
+  ASSERT_TRUE(platform_->ReadConfigWord(handle, 0x02, value));
+  EXPECT_EQ(value, function.device);
+  // Registers at 40h and above are read too (they need root).
+  EXPECT_TRUE(platform_->ReadConfigWord(handle, 0x42, value));
+
+  value = 0x1234;
+  EXPECT_FALSE(platform_->ReadConfigWord(handle, 0x100, value));  // past the 256 bytes
+  EXPECT_FALSE(platform_->ReadConfigWord(handle, 0x03, value));   // not a word offset
+  std::uint16_t unused = 0xffff;
+  while (functions_.count(unused)) --unused;
+  EXPECT_FALSE(platform_->ReadConfigWord(unused, 0x00, value));  // no such function
+  EXPECT_FALSE(platform_->WriteConfigWord(unused, 0x04, 0));
+  EXPECT_EQ(value, 0x1234) << "a failed read must not produce a value";
+}
+
+TEST_F(LinuxPlatformAsRoot, NamesTheDriverBoundToAFunction) {
+  for (const auto& [handle, function] : functions_) {
+    std::error_code error;
+    const auto link = std::filesystem::read_symlink(
+        std::filesystem::path("/sys/bus/pci/devices") / function.name / "driver", error);
+    const std::optional<std::string> expected =
+        error ? std::nullopt : std::optional(link.filename().string());
+    EXPECT_EQ(platform_->BoundDriver(handle), expected) << function.name;
+  }
+  EXPECT_FALSE(platform_->MemoryManagerActive());
+}
+
+TEST_F(LinuxPlatformAsRoot, PortAccessWithoutKernelSupportStopsWithAMessage) {
+  if (platform_->PortsAvailable()) GTEST_SKIP() << "this kernel gives port access";
+  EXPECT_EXIT(platform_->InPort(0x80, 0), ::testing::ExitedWithCode(1),
+              "^Error : This kernel gives no access to I/O ports");
+  EXPECT_EXIT(platform_->OutPort(0x80, 2, 0), ::testing::ExitedWithCode(1),
+              "registers of the controllers cannot be reached");
+}
+
+}  // namespace
