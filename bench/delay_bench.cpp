@@ -9,10 +9,9 @@
 //                       busy-wait, near 0 for a loop that sleeps
 //   voluntary_switches  times the thread gave up the processor (0 for a
 //                       busy-wait)
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <new>
 
 std::vector<FlagInformation> Flags;
@@ -86,9 +87,13 @@ void WriteError(const char* text) {
   std::exit(1);
 }
 
-const char* Text(const char* text) { return text != nullptr ? text : ""; }
+const char* Text(const char* text) {
+  return text != nullptr ? text : "";
+}
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsBlank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -106,7 +111,9 @@ void CopyName(std::optional<std::string>& setting, const char* text, const char*
   }
 }
 
-bool MagicFormatSeen() { return FlagSeen(kFlagMagicFormat); }
+bool MagicFormatSeen() {
+  return FlagSeen(kFlagMagicFormat);
+}
 
 }  // namespace
 
@@ -154,9 +161,13 @@ std::optional<IeeeAddr> IeeeAddress(const char* text) {
   return address;
 }
 
-std::string_view UsageText() { return {kUsage, sizeof kUsage - 1}; }
+std::string_view UsageText() {
+  return {kUsage, sizeof kUsage - 1};
+}
 
-std::string_view BannerText() { return {kBanner, sizeof kBanner - 1}; }
+std::string_view BannerText() {
+  return {kBanner, sizeof kBanner - 1};
+}
 
 void InitFlags() {
   ChosenDev = 1;
@@ -217,7 +228,9 @@ void GetTmpltName(const char* text) {
   CopyName(TmpltName, text, "Error getting template file name.\n");
 }
 
-void Dumpfile_Flag_handler(const char* text) { GetTmpltName(text); }
+void Dumpfile_Flag_handler(const char* text) {
+  GetTmpltName(text);
+}
 
 void GetEthernetFileName(const char* text) {
   CopyName(EthernetFileName, text, "Error getting Ethernet tuples file name.\n");
@@ -245,7 +258,7 @@ void GetMagicIEEEAddr(const char* text) {
     WriteError("Must first set /magic_format flag to use /magic_ieee flag\n");
     PrintUsage();
   }
-  if (std::strcmp(Text(text), "self") == 0) {
+  if (strcasecmp(Text(text), "self") == 0) {
     UseSelfAddrAsMagicAddr = 1;
     return;
   }

@@ -1,19 +1,22 @@
-// The keyword parser. Each argument is lower-cased in place, then matched
-// against the table from its first entry: the first keyword that the
-// argument begins with wins, so a keyword that is a prefix of another must
-// come after it. A handler gets the text after the keyword and runs before
-// its entry is marked seen, so it sees only the keywords given before it.
+// The keyword parser. Keywords are matched without regard to case against
+// the table from its first entry: the first keyword that the argument begins
+// with wins, so a keyword that is a prefix of another must come after it. A
+// handler gets the text after the keyword as it was typed (file names keep
+// their case on a file system that tells cases apart; numbers read the same
+// in either case) and runs before its entry is marked seen, so it sees only
+// the keywords given before it.
 #include "keywords.h"
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
-void LowerInPlace(char* argument) {
-  for (char* c = argument; *c != '\0'; ++c) {
-    *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-  }
+std::string Lower(const char* argument) {
+  std::string lower(argument);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 // The first entry whose keyword begins `argument`, or nullptr. The table
@@ -31,9 +34,8 @@ FlagInformation* Match(const char* argument, std::vector<FlagInformation>& table
 int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table) {
   if (argv == nullptr) return 1;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    char* argument = argv[i];
-    LowerInPlace(argument);
-    FlagInformation* entry = Match(argument, table);
+    const char* argument = argv[i];
+    FlagInformation* entry = Match(Lower(argument).c_str(), table);
     if (entry == nullptr || entry->seen != 0) return 0;
     if (entry->handler != nullptr) entry->handler(argument + entry->keyword.size());
     entry->seen = 1;

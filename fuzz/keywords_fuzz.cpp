@@ -94,7 +94,9 @@ void Split(const std::uint8_t* data, std::size_t size, Arguments& args) {
   args.argv.push_back(nullptr);
 }
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
 
 }  // namespace
 

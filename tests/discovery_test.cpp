@@ -309,7 +309,7 @@ TEST(SromNumbers, AnIllegalNumberIsReportedWithTheMap) {
   lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
   lab.AddSrom({.name = "b", .image = ValidImage({0}, kAddress)});
   lab.Write();
-  for (const std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"srom=3"}, {"srom=0"}, {"/dump=3", "dumpfile=x"}}) {
     const auto result = lab.Burnline(args);
     EXPECT_EQ(result.exit_code, 0) << args[0];

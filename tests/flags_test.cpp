@@ -4,14 +4,13 @@
 #include "flags.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,27 +85,37 @@ TEST_P(FlagsAccepted, LeavesSettings) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, FlagsAccepted,
     ::testing::Values(
-        AcceptedCase{"NoArguments", {},
+        AcceptedCase{"NoArguments",
+                     {},
                      [] {
                        EXPECT_EQ(ChosenDev, 1);
                        EXPECT_FALSE(TmpltName);
                        for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(FlagSeen(FlagIndex(i)));
                      }},
-        AcceptedCase{"TemplateInCapitals", {"TEMPLATE=A.TXT"},
+        // File names keep the case they were typed in: on this file system
+        // A.TXT and a.txt are different files.
+        AcceptedCase{"TemplateInCapitals",
+                     {"TEMPLATE=A.TXT"},
                      [] {
                        EXPECT_TRUE(FlagSeen(kFlagTemplate));
-                       EXPECT_EQ(TmpltName, "a.txt");
+                       EXPECT_EQ(TmpltName, "A.TXT");
                      }},
+        AcceptedCase{"SelfInCapitals",
+                     {"/MAGIC_FORMAT", "/Magic_IEEE=SELF"},
+                     [] { EXPECT_EQ(UseSelfAddrAsMagicAddr, 1); }},
         AcceptedCase{"EmptyTemplateName", {"template="}, [] { EXPECT_EQ(TmpltName, ""); }},
-        AcceptedCase{"DumpFileAfterTemplateWins", {"template=a.txt", "dumpfile=b.txt"},
+        AcceptedCase{"DumpFileAfterTemplateWins",
+                     {"template=a.txt", "dumpfile=b.txt"},
                      [] {
                        EXPECT_TRUE(FlagSeen(kFlagTemplate));
                        EXPECT_TRUE(FlagSeen(kFlagDumpFile));
                        EXPECT_EQ(TmpltName, "b.txt");
                      }},
-        AcceptedCase{"TemplateAfterDumpFileWins", {"dumpfile=b.txt", "template=a.txt"},
+        AcceptedCase{"TemplateAfterDumpFileWins",
+                     {"dumpfile=b.txt", "template=a.txt"},
                      [] { EXPECT_EQ(TmpltName, "a.txt"); }},
-        AcceptedCase{"SromNumberWithTrailingText", {"srom=2abc"},
+        AcceptedCase{"SromNumberWithTrailingText",
+                     {"srom=2abc"},
                      [] {
                        EXPECT_TRUE(FlagSeen(kFlagSrom));
                        EXPECT_EQ(ChosenDev, 2);
@@ -117,20 +126,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Too large for the setting: held at the largest number, which names
         // no SROM, instead of wrapping round to a small one (65537 -> 1).
         AcceptedCase{"SromTooLargeIsHeld", {"srom=65537"}, [] { EXPECT_EQ(ChosenDev, 32767); }},
-        AcceptedCase{"SromTooSmallIsHeld", {"srom=-99999999999999999999"},
+        AcceptedCase{"SromTooSmallIsHeld",
+                     {"srom=-99999999999999999999"},
                      [] { EXPECT_EQ(ChosenDev, -32767); }},
-        AcceptedCase{"DumpWithoutNumberIsFirstSrom", {"/dump"},
+        AcceptedCase{"DumpWithoutNumberIsFirstSrom",
+                     {"/dump"},
                      [] {
                        EXPECT_TRUE(FlagSeen(kFlagDump));
                        EXPECT_EQ(ChosenDev, 1);
                      }},
-        AcceptedCase{"DumpWithNumber", {"/dump=3", "dumpfile=OUT.TXT"},
+        AcceptedCase{"DumpWithNumber",
+                     {"/dump=3", "dumpfile=OUT.TXT"},
                      [] {
                        EXPECT_EQ(ChosenDev, 3);
-                       EXPECT_EQ(TmpltName, "out.txt");
+                       EXPECT_EQ(TmpltName, "OUT.TXT");
                      }},
         AcceptedCase{"DumpZeroPassesParsing", {"/dump=0"}, [] { EXPECT_EQ(ChosenDev, 0); }},
-        AcceptedCase{"CfidNotHexIsZero", {"cfid=zz"},
+        AcceptedCase{"CfidNotHexIsZero",
+                     {"cfid=zz"},
                      [] {
                        EXPECT_EQ(ExistsExtraCFID, 1);
                        EXPECT_EQ(UserDefinedCFID, 0);
@@ -138,33 +151,37 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"CfidHex", {"CFID=4019"}, [] { EXPECT_EQ(UserDefinedCFID, 0x4019); }},
         AcceptedCase{"CfidWithPrefix", {"cfid=0x19"}, [] { EXPECT_EQ(UserDefinedCFID, 0x19); }},
         AcceptedCase{"CfidStopsAtNonHex", {"cfid=19g7"}, [] { EXPECT_EQ(UserDefinedCFID, 0x19); }},
-        AcceptedCase{"CfidTooLargeIsHeld", {"cfid=123456"},
-                     [] { EXPECT_EQ(UserDefinedCFID, 0xffff); }},
-        AcceptedCase{"MagicCommandAfterFormat", {"/magic_format", "/magic_cmd=8A01"},
+        AcceptedCase{
+            "CfidTooLargeIsHeld", {"cfid=123456"}, [] { EXPECT_EQ(UserDefinedCFID, 0xffff); }},
+        AcceptedCase{"MagicCommandAfterFormat",
+                     {"/magic_format", "/magic_cmd=8A01"},
                      [] {
                        EXPECT_TRUE(FlagSeen(kFlagMagicFormat));
                        EXPECT_EQ(MagicCommand, 0x8a01);
                      }},
-        AcceptedCase{"MagicIeeeSelf", {"/magic_format", "/magic_ieee=SELF"},
+        AcceptedCase{"MagicIeeeSelf",
+                     {"/magic_format", "/magic_ieee=SELF"},
                      [] {
                        EXPECT_EQ(UseSelfAddrAsMagicAddr, 1);
                        EXPECT_EQ(MagicIEEEAddr, (IeeeAddr{}));
                      }},
-        AcceptedCase{"MagicIeeeAddress", {"/magic_format", "/magic_ieee=00-A0-c9-1-2-FF"},
+        AcceptedCase{"MagicIeeeAddress",
+                     {"/magic_format", "/magic_ieee=00-A0-c9-1-2-FF"},
                      [] {
                        EXPECT_EQ(UseSelfAddrAsMagicAddr, 0);
                        EXPECT_EQ(MagicIEEEAddr, (IeeeAddr{0x00, 0xa0, 0xc9, 0x01, 0x02, 0xff}));
                      }},
-        AcceptedCase{"TuplesFiles", {"/ethernet_tuples=ETH.TUP", "/modem_tuples=m.tup"},
+        AcceptedCase{"TuplesFiles",
+                     {"/ethernet_tuples=ETH.TUP", "/modem_tuples=m.tup"},
                      [] {
-                       EXPECT_EQ(EthernetFileName, "eth.tup");
+                       EXPECT_EQ(EthernetFileName, "ETH.TUP");
                        EXPECT_EQ(ModemFileName, "m.tup");
                      }},
         AcceptedCase{"FlagsWithoutValues",
                      {"/nolog", "/map", "/ignorecrc", "nocrc", "/token_format"},
                      [] {
-                       for (FlagIndex i : {kFlagNoLog, kFlagMap, kFlagIgnoreCrc, kFlagNoCrc,
-                                           kFlagTokenFormat}) {
+                       for (FlagIndex i :
+                            {kFlagNoLog, kFlagMap, kFlagIgnoreCrc, kFlagNoCrc, kFlagTokenFormat}) {
                          EXPECT_TRUE(FlagSeen(i)) << Flags[i].keyword;
                        }
                        EXPECT_FALSE(FlagSeen(kFlagDump));
@@ -175,10 +192,9 @@ TEST_F(FlagsTest, InitFlagsBuildsTheTableInOrderAndResetsSettings) {
   ParseOrUsage({"srom=4", "template=x", "cfid=19"});
   InitFlags();
   const std::vector<std::string> keywords = {
-      "srom=",        "/nolog",         "template=",     "/map",
-      "cfid=",        "/dump",          "dumpfile=",     "/ignorecrc",
-      "nocrc",        "/magic_format",  "/magic_ieee=",  "/magic_cmd=",
-      "/ethernet_tuples=", "/modem_tuples=", "/token_format"};
+      "srom=",        "/nolog",      "template=",         "/map",           "cfid=",
+      "/dump",        "dumpfile=",   "/ignorecrc",        "nocrc",          "/magic_format",
+      "/magic_ieee=", "/magic_cmd=", "/ethernet_tuples=", "/modem_tuples=", "/token_format"};
   ASSERT_EQ(Flags.size(), keywords.size() + 1);
   for (std::size_t i = 0; i < keywords.size(); ++i) {
     EXPECT_EQ(Flags[i].keyword, keywords[i]);
@@ -209,25 +225,29 @@ TEST_P(FlagsRefused, WritesMessageAndUsageAndExitsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, FlagsRefused,
-    ::testing::Values(
-        RefusedCase{"UnknownKeyword", {"/verbose"}, ""},
-        RefusedCase{"KeywordGivenTwice", {"/nolog", "/nolog"}, ""},
-        RefusedCase{"DumpFileWithSlashIsDumpWithBadText", {"/dumpfile=x"}, ""},
-        RefusedCase{"SromNotANumber", {"srom=abc"}, ""},
-        RefusedCase{"SromEmpty", {"srom="}, ""},
-        RefusedCase{"SromMinusZero", {"srom=-0"}, ""},
-        RefusedCase{"DumpNumberNotANumber", {"/dump=x"}, ""},
-        RefusedCase{"DumpNumberEmpty", {"/dump="}, ""},
-        RefusedCase{"MagicCommandBeforeFormat", {"/magic_cmd=1", "/magic_format"},
-                    "Must first set /magic_format flag to use /magic_cmd flag\n"},
-        RefusedCase{"MagicIeeeWithoutFormat", {"/magic_ieee=self"},
-                    "Must first set /magic_format flag to use /magic_ieee flag\n"},
-        RefusedCase{"MagicIeeeTooFewFields", {"/magic_format", "/magic_ieee=00-11-22"},
-                    "Address format is XX-XX-XX-XX-XX-XX.\n"},
-        RefusedCase{"MagicIeeeNeitherSelfNorAddress", {"/magic_format", "/magic_ieee=selfish"},
-                    "Address format is XX-XX-XX-XX-XX-XX.\n"},
-        RefusedCase{"MagicIeeeFieldTooLong", {"/magic_format", "/magic_ieee=001-1-2-3-4-5"},
-                    "Address format is XX-XX-XX-XX-XX-XX.\n"}),
+    ::testing::Values(RefusedCase{"UnknownKeyword", {"/verbose"}, ""},
+                      RefusedCase{"KeywordGivenTwice", {"/nolog", "/nolog"}, ""},
+                      RefusedCase{"DumpFileWithSlashIsDumpWithBadText", {"/dumpfile=x"}, ""},
+                      RefusedCase{"SromNotANumber", {"srom=abc"}, ""},
+                      RefusedCase{"SromEmpty", {"srom="}, ""},
+                      RefusedCase{"SromMinusZero", {"srom=-0"}, ""},
+                      RefusedCase{"DumpNumberNotANumber", {"/dump=x"}, ""},
+                      RefusedCase{"DumpNumberEmpty", {"/dump="}, ""},
+                      RefusedCase{"MagicCommandBeforeFormat",
+                                  {"/magic_cmd=1", "/magic_format"},
+                                  "Must first set /magic_format flag to use /magic_cmd flag\n"},
+                      RefusedCase{"MagicIeeeWithoutFormat",
+                                  {"/magic_ieee=self"},
+                                  "Must first set /magic_format flag to use /magic_ieee flag\n"},
+                      RefusedCase{"MagicIeeeTooFewFields",
+                                  {"/magic_format", "/magic_ieee=00-11-22"},
+                                  "Address format is XX-XX-XX-XX-XX-XX.\n"},
+                      RefusedCase{"MagicIeeeNeitherSelfNorAddress",
+                                  {"/magic_format", "/magic_ieee=selfish"},
+                                  "Address format is XX-XX-XX-XX-XX-XX.\n"},
+                      RefusedCase{"MagicIeeeFieldTooLong",
+                                  {"/magic_format", "/magic_ieee=001-1-2-3-4-5"},
+                                  "Address format is XX-XX-XX-XX-XX-XX.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlagsUsage, TextIsEighteenLinesByteForByte) {
@@ -356,12 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, ConsolePrompt,
     ::testing::Values(PromptCase{"LowerY", "y", {true}}, PromptCase{"UpperY", "Y", {true}},
                       PromptCase{"LowerN", "n", {false}}, PromptCase{"UpperN", "N\n", {false}},
-                      PromptCase{"GarbageThenY", "x q\n\x1b" "7y", {true}},
+                      PromptCase{"GarbageThenY",
+                                 "x q\n\x1b"
+                                 "7y",
+                                 {true}},
                       PromptCase{"EmptyInputIsNo", "", {false}},
                       PromptCase{"GarbageThenEndIsNo", "?!-\n", {false}},
                       // One keystroke per question, the rest stays for the next.
                       PromptCase{"TypeAheadAnswersTheNextQuestion", "yxn", {true, false}},
-                      PromptCase{"EndOfInputAnswersEveryLaterQuestionNo", "y", {true, false, false}}),
+                      PromptCase{
+                          "EndOfInputAnswersEveryLaterQuestionNo", "y", {true, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleRead, WordAndLineFromStandardInput) {

@@ -16,8 +16,12 @@ namespace {
 std::vector<std::string> Calls;
 std::vector<FlagInformation>* Table = nullptr;
 
-void OnCopy(const char* text) { Calls.push_back("copy:" + std::string(text)); }
-void OnCo(const char* text) { Calls.push_back("co:" + std::string(text)); }
+void OnCopy(const char* text) {
+  Calls.push_back("copy:" + std::string(text));
+}
+void OnCo(const char* text) {
+  Calls.push_back("co:" + std::string(text));
+}
 // Records whether its own entry was already marked seen when it ran.
 void OnLevel(const char* text) {
   Calls.push_back("level:" + std::string(text) + ":seen=" + std::to_string((*Table)[2].seen));
@@ -60,33 +64,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeywordsTest,
     ::testing::Values(
         ParseCase{"NoArguments", {}, 1, {0, 0, 0, 0}, {}},
-        ParseCase{"LowerCasesKeywordAndValue", {"COPY=A.TXT"}, 1, {1, 0, 0, 0}, {"copy:a.txt"}},
+        ParseCase{"KeywordInAnyCaseValueAsTyped", {"COPY=A.TXT"}, 1, {1, 0, 0, 0}, {"copy:A.TXT"}},
         ParseCase{"EmptyValue", {"copy="}, 1, {1, 0, 0, 0}, {"copy:"}},
         // "co" is a prefix of "copy=" but comes later: the earlier entry wins
         // when it matches, the shorter one takes what it does not.
-        ParseCase{"FirstMatchingEntryWins", {"copy=x", "cop"}, 1, {1, 1, 0, 0},
-                  {"copy:x", "co:p"}},
+        ParseCase{"FirstMatchingEntryWins", {"copy=x", "cop"}, 1, {1, 1, 0, 0}, {"copy:x", "co:p"}},
         ParseCase{"KeywordWithoutHandler", {"/QUIET"}, 1, {0, 0, 0, 1}, {}},
         ParseCase{"TrailingTextAfterBareKeyword", {"/quietly"}, 1, {0, 0, 0, 1}, {}},
         ParseCase{"UnknownArgument", {"/loud"}, 0, {0, 0, 0, 0}, {}},
         ParseCase{"ArgumentShorterThanKeyword", {"/lev"}, 0, {0, 0, 0, 0}, {}},
         ParseCase{"RepeatedKeyword", {"/quiet", "/quiet"}, 0, {0, 0, 0, 1}, {}},
-        ParseCase{"RepeatedKeywordWithOtherValue", {"copy=a", "copy=b"}, 0, {1, 0, 0, 0},
-                  {"copy:a"}},
+        ParseCase{
+            "RepeatedKeywordWithOtherValue", {"copy=a", "copy=b"}, 0, {1, 0, 0, 0}, {"copy:a"}},
         ParseCase{"StopsAtFirstFailure", {"/quiet", "/loud", "copy=a"}, 0, {0, 0, 0, 1}, {}},
-        ParseCase{"HandlerRunsBeforeSeenIsSet", {"/level=3"}, 1, {0, 0, 1, 0},
-                  {"level:=3:seen=0"}}),
+        ParseCase{
+            "HandlerRunsBeforeSeenIsSet", {"/level=3"}, 1, {0, 0, 1, 0}, {"level:=3:seen=0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeywordsParse, LowerCasesOnlyTheArgumentsItExamined) {
+TEST(KeywordsParse, LeavesTheArgumentsAsTyped) {
   std::vector<FlagInformation> table = TestTable();
   Table = &table;
   Calls.clear();
   CommandLine line({"/QUIET", "/LOUD", "COPY=X"});
   EXPECT_EQ(ParseParams(line.argc(), line.argv(), table), 0);
-  EXPECT_EQ(line[1], "/quiet");
-  EXPECT_EQ(line[2], "/loud");
-  EXPECT_EQ(line[3], "COPY=X");  // never examined
+  EXPECT_EQ(line[1], "/QUIET");
+  EXPECT_EQ(line[2], "/LOUD");
+  EXPECT_EQ(line[3], "COPY=X");
   Table = nullptr;
 }
 

@@ -3,12 +3,11 @@
 // PCI functions as sysfs lists them (order, handles, registers, drivers).
 #include "platform/linux/linux_platform.h"
 
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +72,24 @@ TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
   // Each call waits for the next step of the counter: never less than one
   // period in all (a preempted run can only take longer).
   EXPECT_GE(elapsed_ns, (kCalls - 1) * kTickNs);
+}
+
+TEST(LinuxTickCounter, AWaitAfterARegisterAccessLastsAWholePeriod) {
+  auto previous = InstallPlatform(std::make_unique<TickOnlyPlatform>());
+  double shortest_ns = 1e9;
+  for (int i = 0; i < 2000; ++i) {
+    // Something else takes a moment, as a port access does, then the wait.
+    const auto busy_until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(300 + i % 700);
+    while (std::chrono::steady_clock::now() < busy_until) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Delay840nSec();
+    shortest_ns = std::min(
+        shortest_ns,
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+  }
+  InstallPlatform(std::move(previous));
+  EXPECT_GE(shortest_ns, 0.95 * kTickNs);
 }
 
 std::string RootMessage(const char* program) {
@@ -183,8 +200,8 @@ TEST_F(LinuxPlatformAsRoot, FindsEveryFunctionInBusDeviceFunctionOrder) {
   for (const auto& [id, handles] : by_id) {
     for (std::size_t index = 0; index <= handles.size(); ++index) {
       std::uint16_t handle = 0;
-      const bool found = platform_->FindPciDevice(id.first, id.second,
-                                                  static_cast<std::uint16_t>(index), handle);
+      const bool found =
+          platform_->FindPciDevice(id.first, id.second, static_cast<std::uint16_t>(index), handle);
       if (index < handles.size()) {
         ASSERT_TRUE(found) << std::hex << id.first << ":" << id.second << " #" << index;
         EXPECT_EQ(handle, handles[index]);

@@ -82,11 +82,30 @@ std::string Who(std::string_view program) {
 
 namespace linux_platform {
 
+// After a pause in the readings the count holds its value and its next step
+// comes a whole timer period (about 838 ns) later, so a wait that follows a
+// register access lasts the whole period however the access fell against the
+// clock. Readings that follow each other closely, as in back-to-back waits,
+// see the count step at the timer's own pace. The count never goes up.
 std::uint16_t TickCounter() {
+  constexpr std::uint64_t kPauseNs = 200;
+  constexpr std::uint64_t kNs = 1000000000u;
+  static std::uint64_t held_ns = 0;  // time the count has been held back in all
+  static std::uint64_t last_ns = 0;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t ticks = static_cast<std::uint64_t>(now.tv_sec) * kTimerHz +
-                              static_cast<std::uint64_t>(now.tv_nsec) * kTimerHz / 1000000000u;
+  const std::uint64_t now_ns =
+      static_cast<std::uint64_t>(now.tv_sec) * kNs + static_cast<std::uint64_t>(now.tv_nsec);
+  const bool paused = now_ns - last_ns > kPauseNs;
+  last_ns = now_ns;
+  std::uint64_t t = now_ns - held_ns;
+  const std::uint64_t ticks = t / kNs * kTimerHz + t % kNs * kTimerHz / kNs;
+  if (paused) {
+    // Start of the current period, rounded up so that it maps to `ticks`.
+    const std::uint64_t start =
+        ticks / kTimerHz * kNs + (ticks % kTimerHz * kNs + kTimerHz - 1) / kTimerHz;
+    if (start <= t) held_ns += t - start;
+  }
   // Down-counter, two counts per input clock, modulo 65536.
   return static_cast<std::uint16_t>(std::uint64_t{0} - ticks * 2);
 }
@@ -146,8 +165,8 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program) {
   for (pci_dev* dev = access->devices; dev != nullptr; dev = dev->next) {
     if (dev->domain != 0) continue;  // no 16-bit handle can name it
     pci_fill_info(dev, PCI_FILL_IDENT);
-    const auto handle = static_cast<std::uint16_t>((dev->bus << 8) | ((dev->dev & 0x1f) << 3) |
-                                                   (dev->func & 0x7));
+    const auto handle =
+        static_cast<std::uint16_t>((dev->bus << 8) | ((dev->dev & 0x1f) << 3) | (dev->func & 0x7));
     platform->functions_.push_back({handle, dev->vendor_id, dev->device_id, dev});
   }
   std::sort(platform->functions_.begin(), platform->functions_.end(),
@@ -167,14 +186,18 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program) {
 
 }  // namespace linux_platform
 
-void LinuxPlatform::AccessCloser::operator()(pci_access* access) const { pci_cleanup(access); }
+void LinuxPlatform::AccessCloser::operator()(pci_access* access) const {
+  pci_cleanup(access);
+}
 
 LinuxPlatform::~LinuxPlatform() = default;
 
-bool LinuxPlatform::VerifyPciBios() { return access_ != nullptr; }
+bool LinuxPlatform::VerifyPciBios() {
+  return access_ != nullptr;
+}
 
-bool LinuxPlatform::FindPciDevice(std::uint16_t vendor, std::uint16_t device,
-                                  std::uint16_t index, std::uint16_t& handle) {
+bool LinuxPlatform::FindPciDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
+                                  std::uint16_t& handle) {
   unsigned matches = 0;
   for (const Function& function : functions_) {
     if (function.vendor != vendor || function.device != device) continue;
@@ -188,9 +211,9 @@ bool LinuxPlatform::FindPciDevice(std::uint16_t vendor, std::uint16_t device,
 }
 
 pci_dev* LinuxPlatform::Lookup(std::uint16_t handle) const {
-  const auto found =
-      std::lower_bound(functions_.begin(), functions_.end(), handle,
-                       [](const Function& function, std::uint16_t h) { return function.handle < h; });
+  const auto found = std::lower_bound(
+      functions_.begin(), functions_.end(), handle,
+      [](const Function& function, std::uint16_t h) { return function.handle < h; });
   return found != functions_.end() && found->handle == handle ? found->dev : nullptr;
 }
 
@@ -262,14 +285,18 @@ void LinuxPlatform::OutPort(std::uint16_t port, int width, std::uint32_t value) 
 #endif
 }
 
-std::uint16_t LinuxPlatform::ReadTickCounter() { return linux_platform::TickCounter(); }
+std::uint16_t LinuxPlatform::ReadTickCounter() {
+  return linux_platform::TickCounter();
+}
 
-bool LinuxPlatform::MemoryManagerActive() { return false; }
+bool LinuxPlatform::MemoryManagerActive() {
+  return false;
+}
 
 std::optional<std::string> LinuxPlatform::BoundDriver(std::uint16_t handle) {
   std::error_code error;
-  const std::filesystem::path link = std::filesystem::path(kSysfsDevices) /
-                                     linux_platform::SysfsName(handle) / "driver";
+  const std::filesystem::path link =
+      std::filesystem::path(kSysfsDevices) / linux_platform::SysfsName(handle) / "driver";
   const std::filesystem::path target = std::filesystem::read_symlink(link, error);
   if (error || target.filename().empty()) return std::nullopt;
   return target.filename().string();

@@ -30,7 +30,9 @@ namespace {
 // Modelled costs of the platform operations, in virtual nanoseconds.
 constexpr std::uint64_t kPortAccessNs = 10;
 constexpr std::uint64_t kConfigAccessNs = 100;
-constexpr std::uint64_t kTickReadNs = 20;
+// Latching and reading the timer is one write and two reads of slow ISA
+// ports.
+constexpr std::uint64_t kTickReadNs = 250;
 constexpr std::uint64_t kMemoryReadNs = 10;
 
 // Channel 0 of the PC timer: its input clock, and a count that steps by 2 per
@@ -44,6 +46,10 @@ constexpr std::uint16_t kCsrStride = 8;
 constexpr std::size_t kCsrCount = kCsrWindow / kCsrStride;
 constexpr std::size_t kCsr9 = 9;
 constexpr std::uint32_t kCsr9Cs = 0x1, kCsr9Sk = 0x2, kCsr9Di = 0x4, kCsr9Do = 0x8;
+// The serial ROM select bit: without it CSR9 does not drive the SROM and
+// its chip select stays low.
+constexpr std::uint32_t kCsr9RomSelect = 0x800;
+bool ChipSelect(std::uint32_t csr9) { return (csr9 & kCsr9Cs) && (csr9 & kCsr9RomSelect); }
 
 // Configuration space words.
 constexpr std::uint16_t kVendorId = 0x1011;
@@ -347,11 +353,15 @@ struct SimMachine::Impl {
       if (c.handle() == handle) return &c;
     return nullptr;
   }
+  // The programs hammer one CSR9 at a time, so the last controller that
+  // answered is asked first.
   SimController* Decoder(std::uint32_t port) {
+    if (last_decoder && last_decoder->decodes(port)) return last_decoder;
     for (auto& c : controllers)
-      if (c.decodes(port)) return &c;
+      if (c.decodes(port)) return last_decoder = &c;
     return nullptr;
   }
+  SimController* last_decoder = nullptr;
 };
 
 namespace {
@@ -452,6 +462,7 @@ void SimMachine::Impl::ReadControllers(const json& list) {
         Fail(where + ": bus " + std::to_string(c.bus) + ", device " + std::to_string(c.device) +
              ", function " + std::to_string(c.function) + " is taken by " + there);
       }
+      // Both spaces start on an 80h boundary, so they overlap only when equal.
       if (other.io_base == c.io_base) {
         Fail(object.Where("io_base") + ": ports " + Hex(c.io_base, 4) + "-" +
              Hex(c.io_base + kCsrWindow - 1, 4) + " overlap those of " + there);
@@ -572,7 +583,7 @@ bool SimMachine::WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std
   // Leaving sleep, the controller drives the SROM lines again as CSR9 holds them.
   if (was_asleep && !c->asleep() && c->srom && !c->csr9_dead) {
     const std::uint32_t csr9 = c->csrs[kCsr9];
-    c->srom->eeprom.SetPins(csr9 & kCsr9Cs, csr9 & kCsr9Sk, csr9 & kCsr9Di, now_ns_);
+    c->srom->eeprom.SetPins(ChipSelect(csr9), csr9 & kCsr9Sk, csr9 & kCsr9Di, now_ns_);
   }
   return true;
 }
@@ -637,7 +648,7 @@ void SimMachine::OutPort(std::uint16_t port, int width, std::uint32_t value) {
   const std::uint32_t csr9 = csr9_of->csrs[kCsr9];
   if (record_csr9_) csr9_log_.push_back(csr9);
   if (csr9_of->csr9_dead || csr9_of->asleep() || !csr9_of->srom) return;
-  csr9_of->srom->eeprom.SetPins(csr9 & kCsr9Cs, csr9 & kCsr9Sk, csr9 & kCsr9Di, now_ns_);
+  csr9_of->srom->eeprom.SetPins(ChipSelect(csr9), csr9 & kCsr9Sk, csr9 & kCsr9Di, now_ns_);
 }
 
 std::uint16_t SimMachine::ReadTickCounter() {
