@@ -8,6 +8,7 @@
 // time, and the end of the input answers no: a question never waits for
 // input that cannot come and never defaults to yes.
 #include "console.h"
+#include "progress.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -97,6 +98,7 @@ bool ReadYesNo(bool terminal) {
 }  // namespace
 
 void ConsoleUi::Error(std::string_view text) {
+  ClearProgressLine();
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -105,6 +107,7 @@ void ConsoleUi::Error(std::string_view text) {
 namespace {
 
 void Ask(std::string_view text) {
+  ClearProgressLine();
   std::fflush(stderr);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

@@ -539,3 +539,42 @@ TEST_F(Production, TuplesFollowTheTemplateIntoAFourKCardBusSrom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Production, OnATerminalProgressIsShownOnOneLineAndClearedBeforeTheNextMessage) {
+  AddBoard("a", ValidImage({0}, kBoardAddress), 4);
+  lab.Write();
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  run.args = {"template=t.txt"};
+  run.cwd = lab.dir();
+  run.env = {{"SROM_MACHINE", lab.path("machine.json")}};
+  run.input = "yn";
+  const auto result = RunInTerminal(run);
+  ASSERT_EQ(result.exit_code, 0) << result.out;
+  // The terminal turns line ends into CR LF.
+  const std::string& screen = result.out;
+  const auto writing = screen.find("\rWriting SROM #1: 64/64 words");
+  const auto verifying = screen.find("\rVerifying SROM #1: 64/64 words");
+  const auto report = screen.find("\r\033[KAddress 02-00-5e-10-00-00 written to SROM #1.");
+  ASSERT_NE(writing, std::string::npos) << screen;
+  ASSERT_NE(verifying, std::string::npos) << screen;
+  ASSERT_NE(report, std::string::npos) << screen;
+  EXPECT_LT(writing, verifying);
+  EXPECT_LT(verifying, report);
+  EXPECT_NE(screen.find("\rWriting SROM #1: 1/64 words"), std::string::npos);
+}
+
+TEST_F(Production, WithoutATerminalTheOutputIsExactlyTheMessages) {
+  AddBoard("a", std::nullopt, 4);
+  const auto result = Run({"template=t.txt"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto after_banner = result.out.find("Address ");
+  ASSERT_NE(after_banner, std::string::npos);
+  EXPECT_EQ(result.out.substr(after_banner), "Address 02-00-5e-10-00-00 written to SROM #1.\n");
+  EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,6 +89,48 @@ ProgramResult RunProgram(const ProgramRun& run) {
   if (in_fd >= 0) close(in_fd);
   close(out_pipe[0]);
   close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+ProgramResult RunInTerminal(const ProgramRun& run) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty");
+  if (pid == 0) {
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+    for (const auto& name : run.unset_env) unsetenv(name.c_str());
+    for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(run.program.c_str()));
+    for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execve(run.program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  ProgramResult result;
+  std::size_t typed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fd{master, POLLIN, 0};
+    const int ready = poll(&fd, 1, 50);
+    if (ready > 0) {
+      char buffer[4096];
+      const ssize_t r = read(master, buffer, sizeof buffer);
+      if (r <= 0) break;  // the program closed the terminal
+      result.out.append(buffer, static_cast<std::size_t>(r));
+    } else if (ready == 0 && typed < run.input.size()) {
+      // One key whenever the program is quiet, as a person would type.
+      if (write(master, &run.input[typed], 1) == 1) ++typed;
+    }
+  }
+  close(master);
   int status = 0;
   waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

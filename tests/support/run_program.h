@@ -24,6 +24,10 @@ struct ProgramRun {
 };
 
 ProgramResult RunProgram(const ProgramRun& run);
+// Runs the program on a pseudo-terminal, as an operator at a console would:
+// standard input, output and error are all the terminal; `out` receives
+// everything it shows, keys are typed from `input` one at a time.
+ProgramResult RunInTerminal(const ProgramRun& run);
 
 // A fresh empty directory under the test temp dir, removed by its owner.
 class TempDir {
