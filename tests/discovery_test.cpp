@@ -3,7 +3,10 @@
 // messages and exit codes of every failure on the way.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 
 #include "dev.h"
 #include "support/sim_lab.h"
@@ -354,6 +357,31 @@ TEST(Addresses, SromNameDescribesTheBoard) {
   EXPECT_STREQ(SROMName(unnamed), "Quillon Semiconductor with CFID=0025 DevNum=7");
   InsertItem(one.get(), &other);
   EXPECT_STREQ(SROMName(one), "SROM shared by 2 boards");
+}
+
+}  // namespace
+
+namespace {
+
+bool HasFamilyController() {
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/pci/devices")) {
+    const std::string vendor = ReadFile(entry.path() / "vendor");
+    if (vendor.rfind("0x1011", 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(RealMachine, WithoutAControllerOfTheFamilyTheMapSaysSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "the real machine needs root";
+  if (!std::filesystem::exists("/sys/bus/pci/devices")) GTEST_SKIP() << "no PCI bus here";
+  if (HasFamilyController()) GTEST_SKIP() << "this machine has a controller of the family";
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  run.args = {"/map"};
+  run.unset_env = {"SROM_MACHINE"};
+  const auto result = RunProgram(run);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "No supported NICs found on this machine\n");
 }
 
 }  // namespace
