@@ -5,7 +5,7 @@
 // Input: the arguments, separated by NUL bytes (at most 64 of them).
 // Checked on every input: the parser accepts exactly when every argument
 // matched a keyword of its own (so each accepted argument sets one seen
-// flag), the arguments it examined are lower case, and every handler is
+// flag), the arguments are left as they were typed, and every handler is
 // given text inside its argument.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,7 @@ namespace {
 // The arguments of the input being parsed.
 struct Arguments {
   std::vector<std::string> texts;
+  std::vector<std::string> typed;  // a copy, to see that the parser leaves them alone
   std::vector<char*> argv;
 };
 const Arguments* Current = nullptr;
@@ -90,12 +91,9 @@ void Split(const std::uint8_t* data, std::size_t size, Arguments& args) {
     }
   }
   if (!current.empty() && args.texts.size() < 65) args.texts.push_back(current);
+  args.typed = args.texts;
   for (std::string& text : args.texts) args.argv.push_back(text.data());
   args.argv.push_back(nullptr);
-}
-
-bool IsUpper(char c) {
-  return c >= 'A' && c <= 'Z';
 }
 
 }  // namespace
@@ -119,12 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // one argument did not.
   if (result == 1 && seen != argc - 1) std::abort();
   if (result == 0 && seen >= argc - 1) std::abort();
-  // The arguments up to the one refused are lower case.
-  for (int i = 1; i <= seen && i < argc; ++i) {
-    const char* text = args.argv[static_cast<std::size_t>(i)];
-    for (std::size_t k = 0; text[k] != '\0'; ++k) {
-      if (IsUpper(text[k])) std::abort();
-    }
+  // The parser reads the arguments; it never changes them.
+  for (int i = 1; i < argc; ++i) {
+    if (args.typed[static_cast<std::size_t>(i)] != args.argv[static_cast<std::size_t>(i)])
+      std::abort();
   }
   Current = nullptr;
   return 0;

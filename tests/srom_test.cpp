@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "dev.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
 #include "srom.h"
@@ -292,5 +293,24 @@ INSTANTIATE_TEST_SUITE_P(
         SelectFaultCase{{"config_write_fails"},
                         "Failed to write configuration WORD\nFailed to exit sleep mode"
                         "Failed to wake up chip"}));
+
+}  // namespace
+
+namespace {
+
+TEST(SromVerification, AFourKSromIsComparedWhole) {
+  auto image = Counting(512);
+  OneBoard board("93C66", image);
+  CaptureUi ui;
+  DevInf controller{kHandle, 0x4119, 0};
+  DevGroup group = NewList<DevInf>();
+  InsertItem(group.get(), &controller);
+  SromImage expected{};
+  std::copy(image.begin(), image.end(), expected.begin());
+  EXPECT_EQ(VerifySROM(expected, group), 1);
+  expected[300] ^= 1;  // beyond the first 128 bytes
+  EXPECT_EQ(VerifySROM(expected, group), 0);
+  EXPECT_EQ(ui.errors, "");
+}
 
 }  // namespace

@@ -18,6 +18,23 @@
 
 extern char** environ;
 
+namespace {
+
+// In the forked child: directory, environment, then the program itself.
+[[noreturn]] void ExecInChild(const ProgramRun& run) {
+  if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+  for (const auto& name : run.unset_env) unsetenv(name.c_str());
+  for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(run.program.c_str()));
+  for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execve(run.program.c_str(), argv.data(), environ);
+  _exit(127);
+}
+
+}  // namespace
+
 ProgramResult RunProgram(const ProgramRun& run) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
@@ -29,15 +46,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
-    for (const auto& name : run.unset_env) unsetenv(name.c_str());
-    for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(run.program.c_str()));
-    for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execve(run.program.c_str(), argv.data(), environ);
-    _exit(127);
+    ExecInChild(run);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -99,17 +108,7 @@ ProgramResult RunInTerminal(const ProgramRun& run) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty");
-  if (pid == 0) {
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
-    for (const auto& name : run.unset_env) unsetenv(name.c_str());
-    for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(run.program.c_str()));
-    for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execve(run.program.c_str(), argv.data(), environ);
-    _exit(127);
-  }
+  if (pid == 0) ExecInChild(run);
   ProgramResult result;
   std::size_t typed = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
