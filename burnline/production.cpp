@@ -212,18 +212,19 @@ int ProgramSROMs() {
   SettleAddressInFlight();
   const int first = FlagSeen(kFlagSrom) ? ChosenDev : 0;
   const bool tuples = FlagSeen(kFlagEthernetTuples) || FlagSeen(kFlagModemTuples);
+  const bool with_template = FlagSeen(kFlagTemplate) && TmpltName;
   for (DevIndx = first; DevIndx < SROMCount; ++DevIndx) {
     CurrROM = IndxItemInfo(ROMList, DevIndx);
     const DevInf controller = *IndxItemInfo(*CurrROM, 0);
 
-    if (!TmpltName && ListLength(*CurrROM) > 1) {
+    if (!with_template && ListLength(*CurrROM) > 1) {
       Error(StrPrintf("Error : Template file name must be given for SROM #%d", DevIndx + 1));
       std::exit(1);
     }
 
     int r = 0;
     std::uint16_t cis_low = 0, cis_high = 0;
-    if (TmpltName) {
+    if (with_template) {
       r = Dump(*TmpltName, controller, cis_low, cis_high);
       if (r == 1 || r == 2) {
         const IeeeAddr written = IEEEAddr;
@@ -241,7 +242,7 @@ int ProgramSROMs() {
       Error("Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n");
       continue;
     }
-    if (TmpltName && r == 0) continue;
+    if (with_template && r == 0) continue;
     WriteTuplesToSROM(cis_low, cis_high);
   }
   return 0;

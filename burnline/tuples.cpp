@@ -140,8 +140,22 @@ std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::str
   return bytes;
 }
 
-// A block must end by the end of the tuples area and, in the Magic Packet
-// layout of a 4K SROM, before the Magic Packet block at 480-511.
+// True while the SROM being handled keeps a Magic Packet block at 480-511:
+// in the layout of "/magic_format", or in the one where the ROM CRC stays at
+// 126-127 and the block is there because its CRC-8 is right.
+bool MagicBlockKept = false;
+
+bool SromKeepsMagicBlock() {
+  if (!BigSROM) return false;
+  if (MagicFormat) return true;
+  std::array<std::uint8_t, kMagicBlockBytes> block{};
+  std::uint16_t address = kBigMagicBlock;
+  if (!ReadSROM(address, block.size(), block)) return false;
+  return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) != 0;
+}
+
+// A block must end by the end of the tuples area and, where a 4K SROM keeps
+// a Magic Packet block, before that block at 480-511.
 bool BlockFits(std::uint16_t offset, std::uint16_t length, const char* function_name,
                const char* too_long) {
   const std::size_t end = std::size_t{offset} + length;
@@ -149,7 +163,7 @@ bool BlockFits(std::uint16_t offset, std::uint16_t length, const char* function_
     Error(too_long);
     return false;
   }
-  if (MagicFormat && BigSROM && end > kBigMagicBlock) {
+  if (MagicBlockKept && end > kBigMagicBlock) {
     Error(StrPrintf("Error : %s tuples would overwrite the Magic Packet block at offset %xh\n",
                     function_name, static_cast<unsigned>(kBigMagicBlock)));
     return false;
@@ -299,6 +313,7 @@ int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
     GetModemTuplesOffset(static_cast<std::uint8_t>(cis_high & 0xFF));
   }
   if (!FlagSeen(kFlagEthernetTuples)) return 0;
+  MagicBlockKept = SromKeepsMagicBlock();
   if (!CheckTuplesOffsets()) return 0;
 
   const auto ethernet = ReadTuples(EthernetFileName, EthernetTuplesLen, kUnableEthernet);

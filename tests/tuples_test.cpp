@@ -110,6 +110,17 @@ std::vector<std::uint8_t> MagicImage(const std::array<std::uint8_t, 4>& cis, std
   return Bytes(image, size);
 }
 
+// A 4K image whose ROM CRC stays at 126-127 and which keeps a Magic Packet
+// block at 480 with a right CRC-8.
+std::vector<std::uint8_t> PlainImageWithMagicBlock(const std::array<std::uint8_t, 4>& cis) {
+  const auto magic = MagicImage(cis, 512);
+  SromImage image{};
+  std::copy(magic.begin(), magic.end(), image.begin());
+  PutWord(image, 94, 0);
+  PutWord(image, 126, ROMCRC(std::span(image).first(126)));
+  return Bytes(image, 512);
+}
+
 struct Outcome {
   int result = -1;
   std::string out;     // standard output
@@ -562,6 +573,7 @@ TEST(Tuples, TuplesNeverReachTheMagicPacketBlock) {
     int modem_offset;  // -1: none
     std::size_t modem_length;
     const char* refusal;
+    bool block_kept_at_480 = false;  // plain ROM CRC, yet a block with a right CRC-8
   };
   const Case cases[] = {
       {"Ethernet block ending at 480", 1, 472, 8, -1, 0, nullptr},
@@ -570,10 +582,15 @@ TEST(Tuples, TuplesNeverReachTheMagicPacketBlock) {
       {"modem block reaching 480", 1, 96, 2, 472, 9,
        "Error : Modem tuples would overwrite the Magic Packet block at offset 1e0h\n"},
       {"plain layout: no block at 480", 0, 472, 9, -1, 0, nullptr},
+      {"plain ROM CRC, block kept at 480", 0, 472, 9, -1, 0,
+       "Error : Ethernet tuples would overwrite the Magic Packet block at offset 1e0h\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto image = MagicImage({0x02, 0x4C, 0x00, 0x00}, 512);
+    const std::array<std::uint8_t, 4> pointer = {0x02, 0x4C, 0x00, 0x00};
+    const auto image = c.magic               ? MagicImage(pointer, 512)
+                       : c.block_kept_at_480 ? PlainImageWithMagicBlock(pointer)
+                                             : PlainImage(pointer, 512);
     Board board("93C66", image);
     MagicFormat = c.magic;
     const auto ethernet = Counting(c.ethernet_length, 1);
