@@ -49,6 +49,20 @@ constexpr std::size_t kControllerEntryBytes = 3;
 // Upper bound of an enumeration by index: every bus, device and function.
 constexpr int kMaxPciFunctions = 256 * 32 * 8;
 
+// Holds back the messages of the shared code while it lives.
+class SilentUi : public UserInterface {
+ public:
+  SilentUi() : previous_(SetUserInterface(this)) {}
+  ~SilentUi() override { SetUserInterface(previous_); }
+  SilentUi(const SilentUi&) = delete;
+  SilentUi& operator=(const SilentUi&) = delete;
+  void Error(std::string_view) override {}
+  bool Prompt(std::string_view) override { return false; }
+
+ private:
+  UserInterface* previous_;
+};
+
 DevGroup& NewGroup() {
   Groups.push_back(NewList<DevInf>());
   return Groups.back();
@@ -272,11 +286,25 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
   for (std::size_t i = 0; i < remaining.size(); ++i)
     if (!ReadMarks(remaining[i]->handle, saved[i])) return 0;
 
-  // Whatever happens from here on, every SROM gets its own bytes back.
-  auto restore = [&]() {
+  // Whatever happens from here on, every SROM gets its own bytes back. After
+  // a failure that has been reported, the messages of the attempt are held
+  // back and only an SROM left changed is named.
+  auto restore = [&](bool after_failure = true) {
     bool ok = true;
-    for (std::size_t i = 0; i < remaining.size(); ++i)
-      if (!WriteMarks(remaining[i]->handle, saved[i])) ok = false;
+    for (std::size_t i = 0; i < remaining.size(); ++i) {
+      bool written;
+      if (after_failure) {
+        SilentUi silent;
+        written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
+      } else {
+        written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
+      }
+      if (!written && after_failure)
+        Error(StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
+                        "restored.\n",
+                        GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
+      ok = ok && written;
+    }
     return ok;
   };
 
@@ -339,7 +367,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
     }
   }
 
-  if (!restore()) return 0;
+  if (!restore(false)) return 0;
   while (!ListEnd(dev_list.get())) RemoveItem(dev_list.get());
   return 1;
 }

@@ -153,6 +153,23 @@ TEST(Grouping, FiveControllersMayShareABlankSromButNotSix) {
   }
 }
 
+TEST(Grouping, AFailurePartWayStillGivesEverySromItsBytesBack) {
+  SimLab lab;
+  // The SROM at device 5 is marked first; the one at device 4 cannot be
+  // written, which ends the run after device 5's SROM was changed.
+  lab.AddController({.bus = 1, .device = 4, .srom = "stuck"});
+  lab.AddController({.bus = 1, .device = 5, .srom = "g"});
+  lab.AddSrom({.name = "stuck", .image = Garbage(), .faults = nlohmann::json::array({"stuck_busy"})});
+  lab.AddSrom({.name = "g", .image = Garbage()});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "SROM did not end busy state in write command\n"
+            "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be restored.\n");
+  EXPECT_EQ(lab.SromBytes("g"), Garbage());
+}
+
 TEST(Grouping, LeavesEveryPowerModeAsItWas) {
   SimLab lab;
   lab.AddController({.bus = 1, .device = 4, .cfdd = "8000", .srom = "blank"});
@@ -184,6 +201,8 @@ struct FailureCase {
   std::string input;
   int exit_code;
   std::string err;
+  nlohmann::json srom_faults = nlohmann::json::array();
+  bool blank = false;                 // the SROM holds no valid image
 };
 
 class DiscoveryFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -193,7 +212,9 @@ TEST_P(DiscoveryFailures, EndTheRunWithTheirMessage) {
   SimLab lab;
   lab.AddController({.bus = 1, .device = 4, .device_id = c.device_id, .revision = "22",
                      .srom = "a", .faults = c.faults});
-  lab.AddSrom({.name = "a", .image = ValidImage({0}, kAddress)});
+  lab.AddSrom({.name = "a",
+               .image = c.blank ? std::nullopt : std::optional(ValidImage({0}, kAddress)),
+               .faults = c.srom_faults});
   for (const auto& [key, value] : c.extra.items()) lab.extra()[key] = value;
   lab.Write();
   const auto result = lab.Burnline({"/map"}, c.input);
@@ -218,7 +239,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to access CSR9. Did not access SROM"},
         FailureCase{"BarHigh", {}, {"bar_high_nonzero"}, "0009", "", 1,
                     "Bad BIOS initialization value in CBIO reg bits 16..31\n"
-                    "Bad BIOS initialization value in CBIO reg bits 16..31\n"}),
+                    "Bad BIOS initialization value in CBIO reg bits 16..31\n"},
+        FailureCase{"ConfigWritesFail", {}, {"config_write_fails"}, "0009", "", 1,
+                    "Failed to write configuration WORD\nFailed to exit sleep mode"
+                    "Failed to wake up chip"
+                    "Failed to write configuration WORD\nFailed to exit sleep mode"
+                    "Failed to wake up chip"},
+        FailureCase{"SromDoesNotAnswer", {}, {}, "0009", "", 1,
+                    "SROM did not become busy in read command\nError initializing SROM"
+                    "SROM did not become busy in read command\nError initializing SROM",
+                    nlohmann::json::array({"no_answer"})},
+        // Grouping a blank SROM writes marks into it; a part that cannot be
+        // written ends the run.
+        FailureCase{"BlankSromStuckBusy", {}, {}, "0009", "", 1,
+                    "SROM did not end busy state in write command\n"
+                    "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
+                    "restored.\n",
+                    nlohmann::json::array({"stuck_busy"}), true},
+        FailureCase{"BlankSromNeverBusy", {}, {}, "0009", "", 1,
+                    "SROM did not become busy in write command\n"
+                    "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
+                    "restored.\n",
+                    nlohmann::json::array({"never_busy"}), true},
+        FailureCase{"BlankSromFailsAMarkWord", {}, {}, "0009", "", 1,
+                    "SROM did not end busy state in write command\n"
+                    "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
+                    "restored.\n",
+                    nlohmann::json::array({{{"fail_write_at_word", 56}}}), true},
+        // A valid SROM is grouped by reading alone: write faults do not show.
+        FailureCase{"ValidSromStuckBusy", {}, {}, "0009", "", 0, "",
+                    nlohmann::json::array({"stuck_busy"})}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DiscoveryPrompts, TheMemoryManagerQuestionIsAskedOnStandardOutput) {
