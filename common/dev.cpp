@@ -439,5 +439,9 @@ int IncrAddr(IeeeAddr& address) {
     address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum & 0xFF);
     carry = sum >> 8;
   }
+  // Past the top of the 48-bit space the count would start again from 0
+  // and hand out addresses a second time; it stops at FF-FF-FF-FF-FF-FF
+  // instead, a multicast address that is never handed out.
+  if (carry != 0) address.fill(0xFF);
   return 1;
 }
