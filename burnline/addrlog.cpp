@@ -37,7 +37,8 @@ class AddrLock {
 
   void Acquire() {
     if (held()) return;
-    fd_ = ::open(kAddrLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Every station's user must be able to take the lock, whoever made it.
+    fd_ = ::open(kAddrLockFile, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
       std::exit(1);
@@ -45,11 +46,12 @@ class AddrLock {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
     if (errno == EWOULDBLOCK) {
       Out("Waiting for another burnline run to finish with addr.log...\n");
-      while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) break;
+      int result;
+      while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
       }
-      return;
+      if (result == 0) return;
     }
+    // Without the lock two stations could hand out one address twice.
     Error(StrPrintf("Error : Unable to lock %s.\n", kAddrLockFile));
     std::exit(1);
   }
@@ -78,7 +80,8 @@ bool ScanAddress(const std::string& text, IeeeAddr& address) {
   return true;
 }
 
-// Reads at most `limit` bytes of a small text file.
+// Reads at most `limit` bytes of a small text file; nothing when it cannot
+// be opened (errno tells why).
 std::optional<std::string> ReadSmallFile(const char* name, std::size_t limit = 4096) {
   std::FILE* file = std::fopen(name, "r");
   if (!file) return std::nullopt;
@@ -96,6 +99,9 @@ bool ReplaceFile(const char* name, const std::string& text) {
   const std::string temp = StrPrintf("%s.new", name);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // The new file keeps the access rights of the one it replaces.
+  struct stat old{};
+  if (::stat(name, &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
@@ -164,9 +170,9 @@ void SettleUnderLock() {
     }
   }
   Error(StrPrintf(
-      "Warning : A previous run stopped while address %s was being written to an SROM.\n"
-      "          That address counts as used; %s now holds %s.\n",
-      AddrText(record->written).c_str(), kAddrLogFile,
+      "Warning : A previous run stopped while the address %s of %s was being written\n"
+      "          to an SROM. That address counts as used; %s now holds %s.\n",
+      AddrText(record->written).c_str(), kAddrLogFile, kAddrLogFile,
       AddrText(have_log && Compare(logged, record->next) > 0 ? logged : record->next).c_str()));
   DropPending();
 }
@@ -216,14 +222,19 @@ int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create) {
     Error(StrPrintf("Error : Illegal address in file %s.\n", file_name));
     return 0;
   }
-  if (!may_create) {
+  // Only a file that is not there may be started afresh; one that exists
+  // but cannot be read still holds the next address.
+  if (!may_create || errno != ENOENT) {
     Error(StrPrintf("Error : Unable to open %s.\n", file_name));
     return 0;
   }
   Out(StrPrintf("Could not find file %s\n", file_name));
   Out("Please enter the first IEEE address to be used >");
+  // Like a formatted read, the entry may follow blank lines (the line end
+  // after the answer to a question, say).
   std::string line;
-  ReadLine(line);
+  while (ReadLine(line) && line.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
+  }
   IeeeAddr entered{};
   if (!ScanAddress(line, entered)) {
     Error("Address format is XX-XX-XX-XX-XX-XX.\n");
@@ -275,7 +286,6 @@ int UpdateAddrLog() {
     Error("Error : Unable to open addr log file for update\n");
     std::exit(1);
   }
-  if (PendingRecorded) DropPending();
   return 1;
 }
 
@@ -326,7 +336,11 @@ int UpdateTextLog(const IeeeAddr& written) {
   return 1;
 }
 
-void ReleaseAddrLock() { Lock.Release(); }
+void ReleaseAddrLock() {
+  // The board is programmed, addr.log advanced and the board logged.
+  if (PendingRecorded) DropPending();
+  Lock.Release();
+}
 
 void SettleAddressInFlight() {
   if (::access(kAddrPendingFile, F_OK) != 0) return;

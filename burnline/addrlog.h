@@ -47,14 +47,15 @@ void RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next);
 // The board failed: its address is not consumed; the record and the lock go.
 void ReleaseAddress();
 // Replaces "addr.log" by the next free address (TokenAddr with
-// "/token_format", else IEEEAddr), then drops the in-flight record; ends
-// the program with exit code 1 when it cannot.
+// "/token_format", else IEEEAddr); ends the program with exit code 1 when
+// it cannot.
 int UpdateAddrLog();
 // Appends one entry for `written` and the current SROM to "log.txt"
 // (created with its header when missing), whole or not at all; ends the
 // program with exit code 1 when it cannot.
 int UpdateTextLog(const IeeeAddr& written);
-// Lets go of the address lock (end of one SROM).
+// End of one SROM: drops the in-flight record (the board is programmed,
+// addr.log advanced and the board logged) and lets go of the lock.
 void ReleaseAddrLock();
 // Settles an address left in flight by a run that died (takes the lock).
 void SettleAddressInFlight();

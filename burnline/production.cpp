@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,6 +85,35 @@ void RecomputeCrcs(SromImage& image) {
 // still used one address.
 int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCountByte]); }
 
+// Every controller of the board takes one address from the range: the last
+// of them must not lie above addr.max either. Ends the run like the check
+// of the first address.
+void CheckLastAddressOfBoard(const IeeeAddr& first, int controllers) {
+  IeeeAddr last = first;
+  const int saved = ControllerCount;
+  ControllerCount = controllers - 1;
+  IncrAddr(last);
+  ControllerCount = saved;
+  if (InrangeAddr(last)) return;
+  Error("Error : Address : ");
+  PrintAddr(last);
+  Error(" exceeded max address : ");
+  PrintAddr(MaxAddr);
+  Out("\n");
+  std::exit(1);
+}
+
+// After a failed verification the SROM may hold the whole image with an
+// address that is handed out again: the address is overwritten with
+// FF-FF-FF-FF-FF-FF, which no board may use, so it never appears twice.
+void ClearAddressAfterFailure(const DevInf& controller) {
+  const SilentUi silent;  // the failure has been reported
+
+  const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::uint16_t address = kAddressByte;
+  if (InitOurDevice(controller.handle)) WriteSROM(address, cleared.size(), cleared);
+}
+
 }  // namespace
 
 int CheckROMCont(SromImage& contents, DevInf controller) {
@@ -159,9 +189,18 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
 
   if (r == 1) {
     GetNewAddr();
+    CheckLastAddressOfBoard(IEEEAddr, BoardControllers(image));
     if (FlagSeen(kFlagTokenFormat)) {
       TokenAddr = IEEEAddr;
       SwapTokenAddrToIEEEAddr(IEEEAddr);
+      // The multicast bit of an address in Token Ring order is bit 7 of its
+      // first byte: checked again in the order the SROM receives.
+      if (MulticastAddr(IEEEAddr)) {
+        Error("Error : Illegal address (Multicast) : ");
+        PrintAddr(IEEEAddr);
+        Out("\n");
+        std::exit(1);
+      }
     }
   }
 
@@ -198,6 +237,7 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
   }
   if (!verified) {
     Error("Error in verifying write.\n");
+    if (r == 1) ClearAddressAfterFailure(controller);
     ReleaseAddress();
     return 0;
   }

@@ -8,6 +8,7 @@
 #include "crc.h"
 #include "flags.h"
 #include "image_file.h"
+#include "machine_lock.h"
 #include "platform/platform.h"
 #include "production.h"
 #include "progress.h"
@@ -96,6 +97,8 @@ int BurnlineMain(int argc, char** argv) {
   if (!ParseParams(argc, argv, Flags)) PrintUsage();
   --ChosenDev;
 
+  static MachineLock machine_lock;
+  if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
   ResetDevices();
   if (!GetDevices(DevList, ExistsExtraCFID != 0, UserDefinedCFID)) return 1;

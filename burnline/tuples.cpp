@@ -150,7 +150,8 @@ bool SromKeepsMagicBlock() {
   if (MagicFormat) return true;
   std::array<std::uint8_t, kMagicBlockBytes> block{};
   std::uint16_t address = kBigMagicBlock;
-  if (!ReadSROM(address, block.size(), block)) return false;
+  // What cannot be read is not known to be free.
+  if (!ReadSROM(address, block.size(), block)) return true;
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) != 0;
 }
 

@@ -49,20 +49,6 @@ constexpr std::size_t kControllerEntryBytes = 3;
 // Upper bound of an enumeration by index: every bus, device and function.
 constexpr int kMaxPciFunctions = 256 * 32 * 8;
 
-// Holds back the messages of the shared code while it lives.
-class SilentUi : public UserInterface {
- public:
-  SilentUi() : previous_(SetUserInterface(this)) {}
-  ~SilentUi() override { SetUserInterface(previous_); }
-  SilentUi(const SilentUi&) = delete;
-  SilentUi& operator=(const SilentUi&) = delete;
-  void Error(std::string_view) override {}
-  bool Prompt(std::string_view) override { return false; }
-
- private:
-  UserInterface* previous_;
-};
-
 DevGroup& NewGroup() {
   Groups.push_back(NewList<DevInf>());
   return Groups.back();

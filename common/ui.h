@@ -22,3 +22,18 @@ UserInterface* SetUserInterface(UserInterface* ui);
 
 void Error(std::string_view text);
 bool Prompt(std::string_view text);
+
+// Holds back every message (and answers every question with no) while it
+// lives: for a clean-up after a failure that has been reported already.
+class SilentUi : public UserInterface {
+ public:
+  SilentUi() : previous_(SetUserInterface(this)) {}
+  ~SilentUi() override { SetUserInterface(previous_); }
+  SilentUi(const SilentUi&) = delete;
+  SilentUi& operator=(const SilentUi&) = delete;
+  void Error(std::string_view) override {}
+  bool Prompt(std::string_view) override { return false; }
+
+ private:
+  UserInterface* previous_;
+};

@@ -4,6 +4,8 @@
 // bytes in the SROMs, the output, the exit code and the files left behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 #include <set>
 #include <thread>
@@ -453,6 +455,8 @@ TEST_F(Production, AFailedVerificationConsumesNoAddress) {
   EXPECT_NE(result.err.find("Error in verifying write.\n"), std::string::npos) << result.err;
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-00\n");
   EXPECT_FALSE(FileExists(lab.path("log.txt")));
+  // The address that will be handed out again is not left on this board.
+  EXPECT_EQ(AddressIn(lab.SromBytes("b")), Addr(0xFFFFFFFFFFFF));
 }
 
 TEST_F(Production, AnAddressLeftInFlightByADeadRunIsNeverHandedOutAgain) {
@@ -575,6 +579,125 @@ TEST_F(Production, WithoutATerminalTheOutputIsExactlyTheMessages) {
   EXPECT_EQ(result.out.substr(after_banner), "Address 02-00-5e-10-00-00 written to SROM #1.\n");
   EXPECT_EQ(result.out.find('\r'), std::string::npos);
   EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Production, ATokenRingAddressThatIsMulticastInIeeeOrderIsRefused) {
+  AddBoard("a", std::nullopt, 4);
+  WriteFile(lab.path("addr.log"), "80-00-00-00-00-00\n");
+  WriteFile(lab.path("addr.max"), "ff-ff-ff-ff-ff-fe\n");
+  const auto result = Run({"template=t.txt", "/token_format"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Error : Illegal address (Multicast) : 01-00-00-00-00-00");
+  EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(128, 0xFF));
+  EXPECT_EQ(AddrLog(), "80-00-00-00-00-00\n");
+}
+
+TEST_F(Production, EveryAddressOfAMultiControllerBoardMustLieInTheRange) {
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "b"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "b"});
+  lab.AddSrom({.name = "b"});
+  WriteTemplate("two.txt", ValidImage({4, 5}, kTemplateAddress), {"2019", "2019"});
+  WriteFile(lab.path("addr.log"), "02-00-5e-10-00-ff\n");
+  WriteFile(lab.path("addr.max"), "02-00-5e-10-00-ff\n");
+  const auto result = Run({"template=two.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "Error : Address : 02-00-5e-10-01-00 exceeded max address : 02-00-5e-10-00-ff");
+  EXPECT_EQ(lab.SromBytes("b"), std::vector<std::uint8_t>(128, 0xFF));
+  EXPECT_EQ(AddrLog(), "02-00-5e-10-00-ff\n");
+}
+
+TEST_F(Production, AnAddrLogThatExistsButCannotBeReadIsNeverStartedAfresh) {
+  AddBoard("a", std::nullopt, 4);
+  std::remove(lab.path("addr.log").c_str());
+  ASSERT_EQ(symlink("addr.log", lab.path("addr.log").c_str()), 0);  // a loop: cannot be opened
+  const auto result = Run({"template=t.txt"}, "00-11-22-33-44-55\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "Error : Unable to open addr.log.\n"
+            "Change the addr.log file to hold first address, for future use.\n");
+  EXPECT_EQ(result.out.find("Please enter the first IEEE address"), std::string::npos);
+  EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(128, 0xFF));
+}
+
+TEST_F(Production, TheFirstAddressMayFollowTheAnswersOnLinesOfTheirOwn) {
+  AddBoard("a", ValidImage({0}, kBoardAddress), 4);
+  std::remove(lab.path("addr.log").c_str());
+  const auto result = Run({"template=t.txt"}, "y\nn\n\n00-11-22-33-44-55\n");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(AddressIn(lab.SromBytes("a")), Addr(0x001122334455));
+  EXPECT_EQ(AddrLog(), "00-11-22-33-44-56\n");
+}
+
+TEST_F(Production, AnAddressInFlightThatAddrLogHasPassedIsOnlyReported) {
+  AddBoard("a", std::nullopt, 4);
+  WriteFile(lab.path("addr.log"), "02-00-5e-10-00-08\n");
+  WriteFile(lab.path("addr.pending"), "02-00-5e-10-00-05\n02-00-5e-10-00-06\n");
+  const auto result = Run({"template=t.txt"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "Warning : A previous run stopped while the address 02-00-5e-10-00-05 of addr.log "
+            "was being written\n          to an SROM. That address counts as used; addr.log now "
+            "holds 02-00-5e-10-00-08.\n");
+  EXPECT_EQ(AddressIn(lab.SromBytes("a")), Addr(0x02005e100008));
+  EXPECT_FALSE(FileExists(lab.path("addr.pending")));
+}
+
+TEST_F(Production, AnUnreadableInFlightRecordStopsTheRun) {
+  AddBoard("a", std::nullopt, 4);
+  WriteFile(lab.path("addr.pending"), "garbage\n");
+  const auto result = Run({"template=t.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("addr.pending is left from an interrupted run but cannot be read"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(128, 0xFF));
+  EXPECT_EQ(AddrLog(), "02-00-5e-10-00-00\n");
+}
+
+TEST_F(Production, TwoRunsOnOneMachineTakeTurns) {
+  for (int i = 0; i < 3; ++i) AddBoard("s" + std::to_string(i), std::nullopt, i + 1);
+  lab.Write();
+  ProgramResult results[2];
+  std::thread runs[2];
+  for (int i = 0; i < 2; ++i)
+    runs[i] = std::thread([&, i] { results[i] = lab.Burnline({"template=t.txt"}); });
+  for (auto& run : runs) run.join();
+  for (const auto& result : results) EXPECT_EQ(result.exit_code, 0) << result.err;
+  // The first run programs the blank boards; the second finds them valid
+  // and, asked nothing it can answer, leaves them alone.
+  std::set<IeeeAddr> seen;
+  for (int i = 0; i < 3; ++i) seen.insert(AddressIn(lab.SromBytes("s" + std::to_string(i))));
+  EXPECT_EQ(seen, (std::set<IeeeAddr>{Addr(0x02005e100000), Addr(0x02005e100001),
+                                      Addr(0x02005e100002)}));
+  EXPECT_EQ(AddrLog(), "02-00-5e-10-00-03\n");
+  const std::string log = TextLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4 + 3);
+}
+
+TEST_F(Production, AOneKMagicTemplateInAOneKSromKeepsItsBlockAt96) {
+  AddBoard("a", std::nullopt, 4);
+  SromImage magic{};
+  auto base = ValidImage({0}, kTemplateAddress);
+  std::copy(base.begin(), base.begin() + 94, magic.begin());
+  magic[96 + 30] = CRC8(std::span(magic).subspan(96, 32), 16);
+  PutWord(magic, 94, ROMCRC(std::span(magic).first(94)));
+  WriteFile(lab.path("t.txt"), ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
+  const auto result =
+      Run({"template=t.txt", "/magic_format", "/magic_ieee=00-a0-b0-01-02-03", "/magic_cmd=0002"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  SromImage expected = magic;
+  const IeeeAddr address = Addr(0x02005e100000);
+  std::copy(address.begin(), address.end(), expected.begin() + 20);
+  std::copy(kBoardAddress.begin(), kBoardAddress.end(), expected.begin() + 102);
+  PutWord(expected, 108, 0x0002);
+  expected[126] = CRC8(std::span(expected).subspan(96, 32), 16);
+  PutWord(expected, 94, ROMCRC(std::span(expected).first(94)));
+  EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(expected.begin(), expected.begin() + 128));
 }
 
 }  // namespace

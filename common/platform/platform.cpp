@@ -29,6 +29,12 @@ std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform) {
   return platform;
 }
 
+HardwareLockFile HardwareLockPath() {
+  const char* machine = std::getenv("SROM_MACHINE");
+  if (machine) return {machine, false};
+  return {"/run/lock/quillon-srom.lock", true};
+}
+
 bool StartPlatform() {
   const char* machine = std::getenv("SROM_MACHINE");
   if (machine != nullptr) {

@@ -52,6 +52,16 @@ Platform& CurrentPlatform();
 // and returns false.
 bool StartPlatform();
 
+// A file that every program locks, before it starts the platform, for as
+// long as it drives the machine's controllers, so that two runs never clock
+// one SROM at the same time: the machine file of a simulated machine, a
+// fixed lock file on the real one, made when it is missing.
+struct HardwareLockFile {
+  std::string path;
+  bool create;
+};
+HardwareLockFile HardwareLockPath();
+
 // Installs a platform (tests and benchmarks); returns the previous one.
 std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform);
 

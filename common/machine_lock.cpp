@@ -1,0 +1,44 @@
+#include "machine_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "strfmt.h"
+#include "ui.h"
+
+MachineLock::~MachineLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool MachineLock::Acquire() {
+  const auto [path, create] = HardwareLockPath();
+  if (path.empty() || fd_ >= 0) return true;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  // A machine file that cannot be opened is reported when it is read.
+  if (fd_ < 0 && !create) return true;
+  if (fd_ < 0) {
+    Error(StrPrintf("Error : Unable to open %s to lock the controllers of this machine.\n",
+                    path.c_str()));
+    return false;
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) {
+    std::fflush(stderr);
+    std::fputs("Waiting for another run to finish with the controllers of this machine...\n",
+               stdout);
+    std::fflush(stdout);
+    int result;
+    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return true;
+  }
+  Error(StrPrintf("Error : Unable to lock %s.\n", path.c_str()));
+  ::close(fd_);
+  fd_ = -1;
+  return false;
+}

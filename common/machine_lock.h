@@ -1,0 +1,24 @@
+// The lock that a program holds while it drives the controllers of a
+// machine: the serial protocol assumes that nothing else touches CSR9 or
+// the power-mode register while it works, and grouping writes temporary
+// marks into SROMs. A second run waits until the first has finished.
+#pragma once
+
+#include <string>
+
+class MachineLock {
+ public:
+  MachineLock() = default;
+  ~MachineLock();
+  MachineLock(const MachineLock&) = delete;
+  MachineLock& operator=(const MachineLock&) = delete;
+
+  // Locks the machine's lock file (before the platform is started, since a
+  // simulated machine is read at start), waiting with a notice on standard
+  // output while another run holds it. False after a message when the file
+  // cannot be opened or locked.
+  bool Acquire();
+
+ private:
+  int fd_ = -1;
+};
