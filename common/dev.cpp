@@ -272,20 +272,17 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
   for (std::size_t i = 0; i < remaining.size(); ++i)
     if (!ReadMarks(remaining[i]->handle, saved[i])) return 0;
 
-  // Whatever happens from here on, every SROM gets its own bytes back. After
-  // a failure that has been reported, the messages of the attempt are held
-  // back and only an SROM left changed is named.
+  // Whatever happens from here on, every SROM gets its own bytes back, and
+  // an SROM left changed is named. After a failure that has been reported,
+  // the messages of the attempt itself are held back.
   auto restore = [&](bool after_failure = true) {
     bool ok = true;
     for (std::size_t i = 0; i < remaining.size(); ++i) {
-      bool written;
-      if (after_failure) {
-        SilentUi silent;
-        written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
-      } else {
-        written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
-      }
-      if (!written && after_failure)
+      std::optional<SilentUi> silent;
+      if (after_failure) silent.emplace();
+      const bool written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
+      silent.reset();
+      if (!written)
         Error(StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
                         "restored.\n",
                         GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
@@ -302,24 +299,33 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
     }
   }
 
+  // Each controller leaves its number in the first free mark word of the
+  // SROM it reaches, reading the words one by one.
   for (std::size_t i = 0; i < remaining.size(); ++i) {
-    Marks marks{};
-    if (!ReadMarks(remaining[i]->handle, marks)) {
+    if (!InitOurDevice(remaining[i]->handle)) {
       restore();
       return 0;
     }
     std::size_t slot = 0;
-    while (slot < kMarkWords && (marks[2 * slot] | marks[2 * slot + 1]) != 0) ++slot;
+    for (; slot < kMarkWords; ++slot) {
+      std::array<std::uint8_t, 2> word{};
+      std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
+      if (!ReadSROM(address, word.size(), word)) {
+        restore();
+        return 0;
+      }
+      if ((word[0] | word[1]) == 0) break;
+    }
     if (slot == kMarkWords) {
-      restore();
       Error("Too many devices connected to the same SROM.");
+      restore();
       return 0;
     }
     const auto counter = static_cast<std::uint16_t>(i + 1);
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
                                            static_cast<std::uint8_t>(counter >> 8)};
     std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-    if (!InitOurDevice(remaining[i]->handle) || !WriteSROM(address, 2, mark)) {
+    if (!WriteSROM(address, 2, mark)) {
       restore();
       return 0;
     }

@@ -436,3 +436,35 @@ TEST(RealMachine, WithoutAControllerOfTheFamilyTheMapSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Grouping, AControllerMissingFromTheTableItReadStandsAlone) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "x"});
+  lab.AddController({.bus = 1, .device = 5, .srom = "v"});
+  lab.AddController({.bus = 1, .device = 6, .srom = "y"});
+  lab.AddSrom({.name = "x"});
+  lab.AddSrom({.name = "v", .image = ValidImage({4, 6}, kAddress)});
+  lab.AddSrom({.name = "y"});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1) +
+                                   Row(3, "QS6700", 5, 1));
+}
+
+TEST(Grouping, AControllerThatCannotReadItsSromJoinsTheTableThatListsIt) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "b"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "b",
+                     .faults = {"csr9_dead"}});
+  lab.AddSrom({.name = "b", .image = ValidImage({4, 5}, kAddress)});
+  lab.Write();
+  const auto result = lab.Burnline({"/map"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "Unable to access CSR9. Did not access SROM");
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6900", 5, 1) + Row(0, "QS6900", 4, 1));
+}
+
+}  // namespace

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <thread>
 
@@ -98,11 +98,16 @@ TEST_F(Production, ABlankBoardIsProgrammedWithTheNextAddressWithoutAQuestion) {
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-01\n");
   const std::string log = TextLog();
   ASSERT_EQ(log.rfind(kLogHeader, 0), 0u) << log;
-  EXPECT_TRUE(std::regex_match(log.substr(kLogHeader.size()),
-                               std::regex("\\d\\d-\\d\\d-\\d{4}  \\d\\d:\\d\\d:\\d\\d  "
-                                          "02-00-5e-10-00-00  Quillon Semiconductor QS6700 "
-                                          "DevNum=4\\.\n")))
-      << log;
+  // Date and time in their columns, then the address and the SROM.
+  const std::string entry = log.substr(kLogHeader.size());
+  ASSERT_EQ(entry.size(), 10 + 2 + 8 + 2 + 17 + 2 + 38 + 1) << entry;
+  for (std::size_t at : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u, 12u, 13u, 15u, 16u, 18u, 19u})
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(entry[at]))) << entry;
+  EXPECT_EQ(entry.substr(2, 1) + entry.substr(5, 1) + entry.substr(14, 1) + entry.substr(17, 1),
+            "--::");
+  EXPECT_EQ(entry.substr(10, 2), "  ");
+  EXPECT_EQ(entry.substr(20),
+            "  02-00-5e-10-00-00  Quillon Semiconductor QS6700 DevNum=4.\n");
 }
 
 TEST_F(Production, EveryBoardOfTheMachineGetsItsOwnAddressAndLogLine) {

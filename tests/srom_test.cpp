@@ -314,3 +314,51 @@ TEST(SromVerification, AFourKSromIsComparedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A timer that hands out a scripted series of counts.
+class ScriptedTimer : public Platform {
+ public:
+  explicit ScriptedTimer(std::vector<std::uint16_t> counts) : counts_(std::move(counts)) {}
+  bool VerifyPciBios() override { return false; }
+  bool FindPciDevice(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t&) override {
+    return false;
+  }
+  bool ReadConfigWord(std::uint16_t, std::uint16_t, std::uint16_t&) override { return false; }
+  bool WriteConfigWord(std::uint16_t, std::uint16_t, std::uint16_t) override { return false; }
+  std::uint32_t InPort(std::uint16_t, int) override { return 0xFFFFFFFF; }
+  void OutPort(std::uint16_t, int, std::uint32_t) override {}
+  std::uint16_t ReadTickCounter() override {
+    return reads_ < counts_.size() ? counts_[reads_++] : counts_.back();
+  }
+  bool MemoryManagerActive() override { return false; }
+  std::optional<std::string> BoundDriver(std::uint16_t) override { return std::nullopt; }
+  std::size_t reads() const { return reads_; }
+
+ private:
+  std::vector<std::uint16_t> counts_;
+  std::size_t reads_ = 0;
+};
+
+TEST(SromDelay, WaitsForOneStepOfTheCounterAcrossItsWrap) {
+  struct Case {
+    std::vector<std::uint16_t> counts;
+    std::size_t reads;  // the delay ends with the read that shows the step
+  };
+  const Case cases[] = {
+      {{0x0001, 0x0001, 0xFFFF, 0xFFFD}, 3},  // 0001h to FFFFh is a step of 2
+      {{0x0000, 0xFFFF, 0xFFFE}, 3},          // a step of 1 is not yet one clock
+      {{0x1234, 0x1232}, 2},
+  };
+  for (const auto& c : cases) {
+    auto timer = std::make_unique<ScriptedTimer>(c.counts);
+    ScriptedTimer* scripted = timer.get();
+    auto previous = InstallPlatform(std::move(timer));
+    Delay840nSec();
+    EXPECT_EQ(scripted->reads(), c.reads);
+    InstallPlatform(std::move(previous));
+  }
+}
+
+}  // namespace

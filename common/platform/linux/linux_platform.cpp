@@ -8,8 +8,9 @@
 // header, and pci_read_word would hand back FFFFh for the rest as if it were
 // the register's contents.
 //
-// The controllers' CSRs are I/O ports anywhere in the 64K space, so the
-// whole space is opened with iopl(3) rather than ranges with ioperm.
+// The controllers' CSRs are I/O ports anywhere in the 64K space; ioperm
+// opens the whole space (the kernel's port bitmap covers all 65536 ports)
+// without the other privileges that iopl would grant.
 //
 // The shared delay reads channel 0 of the PC timer. Here that counter is
 // computed from CLOCK_MONOTONIC: a 16-bit count that steps down by 2 at
@@ -132,7 +133,7 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program) {
     return nullptr;
   }
   std::unique_ptr<LinuxPlatform> platform(new LinuxPlatform());
-  if (iopl(3) != 0) {
+  if (ioperm(0, 65536, 1) != 0) {
     const int error = errno;
     if (error == EPERM) {
       problem = RootMessage(program);
@@ -142,7 +143,7 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program) {
     // listed (a machine without controllers needs nothing more); the first
     // port access stops the program with this message.
     platform->port_problem_ = StrPrintf(
-        "Error : This kernel gives no access to I/O ports (iopl: %s),\n"
+        "Error : This kernel gives no access to I/O ports (ioperm: %s),\n"
         "       so the registers of the controllers cannot be reached.\n"
         "       Set SROM_MACHINE to use a simulated machine.\n",
         std::strerror(error));
