@@ -706,3 +706,49 @@ TEST_F(Production, AOneKMagicTemplateInAOneKSromKeepsItsBlockAt96) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs killed at any moment, as by a power cut, then a clean run: no
+// address is ever on two boards or in two log lines, and every address
+// handed out lies below the one addr.log holds next.
+TEST_F(Production, RunsKilledAtAnyMomentNeverHandOutAnAddressTwice) {
+  for (int i = 0; i < 3; ++i) AddBoard("s" + std::to_string(i), std::nullopt, i + 1);
+  lab.Write();
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  run.args = {"template=t.txt"};
+  run.cwd = lab.dir();
+  run.env = {{"SROM_MACHINE", lab.path("machine.json")}};
+  run.input = "ynynyn";  // overwrite each board with a new address
+  for (int kill_ms = 2; kill_ms <= 60; kill_ms += 4) {
+    run.kill_after_ms = kill_ms;
+    RunProgram(run);
+  }
+  run.kill_after_ms = 0;
+  const auto last = RunProgram(run);
+  ASSERT_EQ(last.exit_code, 0) << last.err;
+
+  const std::string next_text = AddrLog();
+  unsigned next[6];
+  ASSERT_EQ(std::sscanf(next_text.c_str(), "%2x-%2x-%2x-%2x-%2x-%2x", &next[0], &next[1], &next[2],
+                        &next[3], &next[4], &next[5]),
+            6);
+  const IeeeAddr next_free{static_cast<std::uint8_t>(next[0]), static_cast<std::uint8_t>(next[1]),
+                           static_cast<std::uint8_t>(next[2]), static_cast<std::uint8_t>(next[3]),
+                           static_cast<std::uint8_t>(next[4]), static_cast<std::uint8_t>(next[5])};
+  std::set<IeeeAddr> boards;
+  for (int i = 0; i < 3; ++i) {
+    const IeeeAddr a = AddressIn(lab.SromBytes("s" + std::to_string(i)));
+    EXPECT_LT(a, next_free);
+    EXPECT_TRUE(boards.insert(a).second) << "address on two boards";
+  }
+  std::set<std::string> logged;
+  const std::string log = TextLog();
+  for (std::size_t at = log.find("  02-00-5e"); at != std::string::npos;
+       at = log.find("  02-00-5e", at + 1))
+    EXPECT_TRUE(logged.insert(log.substr(at + 2, 17)).second) << "address logged twice";
+  EXPECT_FALSE(FileExists(lab.path("addr.pending")));
+}
+
+}  // namespace

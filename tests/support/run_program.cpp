@@ -61,7 +61,10 @@ ProgramResult RunProgram(const ProgramRun& run) {
     in_fd = -1;
   }
   bool out_open = true, err_open = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + (run.kill_after_ms > 0
+                                              ? std::chrono::milliseconds(run.kill_after_ms)
+                                              : std::chrono::milliseconds(run.timeout_seconds * 1000));
   while (out_open || err_open) {
     pollfd fds[3];
     int n = 0;
@@ -72,7 +75,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, static_cast<nfds_t>(n), 200) <= 0) continue;
+    if (poll(fds, static_cast<nfds_t>(n), 5) <= 0) continue;
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == in_fd) {

@@ -21,6 +21,7 @@ struct ProgramRun {
   std::map<std::string, std::string> env;     // added to (or replacing) the environment
   std::vector<std::string> unset_env;         // removed from the environment
   int timeout_seconds = 60;
+  int kill_after_ms = 0;                      // > 0: SIGKILL after this long, as a power cut
 };
 
 ProgramResult RunProgram(const ProgramRun& run);
