@@ -362,3 +362,34 @@ TEST(SromDelay, WaitsForOneStepOfTheCounterAcrossItsWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SromProtocol, AWriteToA93C66EnablesAndDisablesWithEightAddressBits) {
+  OneBoard board("93C66", std::vector<std::uint8_t>(512, 0xFF));
+  CaptureUi ui;
+  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  board.machine->RecordCsr9Writes(true);
+  board.machine->TakeCsr9Writes();
+  const std::vector<std::uint8_t> data = {0x00, 0x80};  // word 8000h
+  std::uint16_t address = 0x1FE;                        // word 255
+  ASSERT_EQ(WriteSROM(address, 2, data), 1) << ui.errors;
+
+  std::vector<std::uint32_t> expected = kSettler;
+  for (int b : {1, 0, 0, 1, 1, 1, 1, 1, 1, 1}) Bit(expected, b);  // EWEN, all but the last 1
+  expected.insert(expected.end(), {0x2805, 0x2807, 0x2804});       // the last drops CS
+  expected.insert(expected.end(), {0x2801, 0x2803, 0x2801, 0x2800});
+  for (int b : {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}) Bit(expected, b);  // WRITE, address FFh
+  Bit(expected, 1);
+  for (int i = 0; i < 15; ++i) Bit(expected, 0);  // data 8000h
+  expected.insert(expected.end(), {0x2800, 0x2801, 0x2800});
+  for (int b : {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}) Bit(expected, b);  // EWDS, all but the last 0
+  expected.insert(expected.end(), {0x2801, 0x2803, 0x2800});
+  expected.insert(expected.end(), {0x2801, 0x2803, 0x2801, 0x2800});
+  EXPECT_EQ(board.machine->TakeCsr9Writes(), expected);
+  const auto bytes = board.lab.SromBytes("a");
+  EXPECT_EQ(bytes[510], 0x00);
+  EXPECT_EQ(bytes[511], 0x80);
+}
+
+}  // namespace
