@@ -20,24 +20,9 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "srom.h"
+#include "support/timer_platform.h"
 
 namespace {
-
-// The platform as the delay sees it: only the counter is wired up.
-class TimerOnlyPlatform : public Platform {
- public:
-  bool VerifyPciBios() override { return false; }
-  bool FindPciDevice(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t&) override {
-    return false;
-  }
-  bool ReadConfigWord(std::uint16_t, std::uint16_t, std::uint16_t&) override { return false; }
-  bool WriteConfigWord(std::uint16_t, std::uint16_t, std::uint16_t) override { return false; }
-  std::uint32_t InPort(std::uint16_t, int) override { return 0xffffffff; }
-  void OutPort(std::uint16_t, int, std::uint32_t) override {}
-  std::uint16_t ReadTickCounter() override { return linux_platform::TickCounter(); }
-  bool MemoryManagerActive() override { return false; }
-  std::optional<std::string> BoundDriver(std::uint16_t) override { return std::nullopt; }
-};
 
 constexpr double kNominalNs = 840.0;
 constexpr double kMostMean = 1.10 * kNominalNs;
@@ -55,7 +40,7 @@ long VoluntarySwitches() {
 }
 
 void BM_Delay840nSec(benchmark::State& state) {
-  auto previous = InstallPlatform(std::make_unique<TimerOnlyPlatform>());
+  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter));
   std::vector<double> per_call;
   per_call.reserve(static_cast<std::size_t>(state.max_iterations));
 

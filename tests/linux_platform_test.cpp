@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/timer_platform.h"
 #include "srom.h"
 #include "support/command_line.h"
 
@@ -44,24 +45,8 @@ TEST(LinuxTickCounter, CountsDownByTwoAtTheTimerClock) {
   EXPECT_NEAR(static_cast<double>(counted), expected, expected * 0.02 + 4);
 }
 
-// A platform that has nothing but the counter, as the delay needs it.
-class TickOnlyPlatform : public Platform {
- public:
-  bool VerifyPciBios() override { return false; }
-  bool FindPciDevice(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t&) override {
-    return false;
-  }
-  bool ReadConfigWord(std::uint16_t, std::uint16_t, std::uint16_t&) override { return false; }
-  bool WriteConfigWord(std::uint16_t, std::uint16_t, std::uint16_t) override { return false; }
-  std::uint32_t InPort(std::uint16_t, int) override { return 0xffffffff; }
-  void OutPort(std::uint16_t, int, std::uint32_t) override {}
-  std::uint16_t ReadTickCounter() override { return linux_platform::TickCounter(); }
-  bool MemoryManagerActive() override { return false; }
-  std::optional<std::string> BoundDriver(std::uint16_t) override { return std::nullopt; }
-};
-
 TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
-  auto previous = InstallPlatform(std::make_unique<TickOnlyPlatform>());
+  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter));
   constexpr int kCalls = 20000;
   Delay840nSec();  // line up with a step of the counter
   const auto start = std::chrono::steady_clock::now();
@@ -75,7 +60,7 @@ TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
 }
 
 TEST(LinuxTickCounter, AWaitAfterARegisterAccessLastsAWholePeriod) {
-  auto previous = InstallPlatform(std::make_unique<TickOnlyPlatform>());
+  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter));
   double shortest_ns = 1e9;
   for (int i = 0; i < 2000; ++i) {
     // Something else takes a moment, as a port access does, then the wait.

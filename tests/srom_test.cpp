@@ -11,6 +11,7 @@
 #include "srom.h"
 #include "support/capture_ui.h"
 #include "support/sim_lab.h"
+#include "support/timer_platform.h"
 
 namespace {
 
@@ -317,30 +318,6 @@ TEST(SromVerification, AFourKSromIsComparedWhole) {
 
 namespace {
 
-// A timer that hands out a scripted series of counts.
-class ScriptedTimer : public Platform {
- public:
-  explicit ScriptedTimer(std::vector<std::uint16_t> counts) : counts_(std::move(counts)) {}
-  bool VerifyPciBios() override { return false; }
-  bool FindPciDevice(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t&) override {
-    return false;
-  }
-  bool ReadConfigWord(std::uint16_t, std::uint16_t, std::uint16_t&) override { return false; }
-  bool WriteConfigWord(std::uint16_t, std::uint16_t, std::uint16_t) override { return false; }
-  std::uint32_t InPort(std::uint16_t, int) override { return 0xFFFFFFFF; }
-  void OutPort(std::uint16_t, int, std::uint32_t) override {}
-  std::uint16_t ReadTickCounter() override {
-    return reads_ < counts_.size() ? counts_[reads_++] : counts_.back();
-  }
-  bool MemoryManagerActive() override { return false; }
-  std::optional<std::string> BoundDriver(std::uint16_t) override { return std::nullopt; }
-  std::size_t reads() const { return reads_; }
-
- private:
-  std::vector<std::uint16_t> counts_;
-  std::size_t reads_ = 0;
-};
-
 TEST(SromDelay, WaitsForOneStepOfTheCounterAcrossItsWrap) {
   struct Case {
     std::vector<std::uint16_t> counts;
@@ -352,11 +329,14 @@ TEST(SromDelay, WaitsForOneStepOfTheCounterAcrossItsWrap) {
       {{0x1234, 0x1232}, 2},
   };
   for (const auto& c : cases) {
-    auto timer = std::make_unique<ScriptedTimer>(c.counts);
-    ScriptedTimer* scripted = timer.get();
-    auto previous = InstallPlatform(std::move(timer));
+    std::size_t reads = 0;
+    auto previous = InstallPlatform(std::make_unique<TimerPlatform>([&] {
+      const std::uint16_t count = reads < c.counts.size() ? c.counts[reads] : c.counts.back();
+      ++reads;
+      return count;
+    }));
     Delay840nSec();
-    EXPECT_EQ(scripted->reads(), c.reads);
+    EXPECT_EQ(reads, c.reads);
     InstallPlatform(std::move(previous));
   }
 }
