@@ -35,12 +35,6 @@ const char* TemplateModelName(std::uint16_t code) {
 
 bool CrcErrorsIgnored() { return FlagSeen(kFlagIgnoreCrc) || FlagSeen(kFlagNoCrc); }
 
-bool ReadWholeSrom(const DevInf& controller, SromImage& contents) {
-  if (!InitOurDevice(controller.handle)) return false;
-  std::uint16_t address = 0;
-  return ReadSROM(address, SromBytes(), contents) != 0;
-}
-
 // Reads the template into `image`; the number of bytes read, or nothing
 // when the file cannot be opened (message written).
 std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& image) {
@@ -90,10 +84,7 @@ int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCo
 // of the first address.
 void CheckLastAddressOfBoard(const IeeeAddr& first, int controllers) {
   IeeeAddr last = first;
-  const int saved = ControllerCount;
-  ControllerCount = controllers - 1;
-  IncrAddr(last);
-  ControllerCount = saved;
+  AddToAddr(last, static_cast<unsigned>(controllers - 1));
   if (InrangeAddr(last)) return;
   Error("Error : Address : ");
   PrintAddr(last);
@@ -117,7 +108,7 @@ void ClearAddressAfterFailure(const DevInf& controller) {
 }  // namespace
 
 int CheckROMCont(SromImage& contents, DevInf controller) {
-  if (!ReadWholeSrom(controller, contents)) return 0;
+  if (!ReadWholeSROM(controller.handle, contents)) return 0;
   if (CheckCRC(contents) != 0) {
     Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", DevIndx + 1));
     if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 0;
@@ -214,8 +205,7 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
     // From here until "addr.log" is advanced the address is in flight.
     IeeeAddr logged = FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr;
     IeeeAddr next = logged;
-    ControllerCount = BoardControllers(image);
-    IncrAddr(next);
+    AddToAddr(next, static_cast<unsigned>(BoardControllers(image)));
     RecordAddressInFlight(logged, next);
   }
 

@@ -65,13 +65,6 @@ std::string ModelName(std::uint16_t code) {
   return model ? model->map_name : StrPrintf("ID=%04x", code);
 }
 
-bool ReadWholeSrom(std::uint16_t handle, SromImage& image) {
-  image.fill(0);
-  if (!InitOurDevice(handle)) return false;
-  std::uint16_t address = 0;
-  return ReadSROM(address, SromBytes(), image) != 0;
-}
-
 bool ReadMarks(std::uint16_t handle, std::array<std::uint8_t, kMarkBytes>& marks) {
   if (!InitOurDevice(handle)) return false;
   std::uint16_t address = kMarkAddress;
@@ -199,7 +192,7 @@ int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
       continue;
     }
     SromImage image{};
-    if (!ReadWholeSrom(current->handle, image)) {
+    if (!ReadWholeSROM(current->handle, image)) {
       p = Next(p);
       continue;
     }
@@ -425,15 +418,16 @@ int IncrAddr(IeeeAddr& address) {
   bool all_ones = true;
   for (const auto byte : address) all_ones = all_ones && byte == 0xFF;
   if (all_ones) return 0;
-  unsigned carry = static_cast<unsigned>(ControllerCount);
+  AddToAddr(address, static_cast<unsigned>(ControllerCount));
+  return 1;
+}
+
+void AddToAddr(IeeeAddr& address, unsigned count) {
+  unsigned carry = count;
   for (int i = 5; i >= 0 && carry != 0; --i) {
     const unsigned sum = address[static_cast<std::size_t>(i)] + carry;
     address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum & 0xFF);
     carry = sum >> 8;
   }
-  // Past the top of the 48-bit space the count would start again from 0
-  // and hand out addresses a second time; it stops at FF-FF-FF-FF-FF-FF
-  // instead, a multicast address that is never handed out.
   if (carry != 0) address.fill(0xFF);
-  return 1;
 }

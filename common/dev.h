@@ -72,3 +72,7 @@ extern int ControllerCount;
 // Adds ControllerCount to the address as a 48-bit number; 0 (unchanged) when
 // it was FF-FF-FF-FF-FF-FF.
 int IncrAddr(IeeeAddr& address);
+// Adds `count` to the address as a 48-bit number, byte 0 most significant;
+// past the top it stops at FF-FF-FF-FF-FF-FF, a multicast address that is
+// never handed out, instead of starting again from 0.
+void AddToAddr(IeeeAddr& address, unsigned count);

@@ -291,6 +291,13 @@ int ReadSROM(std::uint16_t& address, std::size_t count, std::span<std::uint8_t> 
   return RestoreAfterAccess() ? 1 : 0;
 }
 
+int ReadWholeSROM(std::uint16_t handle, SromImage& image) {
+  image.fill(0);
+  if (!InitOurDevice(handle)) return 0;
+  std::uint16_t address = 0;
+  return ReadSROM(address, SromBytes(), image);
+}
+
 int WriteSROM(std::uint16_t& address, std::size_t count, std::span<const std::uint8_t> buffer) {
   if (!CheckTransfer(address, count, buffer.size())) return 0;
   if (!WakeForAccess()) return 0;

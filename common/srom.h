@@ -56,6 +56,9 @@ void WriteCommandEWDS();
 // Reads `count` bytes from the even byte `address` into `buffer` (which must
 // hold at least `count` bytes); `address` is advanced past the words read.
 int ReadSROM(std::uint16_t& address, std::size_t count, std::span<std::uint8_t> buffer);
+// Selects the controller and reads its whole SROM (128 or 512 bytes by the
+// size found) into `image`, which is cleared first.
+int ReadWholeSROM(std::uint16_t handle, SromImage& image);
 // Writes `count` bytes of `buffer` from the even byte `address`.
 int WriteSROM(std::uint16_t& address, std::size_t count, std::span<const std::uint8_t> buffer);
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <set>
 #include <thread>
@@ -45,6 +46,20 @@ IeeeAddr AddressIn(const std::vector<std::uint8_t>& srom) {
   IeeeAddr a{};
   std::copy(srom.begin() + 20, srom.begin() + 26, a.begin());
   return a;
+}
+
+// A 1K template in the Magic Packet layout: a one-controller header, the ROM
+// CRC over 0-93 at 94-95, and the block at 96 with this password and
+// command word and its CRC-8 at 126.
+SromImage MagicTemplate(const std::array<std::uint8_t, 6>& password, std::uint16_t command) {
+  SromImage magic{};
+  const auto base = ValidImage({0}, kTemplateAddress);
+  std::copy(base.begin(), base.begin() + 94, magic.begin());
+  std::copy(password.begin(), password.end(), magic.begin() + 96);
+  PutWord(magic, 96 + 12, command);
+  magic[96 + 30] = CRC8(std::span(magic).subspan(96, 32), 16);
+  PutWord(magic, 94, ROMCRC(std::span(magic).first(94)));
+  return magic;
 }
 
 // A lab with address files and a one-controller QS6700 template t.txt.
@@ -306,13 +321,7 @@ TEST_F(Production, NoCrcWritesTheTemplatesOwnCrcAndIgnoreCrcRecomputesIt) {
 
 TEST_F(Production, AOneKMagicTemplateGoesIntoAFourKSromWithItsBlockAt480) {
   AddBoard("c", std::nullopt, 4, "93C66");
-  SromImage magic{};
-  auto base = ValidImage({0}, kTemplateAddress);
-  std::copy(base.begin(), base.begin() + 94, magic.begin());
-  for (std::size_t i = 0; i < 6; ++i) magic[96 + i] = static_cast<std::uint8_t>(0xA0 + i);
-  PutWord(magic, 96 + 12, 0x0101);
-  magic[96 + 30] = CRC8(std::span(magic).subspan(96, 32), 16);
-  PutWord(magic, 94, ROMCRC(std::span(magic).first(94)));
+  const SromImage magic = MagicTemplate({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, 0x0101);
   WriteFile(lab.path("t.txt"), ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
 
   const auto result =
@@ -686,11 +695,7 @@ TEST_F(Production, TwoRunsOnOneMachineTakeTurns) {
 
 TEST_F(Production, AOneKMagicTemplateInAOneKSromKeepsItsBlockAt96) {
   AddBoard("a", std::nullopt, 4);
-  SromImage magic{};
-  auto base = ValidImage({0}, kTemplateAddress);
-  std::copy(base.begin(), base.begin() + 94, magic.begin());
-  magic[96 + 30] = CRC8(std::span(magic).subspan(96, 32), 16);
-  PutWord(magic, 94, ROMCRC(std::span(magic).first(94)));
+  const SromImage magic = MagicTemplate({}, 0);
   WriteFile(lab.path("t.txt"), ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
   const auto result =
       Run({"template=t.txt", "/magic_format", "/magic_ieee=00-a0-b0-01-02-03", "/magic_cmd=0002"});
