@@ -1,0 +1,112 @@
+#include "device.h"
+
+#include <algorithm>
+
+#include "dev.h"
+#include "model_ui.h"
+#include "platform/platform.h"
+#include "ui.h"
+
+namespace {
+constexpr std::uint16_t kRevisionRegister = 0x08;  // PCI class code / revision ID word
+}
+
+Device::Device(std::uint16_t code, const CodeList* connTypes, const CodeList* mediaNames,
+               const char* name, std::uint16_t mediaMask, const MediaList* preDefMedias,
+               std::uint16_t handle)
+    : name(name),
+      code(code),
+      handle(handle),
+      mediaMask(mediaMask),
+      preDefMedias(preDefMedias),
+      connTypes(connTypes),
+      mediaNames(mediaNames) {
+  // A real controller of device ID 0019h tells its model by the revision ID,
+  // classified as the discovery does.
+  if (code != 0x0014 && code != 0x0009 && handle != 0) {
+    std::uint16_t word = 0;
+    if (!ReadConfigWord(handle, kRevisionRegister, word)) {
+      Error("PCI BIOS failed in ReadConfigWord. Unable to obtain device data.");
+      ExitProgram(1);
+    }
+    revision = static_cast<std::uint8_t>(word & 0xFF);
+    if (revision >= 0x20) this->code = CodeForRevision(revision);
+  }
+}
+
+Device::~Device() = default;
+
+std::uint8_t Device::Unsupported(std::string_view what) {
+  VirtualError(what);
+  return 0;
+}
+
+std::unique_ptr<Device> Device::NewDevice(std::uint16_t) const { return nullptr; }
+std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*) const { return nullptr; }
+std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*, int) const {
+  return nullptr;
+}
+std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*, int, int) const {
+  return nullptr;
+}
+
+void Device::VirtualError(std::string_view what) { Error(what); }
+int Device::OpenPhyWin(MediaBlock*) { return 0; }
+void Device::OpenInfoWin() { CurrentModelUi().OpenInfoWin(*this); }
+int Device::OpenMediaWin(MediaBlock* block) { return CurrentModelUi().OpenMediaWin(*this, block); }
+int Device::ParseInfoLeaf(const SromImage&, std::uint16_t) { return 0; }
+int Device::WriteInfoLeaf(SromImage&, LeafPos&) { return 0; }
+void Device::SetDefault() {}
+int Device::InfoLeafSize() const { return 0; }
+void Device::FreeInfoLeaf() {}
+int Device::CollectPhyBlocks(int*) { return 0; }
+int Device::ParsePhyBlocks() { return 0; }
+
+std::uint8_t Device::GetResetSeqLen() { return Unsupported("getresetseqlen"); }
+void Device::SetResetSeqLen(std::uint8_t) { Unsupported("setresetseqlen"); }
+void Device::GetResetSeq(SeqWords&) { Unsupported("getreserseq"); }
+void Device::SetResetSeq(const SeqWords&, std::uint8_t) { Unsupported("setresetseq"); }
+std::uint8_t Device::GetGPRSeqLen() { return Unsupported("getgprseqlen"); }
+void Device::SetGPRSeqLen(std::uint8_t) { Unsupported("setgprseqlen"); }
+void Device::GetGPRSeq(SeqWords&) { Unsupported("getgprseq"); }
+void Device::SetGPRSeq(const SeqWords&, std::uint8_t) { Unsupported("setgprseq"); }
+std::uint8_t Device::GetGPRMask() { return Unsupported("getgprmask"); }
+void Device::SetGPRMask(std::uint8_t) { Unsupported("setgprmask"); }
+
+void Device::ClearInfo() {
+  FreeInfoLeaf();
+  media.clear();
+}
+
+int Device::SameDevInfo(Device* other) {
+  if (!other || code != other->code || connType != other->connType) return 0;
+  if (media.size() != other->media.size()) return 0;
+  for (std::size_t i = 0; i < media.size(); ++i)
+    if (!media[i]->SameBlock(other->media[i].get())) return 0;
+  const auto extra = static_cast<std::size_t>(InfoLeafSize());
+  if (extra > 0) {
+    if (leafExtra.size() < extra || other->leafExtra.size() < extra) return 0;
+    if (!std::equal(leafExtra.begin(), leafExtra.begin() + extra, other->leafExtra.begin()))
+      return 0;
+  }
+  return 1;
+}
+
+std::unique_ptr<MediaBlock> Device::DefMedData(std::uint8_t mediaCode) const {
+  if (!preDefMedias || preDefMedias->empty()) return nullptr;
+  const std::size_t limit = std::min(preDefMedias->size(), mediaNames ? mediaNames->size() : 0);
+  std::uint8_t chosen = (*preDefMedias)[limit ? limit - 1 : 0]->GetMediaCode();
+  for (std::size_t i = 0; i < limit; ++i) {
+    if ((*preDefMedias)[i]->GetMediaCode() == mediaCode) {
+      chosen = mediaCode;
+      break;
+    }
+  }
+  return NewBlock(chosen);
+}
+
+void Device::DropPhyLists() {
+  phyList.reset();
+  phyWorkList.reset();
+  phyStore_.clear();
+}

@@ -1,0 +1,104 @@
+// One controller (adapter) of the editor, with its info leaf decoded into a
+// list of media blocks that it owns. The model classes (qs6601.h, qs6700.h,
+// qs6900_family.h) add their leaf encodings; the base class gives what every
+// model shares and the answers of an operation a model lacks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "code_tables.h"
+#include "media_block.h"
+#include "utildefs.h"
+
+// Ten sequence words, as the dialogs and the leaf decoders pass them.
+using SeqWords = std::array<std::uint16_t, 10>;
+// Ten words of FFFFh.
+inline constexpr SeqWords NULL_ARRAY = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                        0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+// The most words a reset or GPR sequence holds.
+inline constexpr std::uint8_t kMaxSeqLen = 10;
+
+class Device {
+ public:
+  // A non-owning list of blocks: the PHY blocks taken out of the media list.
+  using BlockRefs = std::vector<MediaBlock*>;
+
+  Device(std::uint16_t code, const CodeList* connTypes, const CodeList* mediaNames,
+         const char* name, std::uint16_t mediaMask, const MediaList* preDefMedias,
+         std::uint16_t handle);
+  virtual ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // Shows the name of an operation the model lacks in an error box.
+  virtual void VirtualError(std::string_view what);
+  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle) const;
+  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name) const;
+  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int) const;
+  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int,
+                                            int) const;
+  // The dialogs of the controller, through the editor's seam. Only the
+  // models with MII PHYs have a PHY dialog.
+  virtual int OpenPhyWin(MediaBlock* block);
+  virtual void OpenInfoWin();
+  virtual int OpenMediaWin(MediaBlock* block);
+  // Decodes the leaf at `offset` into this (empty) device: 1, or 0 after a
+  // message.
+  virtual int ParseInfoLeaf(const SromImage& image, std::uint16_t offset);
+  // Encodes the device at `offset` and moves `offset` just past the leaf.
+  virtual int WriteInfoLeaf(SromImage& image, LeafPos& offset);
+  virtual void SetDefault();
+  virtual int InfoLeafSize() const;
+  virtual void FreeInfoLeaf();
+  virtual int CollectPhyBlocks(int* firstPhy);
+  virtual int ParsePhyBlocks();
+  virtual int SameDevInfo(Device* other);
+  virtual std::unique_ptr<MediaBlock> DefMedData(std::uint8_t mediaCode) const;
+  virtual std::uint8_t GetResetSeqLen();
+  virtual void SetResetSeqLen(std::uint8_t length);
+  virtual void GetResetSeq(SeqWords& out);
+  virtual void SetResetSeq(const SeqWords& in, std::uint8_t enable);
+  virtual std::uint8_t GetGPRSeqLen();
+  virtual void SetGPRSeqLen(std::uint8_t length);
+  virtual void GetGPRSeq(SeqWords& out);
+  virtual void SetGPRSeq(const SeqWords& in, std::uint8_t enable);
+  virtual std::uint8_t GetGPRMask();
+  virtual void SetGPRMask(std::uint8_t mask);
+
+  // Destroys every block of the media list and the extra leaf bytes.
+  void ClearInfo();
+
+  const char* name;                 // display name (one of the fixed texts)
+  std::uint16_t code;               // controller code
+  std::uint8_t revision = 0;        // PCI revision ID of a real controller
+  std::uint16_t handle;             // PCI location handle; 0 for templates
+  std::uint16_t connType = 0;       // connection type code of the leaf
+  std::optional<BlockRefs> phyList;      // PHY blocks out of `media` while edited
+  std::optional<BlockRefs> phyWorkList;  // the same blocks, as the PHY dialogs edit them
+  std::uint16_t mediaMask;          // mask of a media code byte in a leaf
+  const MediaList* preDefMedias;    // the model's predefined media
+  MediaList media;                  // the info leaf, decoded
+  std::vector<std::uint8_t> leafExtra;  // InfoLeafSize() extra leaf bytes, or none
+  const CodeList* connTypes;        // the model's connection types
+  const CodeList* mediaNames;       // the model's media
+
+  // Drops phyList and phyWorkList and destroys the PHY blocks that neither
+  // the media list nor anything else holds any more.
+  void DropPhyLists();
+
+ protected:
+  // A new block of this model for `mediaCode`.
+  virtual std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const = 0;
+  // Reports `what` as an operation this model lacks; the result is 0.
+  std::uint8_t Unsupported(std::string_view what);
+
+  // Owner of the PHY blocks taken out of the media list (phyList and
+  // phyWorkList only refer to them).
+  MediaList phyStore_;
+
+};

@@ -1,0 +1,60 @@
+#include "mii_device.h"
+
+#include <algorithm>
+
+#include "leaf_bytes.h"
+#include "model_ui.h"
+#include "ui.h"
+
+int MiiDevice::OpenPhyWin(MediaBlock* block) { return CurrentModelUi().OpenPhyWin(*this, block); }
+
+void MiiDevice::SetResetSeqLen(std::uint8_t length) {
+  resetSeqLen = length;
+  if (resetBlock) resetBlock->length = length;
+}
+
+void MiiDevice::SetResetSeq(const SeqWords& in, std::uint8_t enable) {
+  resetSeq = NULL_ARRAY;
+  resetSeq = in;
+  if (!enable) {
+    resetBlock.reset();
+    return;
+  }
+  if (!resetBlock) resetBlock.emplace();
+  resetBlock->words = resetSeq;
+}
+
+SeqWords DecodeSeqWords(const SromImage& image, LeafPos& p, std::uint8_t count) {
+  SeqWords words = NULL_ARRAY;
+  for (std::uint8_t i = 0; i < count && i < words.size(); ++i) {
+    words[i] = LeafWord(image, p);
+    p += 2;
+  }
+  return words;
+}
+
+int MiiDevice::DecodeResetBlock(const SromImage& image, LeafPos& p) {
+  const std::uint8_t length = LeafByte(image, p) & 0x7F;
+  const std::uint8_t count = LeafByte(image, p + 2);
+  // The sequence holds at most ten words.
+  if (length != 2 * count + 2 || count > kMaxSeqLen) {
+    Error("Incorrect Block Format");
+    return 0;
+  }
+  p += 3;
+  const SeqWords words = DecodeSeqWords(image, p, count);
+  SetResetSeq(words, count);
+  SetResetSeqLen(count);
+  return 1;
+}
+
+int MiiDevice::EncodeResetBlock(SromImage& image, LeafPos& p) {
+  if (!resetBlock) return 1;
+  const std::uint8_t count = std::min(resetBlock->length, kMaxSeqLen);
+  if (!CheckOffset(p + 2 * count + 3)) return 0;
+  PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | (2 * count + 2)));
+  PutLeafByte(image, p, 5);
+  PutLeafByte(image, p, count);
+  for (std::uint8_t i = 0; i < count; ++i) PutLeafWord(image, p, resetBlock->words[i]);
+  return 1;
+}

@@ -1,0 +1,47 @@
+// What the four models with MII PHYs share: the device reset sequence with
+// its optional reset block, and the regrouping of the media list between the
+// leaf form (non-MII media, then PHY blocks that list their media as
+// bitmaps) and the edit form (non-MII media, then one block per MII medium).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "device.h"
+
+// A reset or GPR block to be written: its length, words and (GPR) mask.
+struct SeqBlock {
+  std::uint8_t length = 0;
+  SeqWords words = NULL_ARRAY;
+  std::uint8_t mask = 0;
+};
+
+class MiiDevice : public Device {
+ public:
+  using Device::Device;
+
+  std::uint8_t GetResetSeqLen() override { return resetSeqLen; }
+  void SetResetSeqLen(std::uint8_t length) override;
+  void GetResetSeq(SeqWords& out) override { out = resetSeq; }
+  void SetResetSeq(const SeqWords& in, std::uint8_t enable) override;
+
+  int OpenPhyWin(MediaBlock* block) override;
+  int ParsePhyBlocks() override;
+  int CollectPhyBlocks(int* firstPhy) override;
+
+  std::uint8_t resetSeqLen = 0;  // 0-10 words of resetSeq in use
+  SeqWords resetSeq = NULL_ARRAY;
+  std::optional<SeqBlock> resetBlock;  // present: a reset block is written
+
+ protected:
+  // Decodes the reset block at `p` (its type byte at p + 1 is 5) and moves
+  // `p` past it: 1, or 0 after "Incorrect Block Format".
+  int DecodeResetBlock(const SromImage& image, LeafPos& p);
+  // Writes the reset block, when there is one, at `p`: 1, or 0 when it does
+  // not fit the leaf area.
+  int EncodeResetBlock(SromImage& image, LeafPos& p);
+};
+
+// Decodes the words of a reset or GPR sequence of `count` words at `p`
+// into ten words padded with FFFFh; moves `p` past them.
+SeqWords DecodeSeqWords(const SromImage& image, LeafPos& p, std::uint8_t count);

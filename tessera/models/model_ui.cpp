@@ -1,0 +1,50 @@
+#include "model_ui.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Without an editor: messages on standard error, every question answered with
+// the choice that changes nothing.
+class ConsoleModelUi final : public ModelUi {
+ public:
+  void Error(std::string_view text) override { Write("Error: ", text); }
+  bool Prompt(std::string_view text) override {
+    Write("", text);
+    return false;
+  }
+  void Information(std::string_view text) override { Write("", text); }
+  void Warning(std::string_view text) override { Write("Warning: ", text); }
+  bool SaveAsBigSrom() override { return false; }
+  [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
+
+ private:
+  static void Write(std::string_view prefix, std::string_view text) {
+    std::fwrite(prefix.data(), 1, prefix.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+};
+
+ConsoleModelUi Console;
+ModelUi* Current = nullptr;
+
+}  // namespace
+
+ModelUi* SetModelUi(ModelUi* ui) {
+  ModelUi* previous = Current;
+  Current = ui;
+  SetUserInterface(ui);
+  return previous;
+}
+
+ModelUi& CurrentModelUi() { return Current ? *Current : Console; }
+
+void Information(std::string_view text) { CurrentModelUi().Information(text); }
+void Warning(std::string_view text) { CurrentModelUi().Warning(text); }
+void ExitProgram(int status) {
+  CurrentModelUi().ExitProgram(status);
+  std::exit(status);  // an implementation that returned after all
+}

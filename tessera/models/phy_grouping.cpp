@@ -1,0 +1,206 @@
+// The regrouping of MII media between PHY blocks (the leaf form) and one
+// block per medium (the edit form), with the checks of a PHY's bitmaps.
+#include <algorithm>
+#include <map>
+
+#include "mii_device.h"
+#include "model_ui.h"
+#include "strfmt.h"
+#include "ui.h"
+
+void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
+  if (!Has(kFieldPhy)) {
+    VirtualError("parsephyblock");
+    return;
+  }
+  if (!out || !phyInfo_) return;
+  const PhyInfo& r = *phyInfo_;
+  for (const PhyMedium& medium : PhyMedia) {
+    const bool ttmBit = (r.ttmMap & medium.capability) != 0;
+    MIIInfo info{.phyAddr = 1, .phyNum = r.phyNum, .nwayAdv = 0, .nwayOnly = 0,
+                 .ttm = static_cast<std::uint8_t>(ttmBit)};
+    if (r.mediaCaps & medium.capability) {
+      const bool fdxBit = (r.fdxMap & medium.capability) != 0;
+      if (fdxBit != medium.fdx)
+        Information(StrPrintf("changed FDX bit of %s medium to %d on phy chip #%d", medium.name,
+                              medium.fdxNoticeValue, r.phyNum));
+      if (ttmBit != medium.ttm)
+        Warning(StrPrintf("Mismatch between medium (%s) and TTM bit on phy chip #%d", medium.name,
+                          r.phyNum));
+      info.nwayAdv = (r.nwayAdv & medium.advertisement) ? 1 : 0;
+    } else if (r.nwayAdv & medium.advertisement) {
+      Warning(StrPrintf("%s in Nway Advertisement but not in Media Capabilities",
+                        model_.tenBaseTxNames ? medium.advertisedName6700 : medium.advertisedName));
+      info.nwayAdv = 1;
+      info.nwayOnly = 1;
+    } else {
+      continue;
+    }
+    std::unique_ptr<ModelMediaBlock> block = NewBlock(medium.mediaCode);
+    block->SetMIIInfo(info);
+    out->push_back(std::move(block));
+  }
+}
+
+void ModelMediaBlock::UpdateBitMaps(MediaBlock* medium) {
+  if (!Has(kFieldPhy)) {
+    VirtualError("updatebitmaps");
+    return;
+  }
+  if (!isPhy_ || !medium) return;
+  const PhyMedium* bits = FindPhyMedium(medium->GetMediaCode());
+  if (!bits) return;
+  PhyInfo r = phyInfo_.value_or(PhyInfo{});
+  if (bits->fdx) r.fdxMap |= bits->capability;
+  if (medium->GetTTM_Bit()) r.ttmMap |= bits->capability;
+  if (medium->GetNwayAdv()) r.nwayAdv |= bits->advertisement;
+  if (medium->GetNwayOnly()) {
+    r.nwayAdv |= bits->advertisement;
+    r.nwayOnly |= bits->advertisement;
+    SetNwayOnly(1);
+  } else {
+    r.mediaCaps |= bits->capability;
+    SetNwayOnly(0);
+  }
+  SetPhyInfo(std::move(r));
+  bitmapsUpToDate_ = 1;
+}
+
+int MiiDevice::ParsePhyBlocks() {
+  // Take the PHY blocks out of the media list, in order.
+  MediaList rest;
+  bool any = false;
+  for (std::unique_ptr<MediaBlock>& block : media) {
+    if (!block->IsPhy()) {
+      rest.push_back(std::move(block));
+      continue;
+    }
+    if (!any) {
+      phyList.emplace();
+      phyWorkList.emplace();
+      any = true;
+    }
+    phyList->push_back(block.get());
+    phyWorkList->push_back(block.get());
+    phyStore_.push_back(std::move(block));
+  }
+  media = std::move(rest);
+  if (!any) return 1;
+
+  // One medium belongs to one PHY.
+  const BlockRefs& phys = *phyList;
+  for (std::size_t i = 0; i < phys.size(); ++i) {
+    for (std::size_t j = i + 1; j < phys.size(); ++j) {
+      const PhyInfo* a = phys[i]->GetPhyInfo();
+      const PhyInfo* b = phys[j]->GetPhyInfo();
+      if (a && b && (a->mediaCaps & b->mediaCaps)) {
+        Error("Illegal template: medium supported by two different phys");
+        ExitProgram(1);
+      }
+    }
+  }
+
+  MediaList expanded;
+  for (MediaBlock* phy : phys) phy->ParsePhyBlock(&expanded);
+  const PhyInfo* last = phys.back()->GetPhyInfo();
+  if (!last || last->mediaCaps == 0) Error("Illegal template: No media capability defined for the phy");
+
+  for (std::unique_ptr<MediaBlock>& block : expanded) media.push_back(std::move(block));
+  return 1;
+}
+
+int MiiDevice::CollectPhyBlocks(int* firstPhy) {
+  if (firstPhy) *firstPhy = 0;
+  // Take the MII media out of the media list, in order.
+  MediaList miiMedia, rest;
+  for (std::unique_ptr<MediaBlock>& block : media) {
+    if (block->GetMII() && !block->IsPhy())
+      miiMedia.push_back(std::move(block));
+    else
+      rest.push_back(std::move(block));
+  }
+  media = std::move(rest);
+  if (miiMedia.empty()) return 0;
+  if (firstPhy) *firstPhy = static_cast<int>(media.size());
+
+  // A medium names its PHY by number, or by address when the first medium's
+  // number is 21h (address 0 counting as 20h). The distinct keys, in
+  // ascending order, become the PHY numbers 0, 1, 2, ...
+  const bool byAddress = miiMedia.front()->GetPhyNum() == 0x21;
+  auto keyOf = [byAddress](MediaBlock& block) -> unsigned {
+    if (!byAddress) return block.GetPhyNum();
+    const unsigned address = block.GetPhyAddr();
+    return address == 0 ? 0x20 : address;
+  };
+  std::map<unsigned, std::uint8_t> numberOf;
+  for (auto& medium : miiMedia) numberOf.emplace(keyOf(*medium), 0);
+  std::uint8_t next = 0;
+  for (auto& [key, number] : numberOf) number = next++;
+  for (auto& medium : miiMedia) medium->SetPhyNum(numberOf[keyOf(*medium)]);
+  const std::size_t count = numberOf.size();
+
+  // The old PHY blocks follow the renumbering, so that their sequences and
+  // interrupt byte go with their media. A PHY none of the media names any
+  // more keeps a number no medium has.
+  constexpr std::uint8_t kUnused = 0xFF;
+  if (phyList) {
+    for (MediaBlock* phy : *phyList) {
+      PhyInfo* record = phy->GetPhyInfo();
+      unsigned key = 0;
+      std::uint8_t number = kUnused;
+      if (byAddress) {
+        key = phy->GetPhyAddr();
+        if (key == 0) number = static_cast<std::uint8_t>(count - 1);
+      } else {
+        key = record ? record->phyNum : phy->GetPhyNum();
+      }
+      if (number == kUnused) {
+        const auto found = numberOf.find(key);
+        if (found != numberOf.end()) number = found->second;
+      }
+      phy->SetPhyNum(number);
+      if (record) record->phyNum = number;
+    }
+  }
+
+  // PHY block k: the old one of that number when there is one, else a new one.
+  MediaList newPhys;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::unique_ptr<MediaBlock> block;
+    auto old = std::find_if(phyStore_.begin(), phyStore_.end(), [k](const auto& phy) {
+      const PhyInfo* record = phy->GetPhyInfo();
+      return record && record->phyNum == k;
+    });
+    if (old != phyStore_.end()) {
+      block = std::move(*old);
+      phyStore_.erase(old);
+    } else {
+      std::unique_ptr<ModelMediaBlock> made = NewBlock(11);
+      made->MakeIsAPhy(1);
+      made->SetPhyNum(static_cast<std::uint8_t>(k));
+      made->SetPhyAddr(1);
+      PhyInfo record;
+      record.phyNum = static_cast<std::uint8_t>(k);
+      made->SetPhyInfo(std::move(record));
+      block = std::move(made);
+    }
+    block->SetBitmapsUpToDate(0);
+    PhyInfo* record = block->GetPhyInfo();
+    record->mediaCaps = record->nwayAdv = record->nwayOnly = record->ttmMap = record->fdxMap = 0;
+    newPhys.push_back(std::move(block));
+  }
+
+  for (auto& medium : miiMedia) newPhys[medium->GetPhyNum()]->UpdateBitMaps(medium.get());
+  miiMedia.clear();
+
+  // A PHY whose media all lack bits is dropped.
+  for (std::unique_ptr<MediaBlock>& phy : newPhys) {
+    if (phy->GetBitmapsUpToDate()) {
+      media.push_back(std::move(phy));
+      continue;
+    }
+    for (std::optional<BlockRefs>* refs : {&phyList, &phyWorkList})
+      if (*refs) std::erase(**refs, phy.get());
+  }
+  return 1;
+}

@@ -1,0 +1,108 @@
+#include "qs6601.h"
+
+#include "device_list.h"
+#include "leaf_bytes.h"
+#include "ui.h"
+
+namespace {
+
+const MediaModel kQS6601Media = {
+    .fields = kFieldExt,
+    .getCommandText = "getcommand",
+    .byteSequences = false,
+    .tenBaseTxNames = false,
+    .leafModelName = "6601",
+    .symBlocks = false,
+    .deviceBlocksInLoop = false,
+};
+
+constexpr std::uint8_t kExtBit = 0x40;
+
+}  // namespace
+
+QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6601Media) {
+  mediaCode_ = mediaCode;
+}
+
+std::unique_ptr<ModelMediaBlock> QS6601MediaBlock::NewBlock(std::uint8_t mediaCode) const {
+  return std::make_unique<QS6601MediaBlock>(mediaCode);
+}
+
+int QS6601MediaBlock::GetLength() const { return extBit_ ? 7 : 1; }
+
+void QS6601MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
+  const std::uint8_t first = LeafByte(image, p);
+  mediaCode_ = first & 0x3F;
+  if (first & kExtBit) {
+    extBit_ = kExtBit;
+    ExtData data;
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = LeafByte(image, p + 1 + i);
+    extData_ = data;
+    p += 7;
+  } else {
+    p += 1;
+  }
+}
+
+QS6601::QS6601(std::uint16_t handle)
+    : Device(0x0014, &QS6601ConnTypes, &QS6601Medias, QS6601_NAME, 0x3F, &QS6601PreDefMedias,
+             handle) {}
+
+std::unique_ptr<Device> QS6601::NewDevice(std::uint16_t handle) const {
+  return std::make_unique<QS6601>(handle);
+}
+
+std::unique_ptr<ModelMediaBlock> QS6601::NewBlock(std::uint8_t mediaCode) const {
+  return std::make_unique<QS6601MediaBlock>(mediaCode);
+}
+
+void QS6601::SetDefault() {
+  connType = 0x0800;
+  media.clear();
+}
+
+int QS6601::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
+  LeafPos p = offset;
+  if (!CheckOffset(p)) return 0;
+  connType = LeafWord(image, p);
+  if (!LegalCode(connType, connTypes)) {
+    Error("Illegal connection type encountered.");
+    return 0;
+  }
+  p += 2;
+  if (!CheckOffset(p)) return 0;
+  const std::uint8_t count = LeafByte(image, p++);
+  if (count == 0 || count > mediaNames->size()) {
+    Error("Illegal media count.");
+    return 0;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    auto block = std::make_unique<QS6601MediaBlock>(11);
+    block->BufToBlock(image, p);
+    if (!LegalCode(block->GetMediaCode(), mediaNames)) {
+      Error("Illegal media code encountered");
+      return 0;
+    }
+    media.push_back(std::move(block));
+    // The leaf ends before the ROM CRC like every other.
+    if (!CheckOffset(p)) return 0;
+  }
+  return 1;
+}
+
+int QS6601::WriteInfoLeaf(SromImage& image, LeafPos& p) {
+  if (!CheckOffset(p)) return 0;
+  PutLeafWord(image, p, connType);
+  if (!CheckOffset(p)) return 0;
+  PutLeafByte(image, p, static_cast<std::uint8_t>(media.size()));
+  for (const std::unique_ptr<MediaBlock>& block : media) {
+    const bool ext = block->GetEXTbit() != 0;
+    if (!CheckOffset(p + (ext ? 7 : 1))) return 0;
+    PutLeafByte(image, p, static_cast<std::uint8_t>(block->GetMediaCode() | (ext ? kExtBit : 0)));
+    if (ext) {
+      const ExtData* data = block->GetEXTData();
+      for (std::uint8_t byte : data ? *data : ExtData{}) PutLeafByte(image, p, byte);
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,213 @@
+#include "qs6700.h"
+
+#include "device_list.h"
+#include "leaf_bytes.h"
+#include "strfmt.h"
+#include "ui.h"
+
+namespace {
+
+const MediaModel kQS6700Media = {
+    .fields = kFieldBlockType | kFieldGpd | kFieldCommand | kFieldPhy,
+    .getCommandText = "getcommand",
+    .byteSequences = true,
+    .tenBaseTxNames = true,
+    .leafModelName = "6700",
+    .symBlocks = false,
+    .deviceBlocksInLoop = false,
+};
+
+constexpr std::uint8_t kTypeMedium = 0, kTypePhy = 1, kTypeReset = 5;
+
+// A PHY sequence of bytes: its length, then the bytes.
+std::vector<std::uint16_t> DecodeByteSeq(const SromImage& image, LeafPos& p) {
+  const std::uint8_t length = LeafByte(image, p++);
+  std::vector<std::uint16_t> seq;
+  for (std::uint8_t i = 0; i < length; ++i) seq.push_back(LeafByte(image, p++));
+  return seq;
+}
+
+void EncodeByteSeq(SromImage& image, LeafPos& p, const std::vector<std::uint16_t>& seq) {
+  PutLeafByte(image, p, static_cast<std::uint8_t>(seq.size()));
+  for (std::uint16_t element : seq) PutLeafByte(image, p, static_cast<std::uint8_t>(element));
+}
+
+}  // namespace
+
+QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6700Media) {
+  mediaCode_ = mediaCode;
+  UpdateMII();
+  InitMii(/*miiBlockType=*/1);
+  if (!mii_) blockType_ = 0;
+}
+
+std::unique_ptr<ModelMediaBlock> QS6700MediaBlock::NewBlock(std::uint8_t mediaCode) const {
+  return std::make_unique<QS6700MediaBlock>(mediaCode);
+}
+
+int QS6700MediaBlock::GetLength() const {
+  if (isPhy_) {
+    const PhyInfo none;
+    const PhyInfo& r = phyInfo_ ? *phyInfo_ : none;
+    return 12 + static_cast<int>(r.gprLen() + r.resetLen());
+  }
+  return extended_ ? 5 : 4;
+}
+
+void QS6700MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
+  const LeafPos s = p;
+  const std::uint8_t first = LeafByte(image, s);
+  touched_ = 1;
+  mii_ = 0;
+  blockType_ = 0;
+  miiInfo_.reset();
+
+  if (!(first & 0x80)) {  // compact medium
+    extended_ = 0;
+    isPhy_ = 0;
+    phyInfo_.reset();
+    mediaCode_ = first & 0x3F;
+    gpd_ = LeafByte(image, s + 1);
+    command_ = LeafWord(image, s + 2);
+    p = s + 4;
+    return;
+  }
+
+  RaiseMinFormat(4);
+  const std::uint8_t length = first & 0x7F;
+  extended_ = 1;
+  const std::uint8_t type = LeafByte(image, s + 1);
+  if (type == kTypeReset) return;  // the device decodes it after the media
+  if (type != kTypeMedium && type != kTypePhy) {
+    Error(StrPrintf("Encountered medium block of type %hx for 6700 - unsupported by this version...\n",
+                    static_cast<unsigned short>(type)) +
+          "Program will skip this medium block. Its data will not be saved or displayed...\n");
+    Error("Data in template file / SROM will not be modified until written to.\n");
+    p = s + length + 1;
+    return;
+  }
+  isPhy_ = type;
+
+  if (type == kTypeMedium) {
+    phyInfo_.reset();
+    mediaCode_ = LeafByte(image, s + 2) & 0x3F;
+    gpd_ = LeafByte(image, s + 3);
+    command_ = LeafWord(image, s + 4);
+    p = s + 6;
+  } else {
+    PhyInfo r;
+    r.length = length;
+    p = s + 2;
+    r.phyNum = LeafByte(image, p++);
+    r.gprSeq = DecodeByteSeq(image, p);
+    r.resetSeq = DecodeByteSeq(image, p);
+    r.mediaCaps = LeafWord(image, p);
+    r.nwayAdv = LeafWord(image, p + 2);
+    r.fdxMap = LeafWord(image, p + 4);
+    r.ttmMap = LeafWord(image, p + 6);
+    p += 8;
+    r.nwayOnly = AdvertisedOnly(r.mediaCaps, r.nwayAdv);
+    miiInfo_ = MIIInfo{.phyAddr = 1, .phyNum = r.phyNum};
+    phyInfo_ = std::move(r);
+  }
+  if (GetLength() != length) Error("Illegal data - length of media block for 6700 illegal");
+}
+
+QS6700::QS6700(std::uint16_t handle)
+    : MiiDevice(0x0009, &QS6700ConnTypes, &QS6700Medias, QS6700_NAME, 0x3F, &QS6700PreDefMedias,
+                handle) {
+  SetResetSeq(NULL_ARRAY, 0);
+  SetResetSeqLen(0);
+}
+
+std::unique_ptr<Device> QS6700::NewDevice(std::uint16_t handle) const {
+  return std::make_unique<QS6700>(handle);
+}
+
+std::unique_ptr<ModelMediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const {
+  return std::make_unique<QS6700MediaBlock>(mediaCode);
+}
+
+void QS6700::SetDefault() {
+  connType = 0x0800;
+  DropPhyLists();
+  media.clear();
+  leafExtra.assign(1, kDefaultGpControl);
+}
+
+int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
+  LeafPos p = offset;
+  if (!CheckOffset(p)) return 0;
+  connType = LeafWord(image, p);
+  if (!LegalCode(connType, connTypes)) {
+    Error("Illegal connection type encountered.");
+    return 0;
+  }
+  p += 2;
+  const std::uint8_t gpControl = LeafByte(image, p++);
+  if (!CheckOffset(p)) return 0;
+
+  const std::uint8_t count = LeafByte(image, p++);
+  if (count == 0 || (count == 1 && LeafByte(image, p + 1) == kTypeReset)) {
+    Error("Illegal media count.");
+    return 0;
+  }
+  if (!CheckOffset(p)) return 0;
+
+  for (unsigned i = 0; i < count; ++i) {
+    auto block = std::make_unique<QS6700MediaBlock>(11);
+    block->BufToBlock(image, p);
+    // Still the placeholder: a skipped block, or the reset block.
+    if (!block->IsPhy() && block->GetMediaCode() == 11) continue;
+    if (!block->IsPhy() && !LegalCode(block->GetMediaCode(), mediaNames)) {
+      Error("Illegal media code encountered");
+      return 0;
+    }
+    media.push_back(std::move(block));
+    if (!CheckOffset(p)) return 0;
+  }
+  leafExtra.assign(1, gpControl);
+
+  if (LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p)) return 0;
+  return CheckOffset(p);
+}
+
+int QS6700::WriteInfoLeaf(SromImage& image, LeafPos& p) {
+  if (!CheckOffset(p)) return 0;
+  PutLeafWord(image, p, connType);
+  PutLeafByte(image, p, leafExtra.empty() ? kDefaultGpControl : leafExtra.front());
+  if (!CheckOffset(p)) return 0;
+  PutLeafByte(image, p, static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0)));
+
+  for (const std::unique_ptr<MediaBlock>& item : media) {
+    auto& block = static_cast<ModelMediaBlock&>(*item);
+    const bool phy = block.IsPhy();
+    if (phy || block.GetExtended()) {
+      const int length = block.GetLength();
+      if (!CheckOffset(p + length + 1)) return 0;
+      PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | length));
+      PutLeafByte(image, p, phy ? kTypePhy : kTypeMedium);
+      if (phy) {
+        const PhyInfo none;
+        const PhyInfo* record = block.GetPhyInfo();
+        const PhyInfo& r = record ? *record : none;
+        PutLeafByte(image, p, r.phyNum);
+        EncodeByteSeq(image, p, r.gprSeq);
+        EncodeByteSeq(image, p, r.resetSeq);
+        PutLeafWord(image, p, r.mediaCaps);
+        PutLeafWord(image, p, r.nwayAdv);
+        PutLeafWord(image, p, r.fdxMap);
+        PutLeafWord(image, p, r.ttmMap);
+        continue;
+      }
+    } else if (!CheckOffset(p + 4)) {
+      return 0;
+    }
+    PutLeafByte(image, p, block.GetMediaCode());
+    PutLeafByte(image, p, block.GetGPD());
+    PutLeafWord(image, p, block.GetCommand());
+  }
+
+  if (!EncodeResetBlock(image, p)) return 0;
+  return CheckOffset(p);
+}

@@ -1,0 +1,393 @@
+#include "qs6900_family.h"
+
+#include <algorithm>
+#include <string>
+
+#include "device_list.h"
+#include "leaf_bytes.h"
+#include "strfmt.h"
+#include "ui.h"
+
+namespace {
+
+constexpr unsigned kExtendedFields = kFieldBlockType | kFieldExt | kFieldGpp | kFieldPhy;
+
+const MediaModel kQS6800Media = {
+    .fields = kExtendedFields,
+    .getCommandText = "getcommmand",
+    .byteSequences = false,
+    .tenBaseTxNames = false,
+    .leafModelName = "6800",
+    .symBlocks = false,
+    .deviceBlocksInLoop = false,
+};
+const MediaModel kQS6900Media = {
+    .fields = kExtendedFields | kFieldCommand,
+    .getCommandText = "getcommand",
+    .byteSequences = false,
+    .tenBaseTxNames = false,
+    .leafModelName = "6900",
+    .symBlocks = true,
+    .deviceBlocksInLoop = false,
+};
+const MediaModel kQS6950Media = {
+    .fields = kExtendedFields | kFieldCommand | kFieldHwOptions,
+    .getCommandText = "getcommand",
+    .byteSequences = false,
+    .tenBaseTxNames = false,
+    .leafModelName = "6900C",
+    .symBlocks = true,
+    .deviceBlocksInLoop = true,
+};
+
+constexpr std::uint8_t kTypeSia = 2, kTypePhy = 3, kTypeSym = 4, kTypeReset = 5, kTypeGpr = 6;
+constexpr std::uint8_t kExtBit = 0x40;
+
+std::vector<std::uint16_t> DecodeWordSeq(const SromImage& image, LeafPos& p) {
+  const std::uint8_t length = LeafByte(image, p++);
+  std::vector<std::uint16_t> seq;
+  for (std::uint8_t i = 0; i < length; ++i, p += 2) seq.push_back(LeafWord(image, p));
+  return seq;
+}
+
+void EncodeWordSeq(SromImage& image, LeafPos& p, const std::vector<std::uint16_t>& seq) {
+  PutLeafByte(image, p, static_cast<std::uint8_t>(seq.size()));
+  for (std::uint16_t element : seq) PutLeafWord(image, p, element);
+}
+
+}  // namespace
+
+ExtendedMediaBlock::ExtendedMediaBlock(const MediaModel& model, std::uint8_t mediaCode)
+    : ModelMediaBlock(model) {
+  mediaCode_ = mediaCode;
+  UpdateMII();
+  InitMii(/*miiBlockType=*/kTypePhy);
+  if (!mii_) blockType_ = (model.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : kTypeSia;
+}
+
+QS6800MediaBlock::QS6800MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6800Media, code) {}
+QS6900MediaBlock::QS6900MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6900Media, code) {}
+QS6950MediaBlock::QS6950MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6950Media, code) {}
+
+std::unique_ptr<ModelMediaBlock> QS6800MediaBlock::NewBlock(std::uint8_t code) const {
+  return std::make_unique<QS6800MediaBlock>(code);
+}
+std::unique_ptr<ModelMediaBlock> QS6900MediaBlock::NewBlock(std::uint8_t code) const {
+  return std::make_unique<QS6900MediaBlock>(code);
+}
+std::unique_ptr<ModelMediaBlock> QS6950MediaBlock::NewBlock(std::uint8_t code) const {
+  return std::make_unique<QS6950MediaBlock>(code);
+}
+
+std::uint8_t ExtendedMediaBlock::WrittenType() const {
+  if (isPhy_) return kTypePhy;
+  return (model_.symBlocks && blockType_ == kTypeSym) ? kTypeSym : kTypeSia;
+}
+
+int ExtendedMediaBlock::GetLength() const {
+  if (isPhy_) {
+    const PhyInfo none;
+    const PhyInfo& r = phyInfo_ ? *phyInfo_ : none;
+    return 13 + 2 * static_cast<int>(r.gprLen() + r.resetLen());
+  }
+  return (WrittenType() == kTypeSym ? 8 : 6) + (extBit_ ? 6 : 0);
+}
+
+void ExtendedMediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
+  const LeafPos s = p;
+  const std::uint8_t first = LeafByte(image, s);
+  const std::uint8_t length = first & 0x7F;
+  const std::string model(model_.leafModelName);
+  touched_ = 1;
+  mii_ = 0;
+  miiInfo_.reset();
+
+  if (!(first & 0x80)) {
+    Error("Encountered non-extended medium block for " + model +
+          " - unsupported.\nIf block isn't changed, program will skip this medium block...\n");
+    Error(
+        "Block's data will not be saved or displayed.Data in template file / SROM will not be "
+        "modified until written to.\n");
+    if (!Prompt("Change block to extended?")) {
+      p = s + length + 1;
+      return;
+    }
+  }
+
+  extended_ = 1;
+  const std::uint8_t type = LeafByte(image, s + 1);
+  if (type == kTypePhy || type == kTypeSia || (type == kTypeSym && model_.symBlocks)) {
+    blockType_ = type;
+    isPhy_ = type == kTypePhy;
+  } else if (type == kTypeReset) {
+    if (model_.deviceBlocksInLoop) {
+      blockType_ = kTypeReset;
+      isPhy_ = 0;
+    }
+    return;  // left for the device to decode
+  } else if (type == kTypeGpr && model_.deviceBlocksInLoop) {
+    blockType_ = kTypeGpr;
+    isPhy_ = 0;
+    return;
+  } else {
+    Error(StrPrintf("Encountered medium block of type %hx for ", static_cast<unsigned short>(type)) +
+          model + " - unsupported by this version...\n" +
+          "Program will skip this medium block. Its data will not be saved or displayed...\n");
+    Error("Data in template file / SROM will not be modified until written to.\n");
+    p = s + length + 1;
+    return;
+  }
+
+  if (!isPhy_) {
+    p = s + 2;
+    phyInfo_.reset();
+    const std::uint8_t codeByte = LeafByte(image, p);
+    mediaCode_ = codeByte & 0x3F;
+    if (codeByte & kExtBit) {
+      extBit_ = kExtBit;
+      ExtData data;
+      for (std::size_t i = 0; i < data.size(); ++i) data[i] = LeafByte(image, p + 1 + i);
+      extData_ = data;
+      p += 7;
+    } else {
+      extBit_ = 0;
+      extData_.reset();
+      p += 1;
+    }
+    gppc_ = LeafWord(image, p);
+    gppd_ = LeafWord(image, p + 2);
+    p += 4;
+    if (type == kTypeSym) {
+      command_ = LeafWord(image, p);
+      p += 2;
+    }
+  } else {
+    PhyInfo r;
+    r.length = length;
+    p = s + 2;
+    r.phyNum = LeafByte(image, p++);
+    r.gprSeq = DecodeWordSeq(image, p);
+    r.resetSeq = DecodeWordSeq(image, p);
+    r.mediaCaps = LeafWord(image, p);
+    r.nwayAdv = LeafWord(image, p + 2);
+    r.fdxMap = LeafWord(image, p + 4);
+    r.ttmMap = LeafWord(image, p + 6);
+    r.miiInterrupt = LeafByte(image, p + 8);
+    p += 9;
+    r.nwayOnly = AdvertisedOnly(r.mediaCaps, r.nwayAdv);
+    miiInfo_ = MIIInfo{.phyAddr = 1, .phyNum = r.phyNum};
+    phyInfo_ = std::move(r);
+  }
+  if (GetLength() != length)
+    Error("Illegal data - length of media block for " + model + " illegal");
+}
+
+ExtendedLeafDevice::ExtendedLeafDevice(std::uint16_t code, const CodeList* connTypes,
+                                       const CodeList* mediaNames, const char* name,
+                                       const MediaList* preDefMedias, std::uint16_t handle)
+    : MiiDevice(code, connTypes, mediaNames, name, 0x3F, preDefMedias, handle) {
+  SetResetSeq(NULL_ARRAY, 0);
+  SetResetSeqLen(0);
+}
+
+void ExtendedLeafDevice::SetDefault() {
+  connType = 0x0800;
+  DropPhyLists();
+  media.clear();
+}
+
+int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
+  RaiseMinFormat(4);
+  LeafPos p = offset;
+  if (!CheckOffset(p)) return 0;
+  connType = LeafWord(image, p);
+  if (!LegalCode(connType, connTypes)) {
+    Error("Illegal connection type encountered.");
+    return 0;
+  }
+  p += 2;
+  if (!CheckOffset(p)) return 0;
+
+  const std::uint8_t count = LeafByte(image, p++);
+  const std::uint8_t onlyType = LeafByte(image, p + 1);
+  if (count == 0 ||
+      (count == 1 && (onlyType == kTypeReset || (HasGprBlock() && onlyType == kTypeGpr)))) {
+    Error("Illegal media count.");
+    return 0;
+  }
+  if (!CheckOffset(p)) return 0;
+
+  for (unsigned i = 0; i < count; ++i) {
+    std::unique_ptr<ModelMediaBlock> block = NewBlock(11);
+    block->BufToBlock(image, p);
+    if (!block->IsPhy() && block->GetMediaCode() == 11) {
+      // A skipped block, or a device block.
+      if (HasGprBlock()) {
+        const std::uint8_t type = block->GetBlockType();
+        if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(p))) return 0;
+        if (type == kTypeGpr && (!DecodeGprBlock(image, p) || !CheckOffset(p))) return 0;
+      }
+      continue;
+    }
+    if (!block->IsPhy() && !LegalCode(block->GetMediaCode(), mediaNames)) {
+      Error("Illegal media code encountered");
+      return 0;
+    }
+    media.push_back(std::move(block));
+    if (!CheckOffset(p)) return 0;
+  }
+
+  if (!HasGprBlock() && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
+    return 0;
+  return CheckOffset(p);
+}
+
+int ExtendedLeafDevice::WriteInfoLeaf(SromImage& image, LeafPos& p) {
+  if (!CheckOffset(p)) return 0;
+  PutLeafWord(image, p, connType);
+  if (!CheckOffset(p)) return 0;
+  PutLeafByte(image, p,
+              static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0) +
+                                        (GprBlockPresent() ? 1 : 0)));
+
+  for (const std::unique_ptr<MediaBlock>& item : media) {
+    auto& block = static_cast<ExtendedMediaBlock&>(*item);
+    block.SetExtended(1);
+    const int length = block.GetLength();
+    if (!CheckOffset(p + length + 1)) return 0;
+    PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | length));
+    const std::uint8_t type = block.WrittenType();
+    PutLeafByte(image, p, type);
+    if (type == kTypePhy) {
+      const PhyInfo none;
+      const PhyInfo* record = block.GetPhyInfo();
+      const PhyInfo& r = record ? *record : none;
+      PutLeafByte(image, p, r.phyNum);
+      EncodeWordSeq(image, p, r.gprSeq);
+      EncodeWordSeq(image, p, r.resetSeq);
+      PutLeafWord(image, p, r.mediaCaps);
+      PutLeafWord(image, p, r.nwayAdv);
+      PutLeafWord(image, p, r.fdxMap);
+      PutLeafWord(image, p, r.ttmMap);
+      PutLeafByte(image, p, r.miiInterrupt);
+      continue;
+    }
+    const std::uint8_t ext = block.GetEXTbit() ? kExtBit : 0;
+    PutLeafByte(image, p, static_cast<std::uint8_t>(block.GetMediaCode() | ext));
+    if (ext) {
+      const ExtData* data = block.GetEXTData();
+      for (std::uint8_t byte : data ? *data : ExtData{}) PutLeafByte(image, p, byte);
+    }
+    PutLeafWord(image, p, block.GetGPPC());
+    PutLeafWord(image, p, block.GetGPPD());
+    if (type == kTypeSym) PutLeafWord(image, p, block.GetCommand());
+  }
+
+  if (!EncodeResetBlock(image, p)) return 0;
+  if (HasGprBlock() && (!CheckOffset(p) || !EncodeGprBlock(image, p))) return 0;
+  return CheckOffset(p);
+}
+
+QS6800::QS6800(std::uint16_t handle)
+    : ExtendedLeafDevice(0x0019, &QS6800ConnTypes, &QS6800Medias, QS6800_NAME,
+                         &QS6800PreDefMedias, handle) {}
+std::unique_ptr<Device> QS6800::NewDevice(std::uint16_t handle) const {
+  return std::make_unique<QS6800>(handle);
+}
+std::unique_ptr<ModelMediaBlock> QS6800::NewBlock(std::uint8_t code) const {
+  return std::make_unique<QS6800MediaBlock>(code);
+}
+
+QS6900::QS6900(std::uint16_t handle)
+    : ExtendedLeafDevice(0x2019, &QS6900ConnTypes, &QS6900Medias, QS6900_NAME,
+                         &QS6900PreDefMedias, handle) {}
+std::unique_ptr<Device> QS6900::NewDevice(std::uint16_t handle) const {
+  return std::make_unique<QS6900>(handle);
+}
+std::unique_ptr<ModelMediaBlock> QS6900::NewBlock(std::uint8_t code) const {
+  return std::make_unique<QS6900MediaBlock>(code);
+}
+
+QS6950::QS6950(std::uint16_t code, const char* name, std::uint16_t handle)
+    : ExtendedLeafDevice(code, &QS6950ConnTypes, &QS6950Medias, name, &QS6950PreDefMedias,
+                         handle) {
+  SetGPRSeq(NULL_ARRAY, 0);
+  SetGPRSeqLen(0);
+  SetGPRMask(0x0F);
+}
+QS6950::QS6950(std::uint16_t handle) : QS6950(0x4019, QS6950_NAME, handle) {}
+QS6950::QS6950(std::uint16_t handle, const char* name) : QS6950(0x4119, name, handle) {}
+QS6950::QS6950(std::uint16_t handle, const char* name, int) : QS6950(0x4819, name, handle) {}
+QS6950::QS6950(std::uint16_t handle, const char* name, int, int)
+    : QS6950(0x4919, name, handle) {}
+
+std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle) const {
+  return std::make_unique<QS6950>(handle);
+}
+std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name) const {
+  return std::make_unique<QS6950>(handle, name);
+}
+std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name, int a) const {
+  return std::make_unique<QS6950>(handle, name, a);
+}
+std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name, int a,
+                                          int b) const {
+  return std::make_unique<QS6950>(handle, name, a, b);
+}
+std::unique_ptr<ModelMediaBlock> QS6950::NewBlock(std::uint8_t code) const {
+  return std::make_unique<QS6950MediaBlock>(code);
+}
+
+void QS6950::SetGPRSeqLen(std::uint8_t length) {
+  gprSeqLen = length;
+  if (gprBlock) gprBlock->length = length;
+}
+
+void QS6950::SetGPRSeq(const SeqWords& in, std::uint8_t enable) {
+  gprSeq = NULL_ARRAY;
+  gprSeq = in;
+  if (!enable) {
+    gprBlock.reset();
+    return;
+  }
+  if (!gprBlock) gprBlock.emplace();
+  gprBlock->words = gprSeq;
+}
+
+void QS6950::SetGPRMask(std::uint8_t mask) {
+  gprMask = mask;
+  if (gprBlock) gprBlock->mask = mask;
+}
+
+int QS6950::DecodeGprBlock(const SromImage& image, LeafPos& p) {
+  const std::uint8_t length = LeafByte(image, p) & 0x7F;
+  const std::uint8_t mask = LeafByte(image, p + 2);
+  // At least one of link fail, D1, D2, D3, and nothing above them.
+  if ((mask & 0x0F) == 0 || (mask & 0xF0) != 0) {
+    Error("Incorrect Block Format");
+    return 0;
+  }
+  const std::uint8_t count = LeafByte(image, p + 3);
+  if (length != 2 * count + 3 || count > kMaxSeqLen) {
+    Error("Incorrect Block Format");
+    return 0;
+  }
+  p += 4;
+  const SeqWords words = DecodeSeqWords(image, p, count);
+  SetGPRSeq(words, count);
+  SetGPRSeqLen(count);
+  SetGPRMask(mask);
+  return 1;
+}
+
+int QS6950::EncodeGprBlock(SromImage& image, LeafPos& p) {
+  if (!gprBlock) return 1;
+  const std::uint8_t count = std::min(gprBlock->length, kMaxSeqLen);
+  if (!CheckOffset(p + 2 * count + 4)) return 0;
+  PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | (2 * count + 3)));
+  PutLeafByte(image, p, kTypeGpr);
+  PutLeafByte(image, p, gprBlock->mask);
+  PutLeafByte(image, p, count);
+  for (std::uint8_t i = 0; i < count; ++i) PutLeafWord(image, p, gprBlock->words[i]);
+  return 1;
+}

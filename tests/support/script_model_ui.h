@@ -1,0 +1,68 @@
+// A scripted seam for the controller models: every message box and question
+// is recorded as one line of `log` ("error: ...", "info: ...",
+// "warning: ...", "prompt: ... -> yes"), questions are answered from queues
+// (no answer left = no, and Delete Leaves for the Magic Packet question),
+// and ending the program throws ProgramExit instead.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model_ui.h"
+
+struct ProgramExit {
+  int status;
+};
+
+class ScriptModelUi : public ModelUi {
+ public:
+  ScriptModelUi() { previous_ = SetModelUi(this); }
+  ~ScriptModelUi() override { SetModelUi(previous_); }
+  ScriptModelUi(const ScriptModelUi&) = delete;
+  ScriptModelUi& operator=(const ScriptModelUi&) = delete;
+
+  void Error(std::string_view text) override { Record("error", text); }
+  bool Prompt(std::string_view text) override {
+    const bool yes = Next(answers);
+    Record("prompt", std::string(text) + (yes ? " -> yes" : " -> no"));
+    return yes;
+  }
+  void Information(std::string_view text) override { Record("info", text); }
+  void Warning(std::string_view text) override { Record("warning", text); }
+  bool SaveAsBigSrom() override {
+    const bool big = Next(saveAsBig);
+    Record("space for magic", big ? "save as 4K" : "delete leaves");
+    return big;
+  }
+  [[noreturn]] void ExitProgram(int status) override {
+    Record("exit", std::to_string(status));
+    throw ProgramExit{status};
+  }
+  void OpenInfoWin(Device&) override { Record("open", "info window"); }
+
+  // The recorded lines joined with line ends.
+  std::string Text() const {
+    std::string text;
+    for (const std::string& line : log) text += line + "\n";
+    return text;
+  }
+  void Clear() { log.clear(); }
+
+  std::vector<std::string> log;
+  std::deque<bool> answers;
+  std::deque<bool> saveAsBig;
+
+ private:
+  static bool Next(std::deque<bool>& queue) {
+    if (queue.empty()) return false;
+    const bool value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+  void Record(std::string_view kind, std::string_view text) {
+    log.push_back(std::string(kind) + ": " + std::string(text));
+  }
+  ModelUi* previous_ = nullptr;
+};
