@@ -31,6 +31,8 @@ class FuzzUi final : public ModelUi {
   void Information(std::string_view) override {}
   void Warning(std::string_view) override {}
   bool SaveAsBigSrom() override { return saveAsBig; }
+  Answer AskInformation(std::string_view) override { return Answer::kNo; }
+  bool TuplesInSrom() override { return false; }
   [[noreturn]] void ExitProgram(int) override { throw Exit{}; }
   bool toExtended = false;
   bool saveAsBig = false;

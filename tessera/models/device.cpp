@@ -75,6 +75,17 @@ void Device::SetGPRMask(std::uint8_t) { Unsupported("setgprmask"); }
 
 void Device::ClearInfo() {
   FreeInfoLeaf();
+  ClearMedia();
+}
+
+void Device::ClearMedia() {
+  for (std::optional<BlockRefs>* refs : {&phyList, &phyWorkList}) {
+    if (!*refs) continue;
+    std::erase_if(**refs, [this](MediaBlock* block) {
+      return std::any_of(media.begin(), media.end(),
+                         [block](const auto& owned) { return owned.get() == block; });
+    });
+  }
   media.clear();
 }
 

@@ -90,6 +90,9 @@ class Device {
   // Drops phyList and phyWorkList and destroys the PHY blocks that neither
   // the media list nor anything else holds any more.
   void DropPhyLists();
+  // Destroys every block of the media list; phyList and phyWorkList keep
+  // only the blocks that live on.
+  void ClearMedia();
 
  protected:
   // A new block of this model for `mediaCode`.

@@ -17,6 +17,11 @@ class ConsoleModelUi final : public ModelUi {
   void Information(std::string_view text) override { Write("", text); }
   void Warning(std::string_view text) override { Write("Warning: ", text); }
   bool SaveAsBigSrom() override { return false; }
+  Answer AskInformation(std::string_view text) override {
+    Write("", text);
+    return Answer::kNo;
+  }
+  bool TuplesInSrom() override { return false; }
   [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
 
  private:

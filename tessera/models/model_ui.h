@@ -14,6 +14,14 @@
 class Device;
 class MediaBlock;
 
+// Bounds of a box on the screen: (left, top)-(right, bottom).
+struct BoxBounds {
+  int left, top, right, bottom;
+};
+
+// The answer of a box with Yes, No and Cancel.
+enum class Answer { kYes, kNo, kCancel };
+
 class ModelUi : public UserInterface {
  public:
   // Error (an error box with OK) and Prompt (a warning box with Yes and No)
@@ -26,6 +34,13 @@ class ModelUi : public UserInterface {
   // The leaves reach past byte 93 of a 1K image that carries a Magic
   // Packet block: true to save the image as a 4K one, false to delete leaves.
   virtual bool SaveAsBigSrom() = 0;
+  // An information box with Yes, No and Cancel.
+  virtual Answer AskInformation(std::string_view text) = 0;
+  // The "Tuples Location" question: true when the tuples are in the SROM,
+  // false when they are in the boot ROM.
+  virtual bool TuplesInSrom() = 0;
+  // An information box with OK in the given bounds.
+  virtual void InformationIn(const BoxBounds&, std::string_view text) { Information(text); }
   // Ends the program with this exit status. Never returns.
   [[noreturn]] virtual void ExitProgram(int status) = 0;
 

@@ -58,7 +58,7 @@ std::unique_ptr<ModelMediaBlock> QS6601::NewBlock(std::uint8_t mediaCode) const 
 
 void QS6601::SetDefault() {
   connType = 0x0800;
-  media.clear();
+  ClearMedia();
 }
 
 int QS6601::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {

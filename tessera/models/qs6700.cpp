@@ -131,7 +131,7 @@ std::unique_ptr<ModelMediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const 
 void QS6700::SetDefault() {
   connType = 0x0800;
   DropPhyLists();
-  media.clear();
+  ClearMedia();
   leafExtra.assign(1, kDefaultGpControl);
 }
 

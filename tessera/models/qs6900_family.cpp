@@ -193,7 +193,7 @@ ExtendedLeafDevice::ExtendedLeafDevice(std::uint16_t code, const CodeList* connT
 void ExtendedLeafDevice::SetDefault() {
   connType = 0x0800;
   DropPhyLists();
-  media.clear();
+  ClearMedia();
 }
 
 int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {

@@ -1,7 +1,8 @@
 // A scripted seam for the controller models: every message box and question
 // is recorded as one line of `log` ("error: ...", "info: ...",
-// "warning: ...", "prompt: ... -> yes"), questions are answered from queues
-// (no answer left = no, and Delete Leaves for the Magic Packet question),
+// "warning: ...", "prompt: ... -> yes", "ask: ... -> cancel", "tuples location:
+// SROM"), questions are answered from queues (no answer left = no, Delete
+// Leaves for the Magic Packet question, BROM for the tuples location),
 // and ending the program throws ProgramExit instead.
 #pragma once
 
@@ -36,6 +37,23 @@ class ScriptModelUi : public ModelUi {
     Record("space for magic", big ? "save as 4K" : "delete leaves");
     return big;
   }
+  Answer AskInformation(std::string_view text) override {
+    const Answer answer = askAnswers.empty() ? Answer::kNo : askAnswers.front();
+    if (!askAnswers.empty()) askAnswers.pop_front();
+    const char* name = answer == Answer::kYes ? "yes" : answer == Answer::kNo ? "no" : "cancel";
+    Record("ask", std::string(text) + " -> " + name);
+    return answer;
+  }
+  bool TuplesInSrom() override {
+    const bool srom = Next(tuplesInSrom);
+    Record("tuples location", srom ? "SROM" : "BROM");
+    return srom;
+  }
+  void InformationIn(const BoxBounds& b, std::string_view text) override {
+    Record("info", "(" + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" +
+                       std::to_string(b.right) + "," + std::to_string(b.bottom) + ") " +
+                       std::string(text));
+  }
   [[noreturn]] void ExitProgram(int status) override {
     Record("exit", std::to_string(status));
     throw ProgramExit{status};
@@ -53,6 +71,8 @@ class ScriptModelUi : public ModelUi {
   std::vector<std::string> log;
   std::deque<bool> answers;
   std::deque<bool> saveAsBig;
+  std::deque<Answer> askAnswers;   // information boxes with Yes, No, Cancel (none left: No)
+  std::deque<bool> tuplesInSrom;   // "Tuples Location" (none left: BROM)
 
  private:
   static bool Next(std::deque<bool>& queue) {

@@ -1,0 +1,425 @@
+// Reading the chosen board's SROM, decoding an image into the editor state
+// and rebuilding an image from it.
+#include <algorithm>
+#include <span>
+
+#include "crc.h"
+#include "dev.h"
+#include "editor_state.h"
+#include "idblock.h"
+#include "leaf_bytes.h"
+#include "model_ui.h"
+#include "srom.h"
+#include "strfmt.h"
+#include "switch.h"
+#include "ui.h"
+
+RomStr CurrInfo;
+SromImage SROMContents{};
+Device* ChosenDev = nullptr;
+
+int EnableIDBlock = 0, ValidIDData = 0, CISSupp = 0, CISDatValid = 0, SROMTuples = 0,
+    EnableModem = 0, ValidMagicData = 0, ValidMagicPswd = 0, CardBusDevices = 0,
+    DualFuncDevices = 0, MagicDevices = 0, ChangeTuples = 1, IDSupported = 1, ChkSumStat = 0;
+
+namespace {
+
+// Image bytes of the ID block and the header.
+constexpr std::size_t kCisPointer = 4;      // 4-7
+constexpr std::size_t kModemSubSystem = 8;
+constexpr std::size_t kModemInterface = 10;
+constexpr std::size_t kModemSubClass = 11;
+constexpr std::size_t kFunc1Options = 14;
+constexpr std::size_t kMiscOptions = 15;
+constexpr std::size_t kFunc0Options = 17;
+constexpr std::size_t kFormatVersion = 18;
+constexpr std::size_t kControllerCount = 19;
+constexpr std::size_t kIeeeAddress = 20;
+constexpr std::size_t kControllerTable = 26;  // 3 bytes per controller: device number, leaf offset
+constexpr std::size_t kMagicPassword = 0, kMagicAddress = 6, kMagicCommand = 12;
+constexpr std::size_t kMagicFields = 14;      // password, address and command word
+constexpr std::size_t kMagicBlockBytes = 32;
+
+std::uint32_t GetDword(const SromImage& image, std::size_t at) {
+  return GetWord(image, at) | (static_cast<std::uint32_t>(GetWord(image, at + 2)) << 16);
+}
+
+void PutDword(SromImage& image, std::size_t at, std::uint32_t value) {
+  PutWord(image, at, static_cast<std::uint16_t>(value & 0xFFFF));
+  PutWord(image, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+bool IsYes(Answer answer) { return answer == Answer::kYes; }
+
+// The modem question of a dual-function board.
+void AskModem(SromImage& image) {
+  if (IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "))) {
+    image[kFunc1Options] |= 1;
+    EnableModem = 1;
+  } else {
+    EnableModem = 0;
+  }
+}
+
+// The modem bit of byte 14, else the question.
+void ModemFromImageOrAsk(SromImage& image) {
+  EnableModem = image[kFunc1Options] & 1;
+  if (!EnableModem) AskModem(image);
+}
+
+// Where the tuples live: in the SROM (address space 2) or in the boot ROM (7).
+void AskTuplesLocation(SromImage& image, RomStr& info) {
+  const std::uint8_t space = CurrentModelUi().TuplesInSrom() ? 2 : 7;
+  SROMTuples = space == 2;
+  image[kCisPointer] |= space;
+  info.cisLow |= space;
+  ChangeTuples = 0;
+}
+
+void DecodeCisPointer(SromImage& image, RomStr& info, bool edit, const Device* first) {
+  const bool cardBus = first && IsCardBusDev(first->code);
+  const std::uint8_t pointer = image[kCisPointer];
+  if (pointer == 0) {
+    if (!cardBus) {
+      // No tuples on a board that cannot have them, whatever the data before.
+      CISSupp = 0;
+      SROMTuples = 0;
+      EnableModem = 0;
+      return;
+    }
+    CISSupp = IsYes(CurrentModelUi().AskInformation("Would you like to have tuples ?"));
+    CISDatValid = 0;
+    if (CISSupp) {
+      AskTuplesLocation(image, info);
+    } else {
+      SROMTuples = 0;
+      image[kCisPointer] = 0;
+      info.cisLow = 0;
+    }
+    if (DualFuncDevices > 0)
+      ModemFromImageOrAsk(image);
+    else
+      EnableModem = 0;
+    return;
+  }
+
+  RaiseMinFormat(4);
+  CISSupp = 1;
+  // The modem of a pointer that names its tuples.
+  auto modem = [&] {
+    if (image[kFunc1Options] & 1)
+      EnableModem = 1;
+    else if (edit && DualFuncDevices > 0)
+      AskModem(image);
+    else
+      EnableModem = 0;
+  };
+  const std::uint8_t space = pointer & 7;
+  if (space == 7) {  // expansion ROM
+    SROMTuples = 0;
+    CISDatValid = 1;
+    const std::uint32_t cis = GetDword(image, kCisPointer);
+    info.cisRomOffset = cis & 0x0FFFFFF8;
+    info.cisRomImage = static_cast<std::uint8_t>(image[kCisPointer + 3] >> 4);
+    modem();
+  } else if (space & 2) {  // the SROM
+    SROMTuples = 1;
+    modem();
+    info.cisLow = GetWord(image, kCisPointer);
+    if (info.cisLow != 0)
+      info.ethTuplesOffset = static_cast<std::uint16_t>(image[kCisPointer + 1] * 8 - 512);
+  } else {
+    CISDatValid = 0;
+    if (!edit) {
+      Error("Illegal Cardbus CIS pointer field");
+      CISSupp = SROMTuples = EnableModem = 0;
+    } else if (!cardBus) {
+      SROMTuples = EnableModem = 0;
+    } else {
+      CISSupp = Prompt(
+          "Illegal Cardbus CIS Pointer field.Would you like to have tuples and enter offset "
+          "later ?");
+      if (CISSupp)
+        AskTuplesLocation(image, info);
+      else
+        SROMTuples = 0;
+      if (DualFuncDevices > 0)
+        ModemFromImageOrAsk(image);
+      else
+        EnableModem = 0;
+    }
+  }
+}
+
+void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
+  if (NullMagicBlock(image)) {
+    EnableMagicMode = 0;
+    if (edit && MagicDevices == 1) {
+      if (CanAddMagicBlock)
+        EnableMagicMode =
+            Prompt("No Magic Packet data. Do you want to enter Magic Packet\ninformation later ? ");
+      else
+        CurrentModelUi().InformationIn(
+            {12, 5, 70, 16},
+            "No Magic Block.\nInfo leaves exceed byte #93.If you want to add a Magic Block, "
+            "delete a few media,\nsave the template and reload it, or choose to save\nit as a 4K "
+            "SROM.\n\n");
+    }
+    if (edit) ValidMagicData = ValidMagicPswd = 0;
+    return;
+  }
+  const std::span<const std::uint8_t> small(image.data() + kSmallMagicBlock, kMagicBlockBytes);
+  const std::size_t at = CheckCRC8(small, kMagicBlockWords, kMagicBlockCrcIndex) ? kSmallMagicBlock
+                                                                                  : kBigMagicBlock;
+  info.magicBlock.fill(0);
+  std::copy_n(image.begin() + at, kMagicFields, info.magicBlock.begin());
+  EnableMagicMode = 1;
+  ValidMagicData = 1;
+  ValidMagicPswd = std::any_of(info.magicBlock.begin() + kMagicPassword,
+                               info.magicBlock.begin() + kMagicAddress,
+                               [](std::uint8_t byte) { return byte != 0; });
+}
+
+}  // namespace
+
+int GetROMCont(SromImage& buffer) {
+  EnableMagicMode = 0;
+  ChkSumStat = 1;
+  if (!ChosenDev) {
+    Error("No adapters defined");
+    return 0;
+  }
+  if (!ReadWholeSROM(ChosenDev->handle, buffer)) return 0;
+  if (ROMCRC(std::span(buffer).first(kPlainCrcCovers)) == GetWord(buffer, kPlainCrcCovers))
+    return 1;
+  if (buffer[kFormatVersion] != 4) {
+    EnableMagicMode = 0;
+    Error("Bad CRC value");
+    return 0;
+  }
+  if (ROMCRC(std::span(buffer).first(kMagicCrcCovers)) != GetWord(buffer, kMagicCrcCovers)) {
+    EnableMagicMode = 0;
+    Error("Bad CRC value.");
+    ChkSumStat = 0;
+    return 0;
+  }
+  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  if (!CheckCRC8(std::span(buffer).subspan(block, kMagicBlockBytes), kMagicBlockWords,
+                 kMagicBlockCrcIndex)) {
+    EnableMagicMode = 0;
+    Error("Bad CRC8 value in Magic Packet block.");
+    ChkSumStat = 0;
+    return 0;
+  }
+  EnableMagicMode = 1;
+  return 1;
+}
+
+int GetROMForm(SromImage& image, RomStr& info) {
+  const bool edit = EditFlag() != 0;
+  const Device* first = info.devices && !info.devices->empty() ? info.devices->front().get()
+                                                                 : nullptr;
+  // ID block.
+  if (NullIDBlock(image)) {
+    if (edit) {
+      EnableIDBlock = Prompt("No ID block data. Do you want to enter an ID block later ? ");
+      ValidIDData = 0;
+    } else {
+      EnableIDBlock = 0;
+    }
+  } else if (!CheckIDBlockCRC(image)) {
+    if (edit) {
+      EnableIDBlock = Prompt("Illegal CRC8 on ID block. Do you want to enter an ID block later ? ");
+      ValidIDData = 0;
+    } else {
+      Error("The CRC8 on the ID block is illegal. ID block data ignored.");
+      CISSupp = 0;
+      EnableIDBlock = 0;
+    }
+  } else {
+    info.subVendorId = GetWord(image, 0);
+    info.subSystemId = GetWord(image, 2);
+    EnableIDBlock = 1;
+    ValidIDData = 1;
+  }
+
+  if (EnableIDBlock) {
+    DecodeCisPointer(image, info, edit, first);
+  } else {
+    CISSupp = SROMTuples = EnableModem = 0;
+  }
+
+  // Dual-function fields.
+  if (DualFuncDevices > 0) {
+    info.miscOptions = image[kMiscOptions];
+    info.func0Options = image[kFunc0Options];
+    if (EnableModem) {
+      if (SROMTuples) {
+        info.cisHigh = GetWord(image, kCisPointer + 2);
+        if (info.cisHigh != 0)
+          info.modemTuplesOffset = static_cast<std::uint16_t>(image[kCisPointer + 2] * 8 - 512);
+      }
+      info.modemSubSystemId = image[kModemSubSystem];
+      info.modemInterface = image[kModemInterface];
+      info.modemSubClass = image[kModemSubClass];
+      info.func1Options = image[kFunc1Options];
+    }
+  }
+
+  // Header.
+  info.formatVersion = image[kFormatVersion];
+  if (info.formatVersion == 0 || info.formatVersion > 4) {
+    Error("Unknown format version.");
+    return 0;
+  }
+  info.controllerCount = image[kControllerCount];
+  std::copy_n(image.begin() + kIeeeAddress, info.ieeeAddress.size(), info.ieeeAddress.begin());
+  if (info.controllerCount == 0) {
+    Error("Invalid number of adapters");
+    return 0;
+  }
+  if (!info.devices || info.controllerCount != info.devices->size()) {
+    Error("Illegal adapter count.");
+    return 0;
+  }
+
+  // Controllers.
+  for (std::size_t i = 0; i < info.controllerCount; ++i) {
+    Device& device = *(*info.devices)[i];
+    const LeafPos entry = static_cast<LeafPos>(kControllerTable + 3 * i);
+    const std::uint8_t deviceNumber = LeafByte(image, entry);
+    const std::uint16_t offset = LeafWord(image, entry + 1);
+    if (info.controllerCount > 1) device.handle = SetDevNum(device.handle, deviceNumber);
+    if (!device.ParseInfoLeaf(image, offset)) return 0;
+  }
+
+  // Version.
+  if (info.formatVersion < MinFormat) {
+    if (edit) {
+      if (Prompt(StrPrintf("The format version is %d but data fits format %d or higher. \nUpgrade "
+                           "format?",
+                           info.formatVersion, MinFormat))) {
+        info.formatVersion = MinFormat;
+      } else {
+        EditFlag() = 0;
+        Information("Proceeding with older format in read-only mode.");
+      }
+    } else {
+      Information(StrPrintf("The format version is %d but data fits format %d or higher. \n",
+                            info.formatVersion, MinFormat));
+    }
+  }
+
+  DecodeMagicBlock(image, info, edit);
+  return 1;
+}
+
+int WriteROMForm(RomStr& info, SromImage& image) {
+  constexpr std::uint16_t kNone = 0xFFFF;
+  image.fill(0);
+
+  if (EnableIDBlock) {
+    if (CISSupp) {
+      PutDword(image, kCisPointer,
+               SROMTuples ? (info.cisLow | (static_cast<std::uint32_t>(info.cisHigh) << 16))
+                          : (info.cisRomOffset | (static_cast<std::uint32_t>(info.cisRomImage) << 28) |
+                             7));
+    }
+    PutWord(image, 0, info.subVendorId);
+    PutWord(image, 2, info.subSystemId);
+    if (DualFuncDevices > 0) {
+      image[kMiscOptions] = info.miscOptions;
+      image[kFunc0Options] = info.func0Options;
+      if (EnableModem) {
+        image[kModemSubSystem] = info.modemSubSystemId;
+        image[kModemInterface] = info.modemInterface;
+        image[kModemSubClass] = info.modemSubClass;
+        image[kFunc1Options] = info.func1Options;
+      }
+    }
+    image[kIdBlockCrcIndex] = IDCRC(image);
+  }
+
+  image[kFormatVersion] = info.formatVersion;
+  const std::size_t count = info.devices ? info.devices->size() : 0;
+  info.controllerCount = static_cast<std::uint8_t>(count);
+  image[kControllerCount] = info.controllerCount;
+  if (count == 0) {
+    Error("No adapters defined");
+    return 0;
+  }
+  std::copy(info.ieeeAddress.begin(), info.ieeeAddress.end(), image.begin() + kIeeeAddress);
+
+  // The controller table and the leaves; controllers whose leaves are equal
+  // share one.
+  std::vector<std::uint16_t> leafOffset(count, kNone);
+  LeafPos p = static_cast<LeafPos>(kControllerTable + 1 + 3 * count);
+  DeviceList& devices = *info.devices;
+  for (std::size_t i = 0; i < count; ++i) {
+    Device& device = *devices[i];
+    const std::uint8_t deviceNumber =
+        count == 1 ? 0 : static_cast<std::uint8_t>(GetDevNum(device.handle));
+    if (device.media.empty()) {
+      Error(StrPrintf("Illegal template: no media defined for device #%d", deviceNumber));
+      return 0;
+    }
+    LeafPos entry = static_cast<LeafPos>(kControllerTable + 3 * i);
+    PutLeafByte(image, entry, deviceNumber);
+    if (leafOffset[i] != kNone) {
+      PutLeafWord(image, entry, leafOffset[i]);
+      continue;
+    }
+    PutLeafWord(image, entry, static_cast<std::uint16_t>(p));
+    for (std::size_t j = i + 1; j < count; ++j)
+      if (leafOffset[j] == kNone && device.SameDevInfo(devices[j].get()))
+        leafOffset[j] = static_cast<std::uint16_t>(p);
+    if (!device.WriteInfoLeaf(image, p)) return 0;
+  }
+
+  // Size.
+  if (BigSROM && !SROMTuples &&
+      ((!EnableMagicMode && p < kPlainCrcCovers) || (EnableMagicMode && p < kMagicCrcCovers))) {
+    if (Prompt("SROM size is 4K, but data fits into 1K.\nShrink SROM?\n")) BigSROM = 0;
+  }
+  if (!BigSROM && SROMTuples) {
+    BigSROM = 1;
+    Information("Tuples are located in SROM, enlarging SROM size to 4K.");
+  }
+
+  // Checksums, by the layout.
+  if (!EnableMagicMode) {
+    PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
+    return 1;
+  }
+  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  if (ValidMagicPswd)
+    std::copy_n(info.magicBlock.begin() + kMagicPassword, 6, image.begin() + block + kMagicPassword);
+  if (ValidMagicData) {
+    std::copy_n(info.magicBlock.begin() + kMagicAddress, 6, image.begin() + block + kMagicAddress);
+    std::copy_n(info.magicBlock.begin() + kMagicCommand, 2, image.begin() + block + kMagicCommand);
+  }
+  if (BigSROM)
+    PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
+  else
+    PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
+  image[block + kMagicBlockCrcIndex] =
+      CRC8(std::span(image).subspan(block, kMagicBlockBytes), kMagicBlockWords);
+  return 1;
+}
+
+void InitROMInfo(RomStr& info) { info = RomStr{}; }
+
+void ResetIDBlock(RomStr& info, SromImage& image) {
+  // The expansion ROM offset and image number stay for the ID block dialog.
+  info.subVendorId = info.subSystemId = 0;
+  info.cisLow = info.cisHigh = 0;
+  info.ethTuplesOffset = info.modemTuplesOffset = 0;
+  info.modemSubSystemId = info.modemSubClass = info.modemInterface = 0;
+  info.func0Options = info.func1Options = info.miscOptions = 0;
+  std::fill_n(image.begin(), kIdBlockBytes, 0);
+}
+
+void ResetMagicBlock(RomStr& info, SromImage& image) {
+  info.magicBlock.fill(0);
+  std::fill_n(image.begin() + (BigSROM ? kBigMagicBlock : kSmallMagicBlock), kMagicBlockBytes, 0);
+}
