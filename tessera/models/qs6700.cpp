@@ -148,17 +148,27 @@ int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   if (!CheckOffset(p)) return 0;
 
   const std::uint8_t count = LeafByte(image, p++);
-  if (count == 0 || (count == 1 && LeafByte(image, p + 1) == kTypeReset)) {
+  // A leaf whose only block is the reset block has no media. (The type byte
+  // is the second byte of an extended block only: in a compact block it is
+  // the general-purpose data.)
+  const bool onlyReset = (LeafByte(image, p) & 0x80) && LeafByte(image, p + 1) == kTypeReset;
+  if (count == 0 || (count == 1 && onlyReset)) {
     Error("Illegal media count.");
     return 0;
   }
   if (!CheckOffset(p)) return 0;
 
+  bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
     auto block = std::make_unique<QS6700MediaBlock>(11);
+    const LeafPos start = p;
     block->BufToBlock(image, p);
-    // Still the placeholder: a skipped block, or the reset block.
-    if (!block->IsPhy() && block->GetMediaCode() == 11) continue;
+    // Still the placeholder: a skipped block, or the reset block (which
+    // leaves the position where it is).
+    if (!block->IsPhy() && block->GetMediaCode() == 11) {
+      if (p == start) resetCounted = true;
+      continue;
+    }
     if (!block->IsPhy() && !LegalCode(block->GetMediaCode(), mediaNames)) {
       Error("Illegal media code encountered");
       return 0;
@@ -168,7 +178,10 @@ int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   }
   leafExtra.assign(1, gpControl);
 
-  if (LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p)) return 0;
+  // Only a reset block the count includes is decoded: the bytes after the
+  // last counted block belong to whatever follows the leaf.
+  if (resetCounted && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
+    return 0;
   return CheckOffset(p);
 }
 

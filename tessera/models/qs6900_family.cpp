@@ -217,11 +217,15 @@ int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offs
   }
   if (!CheckOffset(p)) return 0;
 
+  bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
     std::unique_ptr<ModelMediaBlock> block = NewBlock(11);
+    const LeafPos start = p;
     block->BufToBlock(image, p);
     if (!block->IsPhy() && block->GetMediaCode() == 11) {
-      // A skipped block, or a device block.
+      // A skipped block, or a device block (which leaves the position where
+      // it is).
+      if (p == start) resetCounted = true;
       if (HasGprBlock()) {
         const std::uint8_t type = block->GetBlockType();
         if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(p))) return 0;
@@ -237,7 +241,10 @@ int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offs
     if (!CheckOffset(p)) return 0;
   }
 
-  if (!HasGprBlock() && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
+  // Only a reset block the count includes is decoded: the bytes after the
+  // last counted block belong to whatever follows the leaf.
+  if (!HasGprBlock() && resetCounted && LeafByte(image, p + 1) == kTypeReset &&
+      !DecodeResetBlock(image, p))
     return 0;
   return CheckOffset(p);
 }
