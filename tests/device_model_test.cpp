@@ -453,3 +453,41 @@ TEST_F(DeviceModel, RaiseMinFormatNeverLowersIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Controllers share one leaf only when the leaf would be written the same
+// for each: the reset and GPR blocks and a PHY's interrupt byte count too.
+TEST_F(DeviceModel, SharedLeafNeedsTheSameDeviceBlocksAndPhyRecords) {
+  SromImage image{};
+  const std::uint8_t leaf[] = {0x00, 0x08, 0x04,
+                               0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08,                  // SIA
+                               0x8D, 0x03, 0x00, 0x00, 0x00, 0x00, 0x08, 0x20, 0x00,      // PHY
+                               0x00, 0x00, 0x00, 0x08, 0x5A,
+                               0x84, 0x05, 0x01, 0x01, 0x08,                              // reset
+                               0x85, 0x06, 0x09, 0x01, 0x34, 0x12};                       // GPR
+  std::copy(std::begin(leaf), std::end(leaf), image.begin() + 30);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  const Case cases[] = {{"nothing", 0, 0},
+                        {"reset word", 30 + 27, 0x02},
+                        {"GPR mask", 30 + 31, 0x01},
+                        {"GPR word", 30 + 33, 0x35},
+                        {"PHY interrupt", 30 + 23, 0x5B}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SromImage changed = image;
+    if (c.at) changed[c.at] = c.value;
+    auto a = MakeDevice(0x4019, 0);
+    auto b = MakeDevice(0x4019, 0);
+    ASSERT_EQ(a->ParseInfoLeaf(image, 30), 1) << ui.Text();
+    ASSERT_EQ(b->ParseInfoLeaf(changed, 30), 1) << ui.Text();
+    EXPECT_EQ(a->SameDevInfo(b.get()), c.at ? 0 : 1);
+    EXPECT_EQ(b->SameDevInfo(a.get()), c.at ? 0 : 1);
+  }
+}
+
+}  // namespace

@@ -100,8 +100,12 @@ int Device::SameDevInfo(Device* other) {
     if (!std::equal(leafExtra.begin(), leafExtra.begin() + extra, other->leafExtra.begin()))
       return 0;
   }
-  return 1;
+  // A shared leaf carries one reset and one GPR block: devices whose blocks
+  // differ need leaves of their own.
+  return SameDeviceBlocks(*other) ? 1 : 0;
 }
+
+bool Device::SameDeviceBlocks(Device&) { return true; }
 
 std::unique_ptr<MediaBlock> Device::DefMedData(std::uint8_t mediaCode) const {
   if (!preDefMedias || preDefMedias->empty()) return nullptr;

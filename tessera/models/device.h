@@ -97,6 +97,9 @@ class Device {
  protected:
   // A new block of this model for `mediaCode`.
   virtual std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const = 0;
+  // The parts of the leaf beyond the media that two devices must share to
+  // share one leaf (the reset and GPR blocks).
+  virtual bool SameDeviceBlocks(Device& other);
   // Reports `what` as an operation this model lacks; the result is 0.
   std::uint8_t Unsupported(std::string_view what);
 

@@ -170,12 +170,13 @@ std::uint8_t ModelMediaBlock::SetMIIConnInt(std::uint8_t value) {
 
 namespace {
 
-// The PHY records of two PHY blocks describe the same PHY (the address and
-// the interrupt byte are not part of the comparison).
+// The PHY records of two PHY blocks are written the same (the address is
+// not part of a leaf).
 bool SamePhyRecord(const PhyInfo& a, const PhyInfo& b) {
   return a.length == b.length && a.phyNum == b.phyNum && a.gprSeq == b.gprSeq &&
          a.resetSeq == b.resetSeq && a.mediaCaps == b.mediaCaps && a.nwayAdv == b.nwayAdv &&
-         a.nwayOnly == b.nwayOnly && a.ttmMap == b.ttmMap && a.fdxMap == b.fdxMap;
+         a.nwayOnly == b.nwayOnly && a.ttmMap == b.ttmMap && a.fdxMap == b.fdxMap &&
+         a.miiInterrupt == b.miiInterrupt;
 }
 
 }  // namespace

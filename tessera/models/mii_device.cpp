@@ -24,6 +24,19 @@ void MiiDevice::SetResetSeq(const SeqWords& in, std::uint8_t enable) {
   resetBlock->words = resetSeq;
 }
 
+bool SameSeqBlock(const std::optional<SeqBlock>& a, const std::optional<SeqBlock>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  const std::size_t used = std::min<std::size_t>(a->length, kMaxSeqLen);
+  return a->length == b->length && a->mask == b->mask &&
+         std::equal(a->words.begin(), a->words.begin() + used, b->words.begin());
+}
+
+bool MiiDevice::SameDeviceBlocks(Device& other) {
+  const auto* mii = dynamic_cast<const MiiDevice*>(&other);
+  return mii && SameSeqBlock(resetBlock, mii->resetBlock);
+}
+
 SeqWords DecodeSeqWords(const SromImage& image, LeafPos& p, std::uint8_t count) {
   SeqWords words = NULL_ARRAY;
   for (std::uint8_t i = 0; i < count && i < words.size(); ++i) {

@@ -16,6 +16,10 @@ struct SeqBlock {
   std::uint8_t mask = 0;
 };
 
+// Two optional blocks that are written the same: both absent, or both
+// present with the same length, mask and words in use.
+bool SameSeqBlock(const std::optional<SeqBlock>& a, const std::optional<SeqBlock>& b);
+
 class MiiDevice : public Device {
  public:
   using Device::Device;
@@ -34,6 +38,7 @@ class MiiDevice : public Device {
   std::optional<SeqBlock> resetBlock;  // present: a reset block is written
 
  protected:
+  bool SameDeviceBlocks(Device& other) override;
   // Decodes the reset block at `p` (its type byte at p + 1 is 5) and moves
   // `p` past it: 1, or 0 after "Incorrect Block Format".
   int DecodeResetBlock(const SromImage& image, LeafPos& p);

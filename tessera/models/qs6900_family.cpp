@@ -345,6 +345,12 @@ std::unique_ptr<ModelMediaBlock> QS6950::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6950MediaBlock>(code);
 }
 
+bool QS6950::SameDeviceBlocks(Device& other) {
+  const auto* qs6950 = dynamic_cast<const QS6950*>(&other);
+  return qs6950 && ExtendedLeafDevice::SameDeviceBlocks(other) &&
+         SameSeqBlock(gprBlock, qs6950->gprBlock);
+}
+
 void QS6950::SetGPRSeqLen(std::uint8_t length) {
   gprSeqLen = length;
   if (gprBlock) gprBlock->length = length;

@@ -109,6 +109,7 @@ class QS6950 : public ExtendedLeafDevice {
   QS6950(std::uint16_t code, const char* name, std::uint16_t handle);
   std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
   bool HasGprBlock() const override { return true; }
+  bool SameDeviceBlocks(Device& other) override;
   int DecodeGprBlock(const SromImage& image, LeafPos& p) override;
   int EncodeGprBlock(SromImage& image, LeafPos& p) override;
   bool GprBlockPresent() const override { return gprBlock.has_value(); }
