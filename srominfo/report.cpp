@@ -1,0 +1,363 @@
+#include "report.h"
+
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "code_tables.h"
+#include "crc.h"
+#include "dev.h"
+#include "idblock.h"
+#include "mii_device.h"
+#include "qs6601.h"
+#include "qs6700.h"
+#include "qs6900_family.h"
+#include "strfmt.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// One field of a record: a number shown in hexadecimal with `digits` digits
+// (0: decimal), a text, or a list of numbers.
+struct Field {
+  std::string name;
+  std::variant<std::uint32_t, std::string, std::vector<std::uint16_t>> value;
+  int digits = 0;
+};
+using Fields = std::vector<Field>;
+
+Field Hex(std::string name, std::uint32_t value, int digits) {
+  return {std::move(name), value, digits};
+}
+Field Dec(std::string name, std::uint32_t value) { return {std::move(name), value, 0}; }
+Field Text(std::string name, std::string value) { return {std::move(name), std::move(value), 0}; }
+Field Words(std::string name, std::vector<std::uint16_t> value, int digits = 4) {
+  return {std::move(name), std::move(value), digits};
+}
+
+std::string Render(const Field& field) {
+  if (const auto* number = std::get_if<std::uint32_t>(&field.value))
+    return field.digits ? StrPrintf("%0*Xh", field.digits, *number) : std::to_string(*number);
+  if (const auto* text = std::get_if<std::string>(&field.value)) return "\"" + *text + "\"";
+  std::string words = "[";
+  for (std::uint16_t word : std::get<std::vector<std::uint16_t>>(field.value)) {
+    if (words.size() > 1) words += ' ';
+    words += StrPrintf("%0*X", field.digits, word);
+  }
+  return words + "]";
+}
+
+json ToJson(const Fields& fields) {
+  json object = json::object();
+  for (const Field& field : fields)
+    std::visit([&](const auto& value) { object[field.name] = value; }, field.value);
+  return object;
+}
+
+std::string Address(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) text += StrPrintf(text.empty() ? "%02x" : "-%02x", byte);
+  return text;
+}
+
+std::string MediaName(std::uint8_t code) {
+  return code < MediaNames.size() ? MediaNames[code].name : "";
+}
+
+std::vector<std::uint16_t> Used(const SeqWords& words, std::uint8_t length) {
+  return {words.begin(), words.begin() + std::min<std::size_t>(length, words.size())};
+}
+
+// The layout the CRCs of the image were found in.
+std::string Layout(const DecodeReport& report) {
+  const SromImage& image = report.image;
+  auto blockValid = [&](std::size_t at) {
+    return CheckCRC8(std::span(image).subspan(at, 32), kMagicBlockWords, kMagicBlockCrcIndex) != 0;
+  };
+  if (ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers)) {
+    if (report.big && blockValid(kBigMagicBlock))
+      return "ROM CRC over bytes 0-125 at 126-127, Magic Packet block at 480 (CRC-8 at 510)";
+    return "plain: ROM CRC over bytes 0-125 at 126-127";
+  }
+  if (ROMCRC(std::span(image).first(kMagicCrcCovers)) == GetWord(image, kMagicCrcCovers)) {
+    return report.big ? "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 480 (CRC-8 at 510)"
+                      : "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 96 (CRC-8 at 126)";
+  }
+  return "no valid ROM CRC";
+}
+
+Fields IdBlockFields(const DecodeReport& report) {
+  const RomStr& info = report.info;
+  const SromImage& image = report.image;
+  Fields fields;
+  const char* state = NullIDBlock(image)          ? "none (all zero)"
+                      : CheckIDBlockCRC(image) != 0 ? "valid"
+                                                    : "CRC-8 wrong";
+  fields.push_back(Text("state", state));
+  fields.push_back(Dec("EnableIDBlock", EnableIDBlock));
+  if (!EnableIDBlock) return fields;
+  fields.push_back(Hex("subVendorId", info.subVendorId, 4));
+  fields.push_back(Hex("subSystemId", info.subSystemId, 4));
+  const std::uint32_t cis = GetWord(image, 4) | (static_cast<std::uint32_t>(GetWord(image, 6)) << 16);
+  fields.push_back(Hex("cisPointer", cis, 8));
+  fields.push_back(Dec("CISSupp", CISSupp));
+  if (CISSupp) {
+    fields.push_back(Text("addressSpace", SROMTuples ? "SROM" : "expansion ROM"));
+    if (SROMTuples) {
+      fields.push_back(Hex("cisLow", info.cisLow, 4));
+      fields.push_back(Hex("ethTuplesOffset", info.ethTuplesOffset, 3));
+      if (EnableModem) {
+        fields.push_back(Hex("cisHigh", info.cisHigh, 4));
+        fields.push_back(Hex("modemTuplesOffset", info.modemTuplesOffset, 3));
+      }
+    } else {
+      fields.push_back(Hex("cisRomOffset", info.cisRomOffset, 8));
+      fields.push_back(Dec("cisRomImage", info.cisRomImage));
+    }
+  }
+  if (DualFuncDevices > 0) {
+    fields.push_back(Hex("func0Options", info.func0Options, 2));
+    fields.push_back(Dec("bootRomSizeCode", info.func0Options & 3));
+    fields.push_back(Hex("miscOptions", info.miscOptions, 2));
+    fields.push_back(Dec("EnableModem", EnableModem));
+    if (EnableModem) {
+      fields.push_back(Hex("func1Options", info.func1Options, 2));
+      fields.push_back(Hex("modemSubSystemId", info.modemSubSystemId, 2));
+      fields.push_back(Hex("modemInterface", info.modemInterface, 2));
+      fields.push_back(Hex("modemSubClass", info.modemSubClass, 2));
+    }
+  }
+  return fields;
+}
+
+Fields HeaderFields(const DecodeReport& report) {
+  const RomStr& info = report.info;
+  return {Dec("formatVersion", info.formatVersion), Dec("MinFormat", MinFormat),
+          Dec("controllerCount", info.controllerCount),
+          Text("ieeeAddress", Address(info.ieeeAddress))};
+}
+
+Fields PhyRecordFields(const PhyInfo& r, bool words, bool interrupt) {
+  Fields fields = {Dec("phyNum", r.phyNum), Dec("length", r.length),
+                   Words("gprSeq", r.gprSeq, words ? 4 : 2),
+                   Words("resetSeq", r.resetSeq, words ? 4 : 2),
+                   Hex("mediaCaps", r.mediaCaps, 4), Hex("nwayAdv", r.nwayAdv, 4),
+                   Hex("nwayOnly", r.nwayOnly, 4), Hex("fdxMap", r.fdxMap, 4),
+                   Hex("ttmMap", r.ttmMap, 4)};
+  if (interrupt) fields.push_back(Hex("miiInterrupt", r.miiInterrupt, 2));
+  return fields;
+}
+
+// The fields of one block that its model has.
+Fields BlockFields(MediaBlock& block) {
+  Fields fields;
+  const std::uint8_t code = block.GetMediaCode();
+  auto ext = [&] {
+    fields.push_back(Hex("extBit", block.GetEXTbit(), 2));
+    if (block.GetEXTbit() && block.GetEXTData()) {
+      const ExtData& data = *block.GetEXTData();
+      fields.push_back(Words("extData", {static_cast<std::uint16_t>(data[0] | data[1] << 8),
+                                         static_cast<std::uint16_t>(data[2] | data[3] << 8),
+                                         static_cast<std::uint16_t>(data[4] | data[5] << 8)}));
+    }
+  };
+  if (dynamic_cast<QS6601MediaBlock*>(&block)) {
+    fields.push_back(Dec("mediaCode", code));
+    fields.push_back(Text("mediaName", MediaName(code)));
+    ext();
+    return fields;
+  }
+  const bool qs6700 = dynamic_cast<QS6700MediaBlock*>(&block) != nullptr;
+  if (block.IsPhy()) {
+    fields.push_back(Dec("isPhy", 1));
+    fields.push_back(Dec("blockType", block.GetBlockType()));
+    if (const PhyInfo* r = block.GetPhyInfo()) {
+      Fields record = PhyRecordFields(*r, !qs6700, !qs6700);
+      fields.insert(fields.end(), record.begin(), record.end());
+    }
+    return fields;
+  }
+  fields.push_back(Dec("mediaCode", code));
+  fields.push_back(Text("mediaName", MediaName(code)));
+  fields.push_back(Dec("blockType", block.GetBlockType()));
+  fields.push_back(Dec("extended", block.GetExtended()));
+  if (qs6700) {
+    fields.push_back(Hex("gpd", block.GetGPD(), 2));
+    fields.push_back(Hex("command", block.GetCommand(), 4));
+    return fields;
+  }
+  ext();
+  fields.push_back(Hex("gppc", block.GetGPPC(), 4));
+  fields.push_back(Hex("gppd", block.GetGPPD(), 4));
+  if (block.GetBlockType() == 4) fields.push_back(Hex("command", block.GetCommand(), 4));
+  return fields;
+}
+
+// The MII media of a PHY block as the editor's adapter window lists them.
+Fields MiiMediumFields(MediaBlock& medium) {
+  const MIIInfo info = medium.GetMIIInfo() ? *medium.GetMIIInfo() : MIIInfo{};
+  return {Dec("mediaCode", medium.GetMediaCode()), Text("mediaName", MediaName(medium.GetMediaCode())),
+          Dec("phyNum", info.phyNum), Dec("nwayAdv", info.nwayAdv), Dec("nwayOnly", info.nwayOnly),
+          Dec("ttm", info.ttm)};
+}
+
+MediaList PhyMediaOf(MediaBlock& phy) {
+  MediaList media;
+  ReportUi quiet;  // the notices of the expansion are reported once, with the decoding's
+  phy.ParsePhyBlock(&media);
+  return media;
+}
+
+Fields DeviceFields(Device& device) {
+  Fields fields = {Text("name", device.name), Hex("code", device.code, 4),
+                   Hex("handle", device.handle, 4), Dec("busNumber", GetBusNum(device.handle)),
+                   Dec("deviceNumber", GetDevNum(device.handle)), Hex("connType", device.connType, 4)};
+  fields.push_back(
+      Text("connTypeName", device.connTypes ? CodeName(device.connType, *device.connTypes) : ""));
+  if (device.InfoLeafSize() > 0 && !device.leafExtra.empty())
+    fields.push_back(Hex("leafExtra", device.leafExtra.front(), 2));
+  if (auto* mii = dynamic_cast<MiiDevice*>(&device)) {
+    if (mii->resetBlock) {
+      fields.push_back(Dec("resetSeqLen", mii->resetSeqLen));
+      fields.push_back(Words("resetSeq", Used(mii->resetSeq, mii->resetSeqLen)));
+    }
+  }
+  if (auto* qs6950 = dynamic_cast<QS6950*>(&device)) {
+    if (qs6950->gprBlock) {
+      fields.push_back(Dec("gprSeqLen", qs6950->gprSeqLen));
+      fields.push_back(Words("gprSeq", Used(qs6950->gprSeq, qs6950->gprSeqLen)));
+      fields.push_back(Hex("gprMask", qs6950->gprMask, 2));
+    }
+  }
+  return fields;
+}
+
+Fields MagicFields(const DecodeReport& report) {
+  const auto& block = report.info.magicBlock;
+  Fields fields = {Dec("EnableMagicMode", EnableMagicMode)};
+  if (!EnableMagicMode) return fields;
+  fields.push_back(Text("password", Address(std::span(block).subspan(0, 6))));
+  fields.push_back(Dec("ValidMagicPswd", ValidMagicPswd));
+  fields.push_back(Text("ieeeAddress", Address(std::span(block).subspan(6, 6))));
+  fields.push_back(Hex("command", block[12] | (block[13] << 8), 4));
+  return fields;
+}
+
+void PrintFields(std::FILE* out, const Fields& fields, const char* indent) {
+  for (const Field& field : fields)
+    std::fprintf(out, "%s%-18s %s\n", indent, field.name.c_str(), Render(field).c_str());
+}
+
+// The controller-table entry of controller i.
+struct TableEntry {
+  int deviceNumber;
+  unsigned offset;
+};
+TableEntry Entry(const SromImage& image, std::size_t i) {
+  const std::size_t at = 26 + 3 * i;
+  if (at + 2 >= image.size()) return {0, 0};
+  return {image[at], static_cast<unsigned>(image[at + 1] | (image[at + 2] << 8))};
+}
+
+}  // namespace
+
+void PrintTextReport(const DecodeReport& report, std::FILE* out) {
+  std::fprintf(out, "Source: %s\n", report.source.c_str());
+  std::fprintf(out, "Size: %s\n", report.big ? "4K (512 bytes)" : "1K (128 bytes)");
+  std::fprintf(out, "Layout: %s\n", report.read ? Layout(report).c_str() : "not read");
+  if (report.read) {
+    std::fprintf(out, "\nID block\n");
+    PrintFields(out, IdBlockFields(report), "  ");
+    std::fprintf(out, "\nHeader\n");
+    PrintFields(out, HeaderFields(report), "  ");
+    const std::size_t count = std::min<std::size_t>(report.image[19], report.devices ? report.devices->size() : 0);
+    if (report.devices && count) {
+      std::fprintf(out, "\nController table\n");
+      for (std::size_t i = 0; i < count; ++i) {
+        const TableEntry entry = Entry(report.image, i);
+        std::string shared;
+        for (std::size_t j = 0; j < i && shared.empty(); ++j)
+          if (Entry(report.image, j).offset == entry.offset) shared = StrPrintf(", the leaf of #%zu", j);
+        std::fprintf(out, "  #%zu  device number %d, leaf at %u (%03Xh)%s\n", i, entry.deviceNumber,
+                     entry.offset, entry.offset, shared.c_str());
+      }
+    }
+    if (report.devices) {
+      for (std::size_t i = 0; i < report.devices->size(); ++i) {
+        Device& device = *(*report.devices)[i];
+        std::fprintf(out, "\nController #%zu\n", i);
+        PrintFields(out, DeviceFields(device), "  ");
+        for (std::size_t b = 0; b < device.media.size(); ++b) {
+          MediaBlock& block = *device.media[b];
+          const bool phy = !dynamic_cast<QS6601MediaBlock*>(&block) && block.IsPhy();
+          std::fprintf(out, "  %s %zu\n", phy ? "PHY block" : "Medium", b);
+          PrintFields(out, BlockFields(block), "    ");
+          if (!phy) continue;
+          for (const auto& medium : PhyMediaOf(block)) {
+            std::fprintf(out, "    MII medium\n");
+            PrintFields(out, MiiMediumFields(*medium), "      ");
+          }
+        }
+      }
+    }
+    std::fprintf(out, "\nMagic Packet block\n");
+    PrintFields(out, MagicFields(report), "  ");
+  }
+  std::fprintf(out, "\nMessages\n");
+  if (report.messages.empty()) std::fprintf(out, "  (none)\n");
+  for (const ReportMessage& message : report.messages)
+    std::fprintf(out, "  %s: %s\n", message.kind.c_str(), message.text.c_str());
+  std::fprintf(out, "\nAnswers given\n");
+  if (report.answers.empty()) std::fprintf(out, "  (none)\n");
+  for (const ReportAnswer& answer : report.answers)
+    std::fprintf(out, "  \"%s\" -> %s\n", answer.question.c_str(), answer.answer.c_str());
+  std::fprintf(out, "\nResult: %s\n", report.decoded ? "decoded" : "not decoded");
+}
+
+json JsonReport(const DecodeReport& report) {
+  json doc = {{"source", report.source},
+              {"size", report.big ? 512 : 128},
+              {"decoded", report.decoded}};
+  doc["layout"] = report.read ? Layout(report) : "not read";
+  if (report.read) {
+    json romStr = ToJson(HeaderFields(report));
+    romStr["idBlock"] = ToJson(IdBlockFields(report));
+    romStr["magicBlock"] = ToJson(MagicFields(report));
+    json devices = json::array();
+    if (report.devices) {
+      for (std::size_t i = 0; i < report.devices->size(); ++i) {
+        Device& device = *(*report.devices)[i];
+        json object = ToJson(DeviceFields(device));
+        if (i < report.image[19]) {
+          const TableEntry entry = Entry(report.image, i);
+          object["tableDeviceNumber"] = entry.deviceNumber;
+          object["leafOffset"] = entry.offset;
+        }
+        json media = json::array();
+        for (const auto& block : device.media) {
+          json item = ToJson(BlockFields(*block));
+          if (!dynamic_cast<QS6601MediaBlock*>(block.get()) && block->IsPhy()) {
+            json phyMedia = json::array();
+            for (const auto& medium : PhyMediaOf(*block)) phyMedia.push_back(ToJson(MiiMediumFields(*medium)));
+            item["phyMedia"] = phyMedia;
+          }
+          media.push_back(item);
+        }
+        object["media"] = media;
+        devices.push_back(object);
+      }
+    }
+    romStr["devices"] = devices;
+    doc["RomStr"] = romStr;
+  }
+  json messages = json::array();
+  for (const ReportMessage& message : report.messages)
+    messages.push_back({{"kind", message.kind}, {"text", message.text}});
+  doc["messages"] = messages;
+  json answers = json::array();
+  for (const ReportAnswer& answer : report.answers)
+    answers.push_back({{"question", answer.question}, {"answer", answer.answer}});
+  doc["answers"] = answers;
+  return doc;
+}

@@ -1,0 +1,37 @@
+#include "report_ui.h"
+
+ReportUi::ReportUi() : previous_(SetModelUi(this)) {}
+ReportUi::~ReportUi() { SetModelUi(previous_); }
+
+void ReportUi::Error(std::string_view text) { messages.push_back({"error", std::string(text)}); }
+
+bool ReportUi::Prompt(std::string_view text) {
+  answers.push_back({std::string(text), "No"});
+  return false;
+}
+
+void ReportUi::Information(std::string_view text) {
+  messages.push_back({"information", std::string(text)});
+}
+
+void ReportUi::Warning(std::string_view text) {
+  messages.push_back({"warning", std::string(text)});
+}
+
+bool ReportUi::SaveAsBigSrom() {
+  answers.push_back({"Info leaves size exceed byte #93. Save as 4K or delete leaves?",
+                     "Delete Leaves"});
+  return false;
+}
+
+Answer ReportUi::AskInformation(std::string_view text) {
+  answers.push_back({std::string(text), "No"});
+  return Answer::kNo;
+}
+
+bool ReportUi::TuplesInSrom() {
+  answers.push_back({"Where will the Tuples be located?", "BROM"});
+  return false;
+}
+
+void ReportUi::ExitProgram(int status) { throw ReportExit{status}; }

@@ -1,0 +1,41 @@
+#include "srom_list.h"
+
+#include "dev.h"
+#include "device_list.h"
+#include "template_files.h"
+
+std::vector<DeviceList> SROMList;
+
+int InitSROMList() {
+  ResetDevices();
+  if (!GetDevices(DevList, false, 0)) return 0;
+  if (!GroupWParse(DevList, ROMList)) return 0;
+  std::vector<DeviceList> sroms;
+  // A parsed group holds its controllers in reverse table order: inserting
+  // each at the front restores the table order.
+  for (ListElement<DevGroup>* g = ROMList.get(); !ListEnd(g); g = Next(g)) {
+    DevGroup* group = ItemInfo(g);
+    DeviceList devices;
+    for (ListElement<DevInf>* d = group ? group->get() : nullptr; !ListEnd(d); d = Next(d)) {
+      const DevInf* record = ItemInfo(d);
+      std::unique_ptr<Device> device = MakeDevice(record->code, record->handle);
+      if (device) devices.insert(devices.begin(), std::move(device));
+    }
+    if (!devices.empty()) sroms.push_back(std::move(devices));
+  }
+  for (ListElement<DevInf>* d = DevList.get(); !ListEnd(d); d = Next(d)) {
+    const DevInf* record = ItemInfo(d);
+    DeviceList devices;
+    if (std::unique_ptr<Device> device = MakeDevice(record->code, record->handle))
+      devices.push_back(std::move(device));
+    if (!devices.empty()) sroms.push_back(std::move(devices));
+  }
+  ResetDevices();
+  SROMList = std::move(sroms);
+  return 1;
+}
+
+void CountDeviceKinds(const DeviceList& devices) {
+  MagicDevices = CardBusDevices = DualFuncDevices = 0;
+  for (const std::unique_ptr<Device>& device : devices) CountControllerKind(device->code);
+}

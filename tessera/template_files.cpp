@@ -1,0 +1,89 @@
+#include "template_files.h"
+
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "crc.h"
+#include "dev.h"
+#include "device_list.h"
+#include "image_file.h"
+#include "model_ui.h"
+#include "ui.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file) std::fclose(file);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+void CountControllerKind(std::uint16_t code) {
+  if (IsMagicDev(code)) ++MagicDevices;
+  if (IsCardBusDev(code)) {
+    ++CardBusDevices;
+    if (IsDualFuncDev(code)) ++DualFuncDevices;
+  }
+}
+
+int ReadImageFile(const std::string& name, SromImage& image) {
+  image.fill(0);
+  FilePtr file(std::fopen(name.c_str(), "r"));
+  if (!file) {
+    Warning("Unable to open file");
+    return 0;
+  }
+  const std::size_t bytes = ReadImageText(file.get(), image);
+  BigSROM = bytes == kImageBufferSize ? 1 : 0;
+  if (std::fclose(file.release()) != 0) {
+    Error("Unable to close file");
+    return 0;
+  }
+  switch (CheckCRC(image)) {
+    case 0:
+      Error("Illegal CRC value on file");
+      return 0;
+    case 2:
+      Error("Illegal CRC8 value in Magic Block on file");
+      return 0;
+    default:
+      break;
+  }
+  if (BigSROM)
+    EnableMagicMode = CheckCRC8(std::span(image).subspan(kBigMagicBlock, 32), kMagicBlockWords,
+                                kMagicBlockCrcIndex);
+  return 1;
+}
+
+int ReadTopologyFile(const std::string& name, const char* mode, DeviceList& devices) {
+  FilePtr file(std::fopen(name.c_str(), mode));
+  if (!file) {
+    Warning("Unable to open topology file");
+    return 0;
+  }
+  for (;;) {
+    // One "%04x\n" line: white space, then up to four hexadecimal digits.
+    int c = std::fgetc(file.get());
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+      c = std::fgetc(file.get());
+    if (c == EOF) break;
+    std::ungetc(c, file.get());
+    unsigned int code = 0;
+    if (std::fscanf(file.get(), "%4x", &code) != 1) {
+      Error("Error reading topology file");
+      return 0;
+    }
+    std::unique_ptr<Device> device = MakeDevice(static_cast<std::uint16_t>(code), 0);
+    if (!device) {
+      Error("Illegal topology file");
+      return 0;
+    }
+    CountControllerKind(device->code);
+    devices.push_back(std::move(device));
+  }
+  return 1;
+}

@@ -1,0 +1,192 @@
+// srominfo end to end: every bundled template and every SROM of the bundled
+// machine, as text and as JSON; a rebuild that gives the file back; its
+// refusals and exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "crc.h"
+#include "idblock.h"
+#include "support/run_program.h"
+#include "support/sim_lab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kLab = std::string(SOURCE_DIR) + "/examples/lab";
+
+ProgramResult Srominfo(std::vector<std::string> args, const std::string& cwd = kLab + "/templates",
+                       std::map<std::string, std::string> env = {}) {
+  return RunProgram({.program = SROMINFO_PATH, .args = std::move(args), .cwd = cwd, .env = env,
+                     .unset_env = {"SROM_MACHINE"}});
+}
+
+// The bytes of an image text file, as the shared reader takes them.
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  int high = -1;
+  bool comment = false;
+  for (char c : text) {
+    if (comment) {
+      comment = c != '\n';
+      continue;
+    }
+    if (c == ';') {
+      comment = true;
+      continue;
+    }
+    const int digit = std::isxdigit(static_cast<unsigned char>(c))
+                          ? std::stoi(std::string(1, c), nullptr, 16)
+                          : -1;
+    if (digit < 0) continue;
+    if (high < 0) {
+      high = digit;
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
+      high = -1;
+    }
+  }
+  return bytes;
+}
+
+struct Template {
+  const char* file;
+  int controllers;
+  const char* layout;
+  const char* mustShow;
+  bool rebuildsSame;  // else the editor enlarges it (tuples in the SROM of a 1K image)
+};
+
+const Template kTemplates[] = {
+    {"qs6700.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "leafExtra          1Fh", true},
+    {"qs6601.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "\"TP (10BaseT)\"", true},
+    {"qs6900.txt", 2, "plain: ROM CRC over bytes 0-125 at 126-127", ", the leaf of #0", true},
+    {"qs6950-4k.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "Size: 4K (512 bytes)", true},
+    {"qs6950-magic.txt", 1, "Magic Packet", "EnableMagicMode    1", false},
+};
+
+TEST(Srominfo, EveryBundledTemplateDecodesAsTextAndJsonAndRebuildsToItsBytes) {
+  for (const Template& t : kTemplates) {
+    SCOPED_TRACE(t.file);
+    const ProgramResult text = Srominfo({t.file});
+    EXPECT_EQ(text.exit_code, 0) << text.out << text.err;
+    EXPECT_NE(text.out.find(std::string("Layout: ") + t.layout), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(t.mustShow), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Result: decoded"), std::string::npos);
+    EXPECT_EQ(text.err, "");
+
+    const ProgramResult js = Srominfo({"--json", t.file});
+    ASSERT_EQ(js.exit_code, 0) << js.err;
+    const json doc = json::parse(js.out);
+    EXPECT_TRUE(doc["decoded"].get<bool>());
+    EXPECT_EQ(doc["RomStr"]["controllerCount"], t.controllers);
+    EXPECT_EQ(doc["RomStr"]["devices"].size(), static_cast<std::size_t>(t.controllers));
+    EXPECT_FALSE(doc["RomStr"]["devices"][0]["media"].empty());
+
+    TempDir dir;
+    const ProgramResult rebuilt = Srominfo({"--rebuild", dir / "out.txt", t.file});
+    ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.out;
+    const std::vector<std::uint8_t> in = Bytes(ReadFile(kLab + "/templates/" + t.file));
+    const std::vector<std::uint8_t> out = Bytes(ReadFile(dir / "out.txt"));
+    if (t.rebuildsSame) {
+      EXPECT_EQ(out, in);
+    } else {
+      // The same leaves and Magic Packet fields, now in the 4K layout.
+      EXPECT_NE(rebuilt.out.find("information: Tuples are located in SROM, enlarging SROM size to 4K."),
+                std::string::npos);
+      ASSERT_EQ(out.size(), 512u);
+      EXPECT_TRUE(std::equal(in.begin(), in.begin() + 94, out.begin()));
+      EXPECT_TRUE(std::equal(in.begin() + 96, in.begin() + 110, out.begin() + 480));
+    }
+  }
+}
+
+TEST(Srominfo, EverySromOfTheBundledMachine) {
+  TempDir dir;
+  fs::copy(kLab, dir.path(), fs::copy_options::recursive);
+  const std::map<std::string, std::string> env = {{"SROM_MACHINE", dir / "machine.json"}};
+  struct Case {
+    int number;
+    int exit;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {1, 0, "Source: SROM #1: Quillon Semicon. 6700, bus 0, device 6"},
+      {2, 1, "error: Bad CRC value"},  // a legacy address ROM
+      {3, 0, "#1  device number 5, leaf at 33 (021h), the leaf of #0"},
+      {4, 1, "Size: 4K (512 bytes)"},  // blank
+  };
+  const std::string before = ReadFile(dir / "qs6900.srom");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const ProgramResult result =
+        RunProgram({.program = SROMINFO_PATH, .args = {"srom=" + std::to_string(c.number)},
+                    .cwd = dir.path(), .env = env});
+    EXPECT_EQ(result.exit_code, c.exit) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.shows), std::string::npos) << result.out;
+  }
+  // Reading never writes: not even the marks of grouping by probing.
+  EXPECT_EQ(ReadFile(dir / "qs6900.srom"), before);
+  EXPECT_FALSE(FileExists(dir / "qs6950.srom"));
+
+  const ProgramResult none = RunProgram(
+      {.program = SROMINFO_PATH, .args = {"--json", "srom=9"}, .cwd = dir.path(), .env = env});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(json::parse(none.out)["messages"][0]["text"], "There is no SROM #9; the machine has 4.");
+}
+
+TEST(Srominfo, SaysWhichAnswersItGave) {
+  // A dual-function CardBus controller whose image has an ID block but no CIS
+  // pointer and no modem: the editor would ask about tuples and the modem;
+  // the report answers No to both and changes nothing.
+  std::vector<std::uint8_t> bytes = ValidImage({0}, {0, 0, 0xF8, 1, 2, 3});
+  SromImage image{};
+  std::copy(bytes.begin(), bytes.end(), image.begin());
+  const std::vector<std::uint8_t> leaf = {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x05, 0x00};
+  std::copy(leaf.begin(), leaf.end(), image.begin() + 30);
+  PutWord(image, 0, 0x1011);
+  PutWord(image, 2, 0x0042);
+  image[16] = IDCRC(image);
+  PutWord(image, 126, ROMCRC(std::span(image).first(126)));
+  TempDir dir;
+  WriteFile(dir / "df.txt", ImageText(std::vector<std::uint8_t>(image.begin(), image.begin() + 128)));
+  WriteFile(dir / "df.top", "4819\n");
+  const ProgramResult result = Srominfo({"--rebuild", dir / "again.txt", "df.txt"}, dir.path());
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_NE(result.out.find("Answers given\n"
+                            "  \"Would you like to have tuples ?\" -> No\n"
+                            "  \"Would you like to enable Modem Functions? \" -> No\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(Bytes(ReadFile(dir / "again.txt")), Bytes(ReadFile(dir / "df.txt")));
+}
+
+TEST(Srominfo, UsageAndFileErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, 2, "", "usage: srominfo"},
+      {{"--bogus", "qs6700.txt"}, 2, "", "usage: srominfo"},
+      {{"a.txt", "b.top", "c"}, 2, "", "usage: srominfo"},
+      {{"srom=x"}, 2, "", "usage: srominfo"},
+      {{"--rebuild"}, 2, "", "usage: srominfo"},
+      {{"missing.txt"}, 1, "warning: Unable to open file", ""},
+      {{"qs6700.txt", "missing.top"}, 1, "warning: Unable to open topology file", ""},
+      {{"qs6700.txt", "qs6900.top"}, 1, "error: Illegal adapter count.", ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = Srominfo(c.args);
+    EXPECT_EQ(result.exit_code, c.exit) << result.out;
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
