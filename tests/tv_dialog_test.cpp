@@ -245,8 +245,8 @@ TEST(TvDialogTest, LongTextScrollsWithArrowsAtTheEnds) {
   h.app.execView(*d);
   ASSERT_EQ(h.screen.snapshots().size(), 2u);
   // Field at screen columns 2-11 of row 3: arrow, eight characters, arrow.
-  EXPECT_EQ(columns(h.screen.snapshots()[0][3], 2, 10), "◄ijklmno  ");
-  EXPECT_EQ(columns(h.screen.snapshots()[1][3], 2, 10), " abcdefgh►");
+  EXPECT_EQ(columns(h.screen.snapshots()[0].lines[3], 2, 10), "◄ijklmno  ");
+  EXPECT_EQ(columns(h.screen.snapshots()[1].lines[3], 2, 10), " abcdefgh►");
   EXPECT_EQ(line->text(), "abcdefghijklmno");
 }
 

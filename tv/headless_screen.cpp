@@ -53,7 +53,7 @@ Event HeadlessScreen::waitEvent() {
         return r;
       }
       case Entry::snapshot:
-        snapshots_.push_back(lines());
+        snapshots_.push_back({lines(), grid(), cursor(), cursorVisible()});
         break;
     }
   }

@@ -25,6 +25,18 @@ class ScriptExhausted : public std::runtime_error {
   ScriptExhausted() : std::runtime_error("the scripted input ran out") {}
 };
 
+// The screen at one point of a script.
+struct Snapshot {
+  std::vector<std::string> lines;
+  Grid grid;
+  Attr attrAt(Point p) const {
+    const Cell* c = grid.at(p.x, p.y);
+    return c ? c->attr : Attr(0);
+  }
+  Point cursor;
+  bool cursorVisible = false;
+};
+
 class HeadlessScreen : public Screen {
  public:
   explicit HeadlessScreen(Point size = {80, 25}, bool colours = true);
@@ -38,8 +50,8 @@ class HeadlessScreen : public Screen {
   void drag(Point from, Point to);
   void resize(Point size);
   void post(const Event& event);
-  // Records the grid's lines at this point of the script (after the
-  // application has painted everything before it).
+  // Records the grid (its lines, attributes and cursor) at this point of
+  // the script, after the application has painted everything before it.
   void snapshot();
   std::size_t pending() const { return script_.size(); }
 
@@ -52,7 +64,7 @@ class HeadlessScreen : public Screen {
   char32_t charAt(Point p) const;
   // The first position where text appears on the screen, {-1, -1} if none.
   Point find(std::string_view text) const;
-  const std::vector<std::vector<std::string>>& snapshots() const { return snapshots_; }
+  const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   int flushCount() const { return flushes_; }
 
   bool hasColours() const override { return colours_; }
@@ -66,7 +78,7 @@ class HeadlessScreen : public Screen {
     Point size;
   };
   std::deque<Entry> script_;
-  std::vector<std::vector<std::string>> snapshots_;
+  std::vector<Snapshot> snapshots_;
   bool colours_;
   int flushes_ = 0;
 };
