@@ -25,7 +25,7 @@ class ListViewer : public View {
   int topItem() const { return topItem_; }
   ScrollBar* vScrollBar() const { return vScrollBar_; }
   void setRange(int range);
-  void focusItem(int item);
+  virtual void focusItem(int item);
   // Announces the choice of item (normally the focused one).
   virtual void selectItem(int item);
   virtual bool isSelected(int item) const { return item == focused_; }
