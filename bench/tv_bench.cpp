@@ -17,7 +17,7 @@
 #include "tv/scroll_bar.h"
 #include "tv/status_line.h"
 #include "tv/text_views.h"
-#include "tv/window.h"
+#include "tv/dialog.h"
 
 namespace {
 

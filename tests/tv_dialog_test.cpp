@@ -396,6 +396,35 @@ TEST(TvDialogTest, CloseIconClosesAModelessWindow) {
   EXPECT_EQ(h.screen.find("Notes"), (Point{-1, -1}));
 }
 
+TEST(TvDialogTest, ClicksOnCheckBoxesAndRadioButtons) {
+  Harness h;
+  Dialog d(Rect(0, 0, 60, 10), "Clusters");
+  // Three check boxes in two rows: the third goes into a second column.
+  auto* boxes = d.insert(std::make_unique<CheckBoxes>(
+      Rect(2, 2, 40, 4), std::vector<std::string>{"~N~o interrupt", "GEP~0~", "GEP~1~"}));
+  auto* radio = d.insert(std::make_unique<RadioButtons>(
+      Rect(2, 5, 20, 8), std::vector<std::string>{"16~4~50", "16~5~50", "~O~ther"}));
+  d.selectNext(false);
+  h.screen.snapshot();
+  h.screen.click({4, 4});   // GEP0 (screen row 4 is dialog row 3)
+  h.screen.click({26, 3});  // GEP1, second column
+  h.screen.click({4, 8});   // Other
+  h.screen.snapshot();
+  h.screen.click({4, 4});   // GEP0 again: cleared
+  h.screen.key(kbEsc);
+  h.app.execView(d);
+  EXPECT_EQ(boxes->value(), 0x0004);
+  EXPECT_EQ(radio->value(), 2);
+  const std::vector<std::string>& before = h.screen.snapshots().at(0).lines;
+  const std::vector<std::string>& after = h.screen.snapshots().at(1).lines;
+  EXPECT_EQ(columns(before[3], 0, 40), "║  [ ] No interrupt  [ ] GEP1            ");
+  EXPECT_EQ(columns(after[3], 0, 40), "║  [ ] No interrupt  [X] GEP1            ");
+  EXPECT_EQ(columns(after[4], 0, 20), "║  [X] GEP0          ");
+  EXPECT_EQ(columns(before[6], 0, 20), "║  (•) 16450         ");
+  EXPECT_EQ(columns(after[8], 0, 20), "║  (•) Other         ");
+  EXPECT_EQ(columns(after[6], 0, 20), "║  ( ) 16450         ");
+}
+
 class InvalidView : public View {
  public:
   using View::View;

@@ -72,8 +72,10 @@ void Application::run() {
 }
 
 void Application::fetchEvent(Event& event) {
+  // Windows that closed themselves go once no handler of theirs can still
+  // be running: in the application's own loop, with no menu open.
+  if (modalStack_.size() <= 1 && !(menuBar_ && menuBar_->active())) graveyard_.clear();
   for (;;) {
-    graveyard_.clear();
     if (!pending_.empty()) {
       event = pending_.front();
       pending_.pop_front();

@@ -16,7 +16,7 @@
 
 #include "tv/collection.h"
 #include "tv/list_box.h"
-#include "tv/window.h"
+#include "tv/dialog.h"
 
 namespace tv {
 

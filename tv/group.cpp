@@ -225,7 +225,6 @@ Command Group::execView(View& view) {
   View* saveCurrent = current_;
   const bool insertedHere = view.owner() != this;
   if (insertedHere) insertView(view);
-  const std::uint16_t saveOptions = view.options;
 
   // Undone on every way out, an exception from the run included.
   struct RunGuard {
@@ -246,9 +245,7 @@ Command Group::execView(View& view) {
   } guard{*this, view, app, saveCurrent, insertedHere};
 
   view.setState(sfModal, true);
-  view.options |= ofSelectable;
   setCurrent(&view);
-  view.options = saveOptions;
   if (app) app->modalStack_.push_back(&view);
   return view.execute();
 }

@@ -11,7 +11,7 @@
 #include "tv/input_line.h"
 #include "tv/list_box.h"
 #include "tv/scroll_bar.h"
-#include "tv/window.h"
+#include "tv/dialog.h"
 
 namespace tv {
 

@@ -10,7 +10,7 @@
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/text_views.h"
-#include "tv/window.h"
+#include "tv/dialog.h"
 
 namespace tv {
 

@@ -35,6 +35,8 @@ TerminalRestore restore;
 
 constexpr std::array<int, 9> fatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                                           SIGSEGV, SIGBUS, SIGFPE, SIGPIPE};
+// The actions that were in place before the screen took the signals.
+std::array<struct sigaction, fatalSignals.size()> previousActions{};
 
 void appendSequence(const char* s) {
   if (!s || s == reinterpret_cast<const char*>(-1)) return;
@@ -121,11 +123,13 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     std::atexit(onExit);
     hooked = true;
   }
-  for (int sig : fatalSignals) {
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+    sigaction(fatalSignals[i], nullptr, &previousActions[i]);
+    if (previousActions[i].sa_handler == SIG_IGN) continue;  // a signal ignored stays ignored
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    sigaction(fatalSignals[i], &sa, nullptr);
   }
   cbreak();
   noecho();
@@ -156,7 +160,8 @@ NcursesScreen::~NcursesScreen() {
     endwin();
     restoreTerminalNow();
   }
-  for (int sig : fatalSignals) ::signal(sig, SIG_DFL);
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i)
+    sigaction(fatalSignals[i], &previousActions[i], nullptr);
 }
 
 void NcursesScreen::flush() {

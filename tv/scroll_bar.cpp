@@ -14,8 +14,6 @@ constexpr std::array<std::uint8_t, 3> scrollBarPalette{4, 5, 5};
 
 ScrollBar::ScrollBar(const Rect& bounds) : View(bounds) {
   eventMask = evMouseDown;
-  growMode = bounds.width() == 1 ? (gfGrowLoX | gfGrowHiX | gfGrowHiY)
-                                 : (gfGrowLoY | gfGrowHiX | gfGrowHiY);
 }
 
 Palette ScrollBar::getPalette() const { return scrollBarPalette; }

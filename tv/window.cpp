@@ -1,4 +1,4 @@
-// Frames, titles, closing and moving of windows; the keys of dialogs.
+// Frames, titles, closing and moving of windows.
 #include "tv/window.h"
 
 #include <array>
@@ -130,43 +130,6 @@ void Window::handleEvent(Event& event) {
       clearEvent(event);
     }
   }
-}
-
-Dialog::Dialog(const Rect& bounds, std::string title) : Window(bounds, std::move(title)) {
-  growMode = 0;
-  flags = wfMove | wfClose;
-}
-
-void Dialog::handleEvent(Event& event) {
-  Window::handleEvent(event);
-  if (event.what == evKeyDown) {
-    if (event.keyDown.keyCode == kbEsc) {
-      putEvent(Event::command(cmCancel, this));
-      clearEvent(event);
-    } else if (event.keyDown.keyCode == kbEnter) {
-      message(this, evBroadcast, cmDefault, this);
-      clearEvent(event);
-    }
-  } else if (event.what == evCommand) {
-    switch (event.message.command) {
-      case cmOK:
-      case cmCancel:
-      case cmYes:
-      case cmNo:
-        if (getState(sfModal)) {
-          endModal(event.message.command);
-          clearEvent(event);
-        }
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-bool Dialog::valid(Command command) {
-  if (command == cmCancel) return true;
-  return Group::valid(command);
 }
 
 }  // namespace tv

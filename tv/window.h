@@ -1,9 +1,8 @@
-// Windows and dialogs: groups with a frame, a title centred in the top
-// line, a close icon and mouse moving by the title line (flags wfClose,
-// wfMove). Children are placed relative to the window's top-left corner, so
-// the frame takes row 0, the last row and the outer columns. A dialog ends
-// its modal run on cmOK, cmCancel, cmYes and cmNo; Esc gives cmCancel and
-// Enter presses the default button.
+// Windows: groups with a frame (double lines while active), a title
+// centred in the top line, a close icon and moving by dragging the title
+// line (flags wfClose, wfMove). Children are placed relative to the
+// window's top-left corner, so the frame takes row 0, the last row and the
+// outer columns. Tab and Shift-Tab move the focus between the children.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +42,6 @@ class Window : public Group {
 
   std::string title_;
   short number_;
-};
-
-class Dialog : public Window {
- public:
-  Dialog(const Rect& bounds, std::string title);
-  void handleEvent(Event& event) override;
-  bool valid(Command command) override;
 };
 
 }  // namespace tv
