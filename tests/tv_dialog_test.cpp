@@ -417,12 +417,12 @@ TEST(TvDialogTest, ClicksOnCheckBoxesAndRadioButtons) {
   EXPECT_EQ(radio->value(), 2);
   const std::vector<std::string>& before = h.screen.snapshots().at(0).lines;
   const std::vector<std::string>& after = h.screen.snapshots().at(1).lines;
-  EXPECT_EQ(columns(before[3], 0, 40), "║  [ ] No interrupt  [ ] GEP1            ");
-  EXPECT_EQ(columns(after[3], 0, 40), "║  [ ] No interrupt  [X] GEP1            ");
-  EXPECT_EQ(columns(after[4], 0, 20), "║  [X] GEP0          ");
-  EXPECT_EQ(columns(before[6], 0, 20), "║  (•) 16450         ");
-  EXPECT_EQ(columns(after[8], 0, 20), "║  (•) Other         ");
-  EXPECT_EQ(columns(after[6], 0, 20), "║  ( ) 16450         ");
+  EXPECT_EQ(columns(before[3], 0, 40), "║  [ ] No interrupt  [ ] GEP1           ");
+  EXPECT_EQ(columns(after[3], 0, 40), "║  [ ] No interrupt  [X] GEP1           ");
+  EXPECT_EQ(columns(after[4], 0, 20), "║  [X] GEP0         ");
+  EXPECT_EQ(columns(before[6], 0, 20), "║  (•) 16450        ");
+  EXPECT_EQ(columns(after[8], 0, 20), "║  (•) Other        ");
+  EXPECT_EQ(columns(after[6], 0, 20), "║  ( ) 16450        ");
 }
 
 class InvalidView : public View {
