@@ -4,6 +4,10 @@
 // runs dialogs modally on the desktop. One application exists at a time;
 // Application::current() finds it.
 //
+// The menu bar and the status line take keys and clicks while the
+// application's own loop runs; a dialog run modally gets all input until
+// its run ends.
+//
 // A screen smaller than the minimum size (80 x 25 unless set otherwise)
 // shows a message asking for a larger terminal instead of the views, and
 // input is ignored until the terminal is large enough again.

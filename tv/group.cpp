@@ -43,12 +43,14 @@ void Group::attach(View& v) {
 std::unique_ptr<View> Group::remove(View* view) {
   auto it = std::find(children_.begin(), children_.end(), view);
   if (it == children_.end()) return nullptr;
+  // Off the list first, so that the focus broadcast below reaches only the
+  // views that stay (the view may be on its way to destruction).
+  children_.erase(it);
   if (current_ == view) {
     current_ = nullptr;
     view->setState(sfSelected, false);
     if (view->getState(sfFocused)) view->setState(sfFocused, false);
   }
-  children_.erase(std::find(children_.begin(), children_.end(), view));
   view->owner_ = nullptr;
   if (!current_) {
     for (auto r = children_.rbegin(); r != children_.rend(); ++r)
