@@ -93,7 +93,7 @@ chtype acsFor(char32_t c) {
     case U'░': return ACS_CKBOARD;
     case U'■': case U'█': case U'▄': case U'▀': return ACS_BLOCK;
     case U'▲': return ACS_UARROW;
-    case U'▼': return ACS_DARROW;
+    case U'▼': case U'↓': return ACS_DARROW;
     case U'◄': return ACS_LARROW;
     case U'►': return ACS_RARROW;
     case U'•': return ACS_BULLET;
