@@ -10,6 +10,7 @@
 #include "tv/app.h"
 #include "tv/button.h"
 #include "tv/cluster.h"
+#include "tv/dialog.h"
 #include "tv/headless_screen.h"
 #include "tv/input_line.h"
 #include "tv/list_box.h"
@@ -17,7 +18,6 @@
 #include "tv/scroll_bar.h"
 #include "tv/status_line.h"
 #include "tv/text_views.h"
-#include "tv/dialog.h"
 
 namespace {
 
@@ -30,21 +30,25 @@ void BM_FullRedrawWithDialog(benchmark::State& state) {
       [](Rect r) {
         r.b.y = r.a.y + 1;
         return std::make_unique<MenuBar>(
-            r, std::vector<MenuItem>{subMenu("~F~ILE", 1000, {menuItem("~Q~uit", cmQuit, kbAltX, 1004)}),
-                                     subMenu("S~R~OM", 1005, {menuItem("~R~ead Device", 252)})});
+            r, std::vector<MenuItem>{
+                   subMenu("~F~ILE", 1000, {menuItem("~Q~uit", cmQuit, kbAltX, 1004)}),
+                   subMenu("S~R~OM", 1005, {menuItem("~R~ead Device", 252)})});
       },
       [](Rect r) {
         r.a.y = r.b.y - 1;
         return std::make_unique<StatusLine>(
-            r, std::vector<StatusDef>{
-                   {0, 0xFFFF, {statusItem("~Alt-X~ Exit", kbAltX, cmQuit), statusItem("~F10~ Menu", kbF10, cmMenu)}}});
+            r, std::vector<StatusDef>{{0,
+                                       0xFFFF,
+                                       {statusItem("~Alt-X~ Exit", kbAltX, cmQuit),
+                                        statusItem("~F10~ Menu", kbF10, cmMenu)}}});
       });
   auto d = std::make_unique<Dialog>(Rect(0, 0, 60, 18), "Available SROMs");
   d->options |= ofCentered;
   auto* line = d->insert(std::make_unique<InputLine>(Rect(25, 2, 32, 3), 5));
   d->insert(std::make_unique<Label>(Rect(2, 2, 23, 3), "Sub-System ~V~endor ID", line));
-  d->insert(std::make_unique<CheckBoxes>(Rect(35, 2, 55, 6),
-                                         std::vector<std::string>{"~L~ink Fail", "D~1~ State", "D~2~ State", "D~3~ State"}));
+  d->insert(std::make_unique<CheckBoxes>(
+      Rect(35, 2, 55, 6),
+      std::vector<std::string>{"~L~ink Fail", "D~1~ State", "D~2~ State", "D~3~ State"}));
   auto* bar = d->insert(std::make_unique<ScrollBar>(Rect(55, 7, 56, 14)));
   auto* list = d->insert(std::make_unique<ListBox>(Rect(5, 7, 55, 14), bar));
   StringCollection items;

@@ -19,7 +19,8 @@ using tvtest::Harness;
 std::string columns(const std::string& line, int from, int n) {
   std::u32string chars = decodeUtf8(line);
   std::string out;
-  for (int i = from; i < from + n && i < int(chars.size()); ++i) appendUtf8(out, chars[std::size_t(i)]);
+  for (int i = from; i < from + n && i < int(chars.size()); ++i)
+    appendUtf8(out, chars[std::size_t(i)]);
   return out;
 }
 
@@ -35,7 +36,8 @@ struct SettingsDialog {
         Rect(2, 4, 20, 6), std::vector<std::string>{"~L~ink Fail", "D~1~ State"}));
     bar = dialog->insert(std::make_unique<ScrollBar>(Rect(30, 6, 31, 11)));
     list = dialog->insert(std::make_unique<ListBox>(Rect(2, 6, 30, 11), bar));
-    for (int i = 0; i < 8; ++i) items.insert(std::make_unique<std::string>("item " + std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+      items.insert(std::make_unique<std::string>("item " + std::to_string(i)));
     list->newList(&items);
     ok = dialog->insert(std::make_unique<Button>(Rect(35, 2, 45, 4), "O~K~", cmOK, bfDefault));
     cancel = dialog->insert(std::make_unique<Button>(Rect(35, 5, 45, 7), "~C~ancel", cmCancel));
@@ -74,7 +76,8 @@ TEST(TvDialogTest, DrawsFrameTitleAndControlsAsText) {
       "║                                                ║",
   };
   EXPECT_EQ(h.area(Rect(10, 3, 60, 15)), expected);
-  EXPECT_EQ(h.screen.line(18), "░░░░░░░░░░╚════════════════════════════════════════════════╝░░░░░░░░░░░░░░░░░░░░");
+  EXPECT_EQ(h.screen.line(18),
+            "░░░░░░░░░░╚════════════════════════════════════════════════╝░░░░░░░░░░░░░░░░░░░░");
   h.app.deskTop()->remove(s.dialog.get());
 }
 
@@ -149,7 +152,8 @@ const char* focusName(const SettingsDialog& s) {
 TEST_P(TvTabOrderTest, FocusFollowsInsertionOrder) {
   Harness h;
   SettingsDialog s(h);
-  EXPECT_STREQ(focusName(s), "name") << "selectNext(false) after building focuses the first control";
+  EXPECT_STREQ(focusName(s), "name")
+      << "selectNext(false) after building focuses the first control";
   for (KeyCode k : GetParam().keys) h.screen.key(k);
   h.screen.key(kbEsc);
   EXPECT_EQ(h.app.execView(*s.dialog), cmCancel);
@@ -207,20 +211,49 @@ TEST_P(TvHotKeyTest, KeysReachTheRightControl) {
 INSTANTIATE_TEST_SUITE_P(
     TvKeys, TvHotKeyTest,
     ::testing::Values(
-        HotKeyCase{"alt_label_letter_focuses_its_control", {kbTab, altKey('n')}, cmCancel, "name", "", 0},
+        HotKeyCase{
+            "alt_label_letter_focuses_its_control", {kbTab, altKey('n')}, cmCancel, "name", "", 0},
         HotKeyCase{"alt_button_letter_presses_it", {altKey('k')}, cmOK, "name", "", 0},
         HotKeyCase{"alt_cancel_letter", {altKey('c')}, cmCancel, "name", "", 0},
         HotKeyCase{"letter_alone_goes_into_the_input_line", {'k', 'c'}, cmCancel, "name", "kc", 0},
-        HotKeyCase{"letter_alone_presses_button_when_focus_does_not_take_it", {kbTab, 'k'}, cmOK, "boxes", "", 0},
+        HotKeyCase{"letter_alone_presses_button_when_focus_does_not_take_it",
+                   {kbTab, 'k'},
+                   cmOK,
+                   "boxes",
+                   "",
+                   0},
         HotKeyCase{"letter_alone_is_case_blind", {kbTab, 'K'}, cmOK, "boxes", "", 0},
-        HotKeyCase{"alt_check_box_letter_toggles_that_item", {altKey('l')}, cmCancel, "boxes", "", 1},
-        HotKeyCase{"check_box_letter_alone_from_the_list", {kbTab, kbTab, '1'}, cmCancel, "boxes", "", 2},
-        HotKeyCase{"space_toggles_the_focused_item", {kbTab, kbDown, kbSpace}, cmCancel, "boxes", "", 2},
+        HotKeyCase{
+            "alt_check_box_letter_toggles_that_item", {altKey('l')}, cmCancel, "boxes", "", 1},
+        HotKeyCase{
+            "check_box_letter_alone_from_the_list", {kbTab, kbTab, '1'}, cmCancel, "boxes", "", 2},
+        HotKeyCase{
+            "space_toggles_the_focused_item", {kbTab, kbDown, kbSpace}, cmCancel, "boxes", "", 2},
         HotKeyCase{"enter_presses_the_default_button", {'x', kbEnter}, cmOK, "name", "x", 0},
-        HotKeyCase{"enter_on_a_focused_button_presses_it", {kbShiftTab, kbEnter}, cmCancel, "cancel", "", 0},
-        HotKeyCase{"space_on_a_focused_button_presses_it", {kbShiftTab, kbShiftTab, kbSpace}, cmOK, "ok", "", 0},
-        HotKeyCase{"typing_replaces_the_selected_text", {'a', 'b', kbTab, kbShiftTab, 'z'}, cmCancel, "name", "z", 0},
-        HotKeyCase{"editing_keys", {'a', 'b', 'c', kbLeft, kbBack, kbHome, kbDel, 'x'}, cmCancel, "name", "xc", 0}),
+        HotKeyCase{"enter_on_a_focused_button_presses_it",
+                   {kbShiftTab, kbEnter},
+                   cmCancel,
+                   "cancel",
+                   "",
+                   0},
+        HotKeyCase{"space_on_a_focused_button_presses_it",
+                   {kbShiftTab, kbShiftTab, kbSpace},
+                   cmOK,
+                   "ok",
+                   "",
+                   0},
+        HotKeyCase{"typing_replaces_the_selected_text",
+                   {'a', 'b', kbTab, kbShiftTab, 'z'},
+                   cmCancel,
+                   "name",
+                   "z",
+                   0},
+        HotKeyCase{"editing_keys",
+                   {'a', 'b', 'c', kbLeft, kbBack, kbHome, kbDel, 'x'},
+                   cmCancel,
+                   "name",
+                   "xc",
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TvDialogTest, InputLineHoldsCapacityLessOneCharacters) {
@@ -259,17 +292,35 @@ TEST(TvDialogTest, ModalResultsOfButtonsAndKeys) {
   const std::vector<Case> cases = {
       {"esc", [](HeadlessScreen& s) { s.key(kbEsc); }, cmCancel},
       {"enter", [](HeadlessScreen& s) { s.key(kbEnter); }, cmOK},
-      {"click_ok", [](HeadlessScreen& s) { s.click({47, 5}); }, cmOK},
-      {"click_cancel", [](HeadlessScreen& s) { s.click({50, 8}); }, cmCancel},
-      {"click_close_icon", [](HeadlessScreen& s) { s.click({13, 3}); }, cmCancel},
-      {"click_outside_does_nothing", [](HeadlessScreen& s) { s.click({70, 20}); s.key(kbEnter); }, cmOK},
+      {"click_ok",
+       [](HeadlessScreen& s) {
+         s.click({47, 5});
+       },
+       cmOK},
+      {"click_cancel",
+       [](HeadlessScreen& s) {
+         s.click({50, 8});
+       },
+       cmCancel},
+      {"click_close_icon",
+       [](HeadlessScreen& s) {
+         s.click({13, 3});
+       },
+       cmCancel},
+      {"click_outside_does_nothing",
+       [](HeadlessScreen& s) {
+         s.click({70, 20});
+         s.key(kbEnter);
+       },
+       cmOK},
   };
   for (const Case& c : cases) {
     Harness h;
     SettingsDialog s(h);
     c.script(h.screen);
     EXPECT_EQ(h.app.execView(*s.dialog), c.result) << c.name;
-    EXPECT_EQ(s.dialog->owner(), nullptr) << c.name << ": the dialog leaves the desktop after its run";
+    EXPECT_EQ(s.dialog->owner(), nullptr)
+        << c.name << ": the dialog leaves the desktop after its run";
     EXPECT_FALSE(s.dialog->getState(sfModal)) << c.name;
   }
 }
@@ -292,7 +343,8 @@ TEST(TvDialogTest, RunEndsWithTheCommandOfTheButton) {
     KeyCode key;
     Command result;
   };
-  for (const Case& c : {Case{altKey('y'), cmYes}, Case{altKey('n'), cmNo}, Case{altKey('o'), 1004}}) {
+  for (const Case& c :
+       {Case{altKey('y'), cmYes}, Case{altKey('n'), cmNo}, Case{altKey('o'), 1004}}) {
     Harness h;
     YesNoDialog d(Rect(0, 0, 40, 8), "Question");
     d.insert(std::make_unique<Button>(Rect(2, 4, 12, 6), "~Y~es", cmYes, bfDefault));
@@ -353,10 +405,14 @@ TEST(TvDialogTest, StaticTextBreaksLinesAndCentres) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"With multiple devices Magic Mode.\nis not supported.", 34,
+      {"With multiple devices Magic Mode.\nis not supported.",
+       34,
        {"With multiple devices Magic Mode.", "is not supported."}},
       {"one two three four", 9, {"one two", "three", "four"}},
-      {"\x03" "mid", 9, {"   mid"}},
+      {"\x03"
+       "mid",
+       9,
+       {"   mid"}},
       {"a\n\nb", 5, {"a", "", "b"}},
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
   };
@@ -410,7 +466,7 @@ TEST(TvDialogTest, ClicksOnCheckBoxesAndRadioButtons) {
   h.screen.click({26, 3});  // GEP1, second column
   h.screen.click({4, 8});   // Other
   h.screen.snapshot();
-  h.screen.click({4, 4});   // GEP0 again: cleared
+  h.screen.click({4, 4});  // GEP0 again: cleared
   h.screen.key(kbEsc);
   h.app.execView(d);
   EXPECT_EQ(boxes->value(), 0x0004);

@@ -1,7 +1,6 @@
 // The file dialog over a directory of test files: what it lists and shows,
 // names typed or chosen in the list, wildcards, directories, the history.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,17 +88,56 @@ struct NameCase {
 
 TEST_F(TvFileDialogTest, NamesTypedOrChosen) {
   const std::vector<NameCase> cases = {
-      {"typed_name", [](HeadlessScreen& s) { s.type("eb.txt"); s.key(kbEnter); }, cmOK, "eb.txt"},
-      {"typed_into_sub", [](HeadlessScreen& s) { s.type("sub/x.bin"); s.key(kbEnter); }, cmOK, "sub/x.bin"},
-      {"esc", [](HeadlessScreen& s) { s.type("eb.txt"); s.key(kbEsc); }, cmCancel, ""},
-      {"list_moves_fill_the_name", [](HeadlessScreen& s) { s.keys({kbTab, kbDown, kbDown, kbEnter}); }, cmOK, "a.txt"},
-      {"space_on_file_accepts", [](HeadlessScreen& s) { s.keys({kbTab, kbEnd, kbSpace}); }, cmOK, "c.txt"},
-      {"double_click_on_file", [](HeadlessScreen& s) { s.doubleClick({20, 12}); }, cmOK, "b.top"},
+      {"typed_name",
+       [](HeadlessScreen& s) {
+         s.type("eb.txt");
+         s.key(kbEnter);
+       },
+       cmOK, "eb.txt"},
+      {"typed_into_sub",
+       [](HeadlessScreen& s) {
+         s.type("sub/x.bin");
+         s.key(kbEnter);
+       },
+       cmOK, "sub/x.bin"},
+      {"esc",
+       [](HeadlessScreen& s) {
+         s.type("eb.txt");
+         s.key(kbEsc);
+       },
+       cmCancel, ""},
+      {"list_moves_fill_the_name",
+       [](HeadlessScreen& s) {
+         s.keys({kbTab, kbDown, kbDown, kbEnter});
+       },
+       cmOK, "a.txt"},
+      {"space_on_file_accepts",
+       [](HeadlessScreen& s) {
+         s.keys({kbTab, kbEnd, kbSpace});
+       },
+       cmOK, "c.txt"},
+      {"double_click_on_file",
+       [](HeadlessScreen& s) {
+         s.doubleClick({20, 12});
+       },
+       cmOK, "b.top"},
       {"space_on_directory_enters_it",
-       [](HeadlessScreen& s) { s.keys({kbTab, kbDown, kbSpace, kbDown, kbEnter}); }, cmOK, "sub/inner.txt"},
+       [](HeadlessScreen& s) {
+         s.keys({kbTab, kbDown, kbSpace, kbDown, kbEnter});
+       },
+       cmOK, "sub/inner.txt"},
       {"enter_on_directory_enters_it",
-       [](HeadlessScreen& s) { s.keys({kbTab, kbDown, kbEnter, kbDown, kbEnter}); }, cmOK, "sub/inner.txt"},
-      {"empty_name_stays", [](HeadlessScreen& s) { s.key(kbBack); s.key(kbEnter); s.type("z"); s.key(kbEnter); },
+       [](HeadlessScreen& s) {
+         s.keys({kbTab, kbDown, kbEnter, kbDown, kbEnter});
+       },
+       cmOK, "sub/inner.txt"},
+      {"empty_name_stays",
+       [](HeadlessScreen& s) {
+         s.key(kbBack);
+         s.key(kbEnter);
+         s.type("z");
+         s.key(kbEnter);
+       },
        cmOK, "z"},
   };
   for (const NameCase& c : cases) {
@@ -182,9 +220,9 @@ TEST(TvWildCardTest, Matching) {
     const char* wild;
     bool match;
   };
-  for (const Case& c : {Case{"eb.txt", "*.*", true}, Case{"README", "*.*", true},
-                        Case{"eb.top", "*.top", true}, Case{"eb.txt", "*.top", false},
-                        Case{"a1", "a?", true}, Case{".hidden", "*", false}})
+  for (const Case& c :
+       {Case{"eb.txt", "*.*", true}, Case{"README", "*.*", true}, Case{"eb.top", "*.top", true},
+        Case{"eb.txt", "*.top", false}, Case{"a1", "a?", true}, Case{".hidden", "*", false}})
     EXPECT_EQ(matchesWildCard(c.name, c.wild), c.match) << c.name << " " << c.wild;
 }
 

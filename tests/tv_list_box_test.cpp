@@ -20,7 +20,8 @@ class ChooserDialog : public Dialog {
     bar = insert(std::make_unique<ScrollBar>(Rect(31, 2, 32, 7)));
     list = insert(std::make_unique<ListBox>(Rect(2, 2, 31, 7), bar));
     insert(std::make_unique<Button>(Rect(2, 8, 12, 10), "O~K~", cmOK, bfDefault));
-    for (int i = 0; i < 12; ++i) items.insert(std::make_unique<std::string>("board " + std::to_string(i)));
+    for (int i = 0; i < 12; ++i)
+      items.insert(std::make_unique<std::string>("board " + std::to_string(i)));
     list->newList(&items);
     selectNext(false);
   }
@@ -61,19 +62,21 @@ TEST_P(TvListFocusTest, KeysMoveTheFocusAndTheScrollBarFollows) {
   // What the user sees: the focused item highlighted in its row.
   const Snapshot& s = h.screen.snapshots().at(0);
   const int row = 1 + 2 + (GetParam().focused - GetParam().top);
-  EXPECT_NE(s.lines[std::size_t(row)].find("board " + std::to_string(GetParam().focused)), std::string::npos);
+  EXPECT_NE(s.lines[std::size_t(row)].find("board " + std::to_string(GetParam().focused)),
+            std::string::npos);
   EXPECT_EQ(s.attrAt({4, row}), 0x2F) << "focused item of the focused list";
   EXPECT_TRUE(d.chosen.empty()) << "moving never selects";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TvKeys, TvListFocusTest,
-    ::testing::Values(MoveCase{"start", {}, 0, 0}, MoveCase{"down", {kbDown, kbDown}, 2, 0},
-                      MoveCase{"down_past_the_window", {kbDown, kbDown, kbDown, kbDown, kbDown, kbDown}, 6, 2},
-                      MoveCase{"up_at_top_stays", {kbUp}, 0, 0}, MoveCase{"end", {kbEnd}, 11, 7},
-                      MoveCase{"end_then_home", {kbEnd, kbHome}, 0, 0},
-                      MoveCase{"page_down", {kbPgDn}, 5, 1}, MoveCase{"page_down_twice", {kbPgDn, kbPgDn}, 10, 6},
-                      MoveCase{"page_up_from_end", {kbEnd, kbPgUp}, 6, 6}),
+    ::testing::Values(
+        MoveCase{"start", {}, 0, 0}, MoveCase{"down", {kbDown, kbDown}, 2, 0},
+        MoveCase{"down_past_the_window", {kbDown, kbDown, kbDown, kbDown, kbDown, kbDown}, 6, 2},
+        MoveCase{"up_at_top_stays", {kbUp}, 0, 0}, MoveCase{"end", {kbEnd}, 11, 7},
+        MoveCase{"end_then_home", {kbEnd, kbHome}, 0, 0}, MoveCase{"page_down", {kbPgDn}, 5, 1},
+        MoveCase{"page_down_twice", {kbPgDn, kbPgDn}, 10, 6},
+        MoveCase{"page_up_from_end", {kbEnd, kbPgUp}, 6, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TvListBoxTest, SpaceAndDoubleClickBroadcastTheSelection) {
@@ -86,7 +89,8 @@ TEST(TvListBoxTest, SpaceAndDoubleClickBroadcastTheSelection) {
   h.screen.key(kbEsc);
   EXPECT_EQ(h.app.execView(d), cmCancel) << "selecting an item does not end the dialog";
   EXPECT_EQ(d.chosen, (std::vector<int>{1, 4}));
-  EXPECT_EQ(d.senders, (std::vector<View*>{d.list, d.list})) << "the list is the information pointer";
+  EXPECT_EQ(d.senders, (std::vector<View*>{d.list, d.list}))
+      << "the list is the information pointer";
   EXPECT_EQ(d.list->focused(), 4);
 }
 

@@ -41,7 +41,8 @@ struct MenuHarness {
 std::string columns(const std::string& line, int from, int n) {
   std::u32string chars = decodeUtf8(line);
   std::string out;
-  for (int i = from; i < from + n && i < int(chars.size()); ++i) appendUtf8(out, chars[std::size_t(i)]);
+  for (int i = from; i < from + n && i < int(chars.size()); ++i)
+    appendUtf8(out, chars[std::size_t(i)]);
   return out;
 }
 
@@ -61,12 +62,8 @@ TEST(TvMenuTest, OpenBoxShowsItemsAndGreysDisabledCommands) {
   m.run();
   const Snapshot& s = m.shot(0);
   const std::vector<std::string> box = {
-      "┌─────────────┐",
-      "│ Save        │",
-      "│ Open        │",
-      "├─────────────┤",
-      "│ Quit  Alt-X │",
-      "└─────────────┘",
+      "┌─────────────┐", "│ Save        │", "│ Open        │",
+      "├─────────────┤", "│ Quit  Alt-X │", "└─────────────┘",
   };
   std::vector<std::string> shown;
   for (int y = 1; y <= 6; ++y) shown.push_back(columns(s.lines[std::size_t(y)], 1, 15));
@@ -175,7 +172,8 @@ TEST(TvMenuTest, StatusLineShowsTheHintOfTheHighlightedEntry) {
     const std::string expected =
         std::string(" Alt-X Exit  F10 Menu ") + (*c.hint ? std::string("│ ") + c.hint : "");
     EXPECT_EQ(columns(line, 0, int(decodeUtf8(expected).size())), expected) << c.name;
-    EXPECT_EQ(columns(line, int(decodeUtf8(expected).size()), 80), std::string(80 - decodeUtf8(expected).size(), ' '))
+    EXPECT_EQ(columns(line, int(decodeUtf8(expected).size()), 80),
+              std::string(80 - decodeUtf8(expected).size(), ' '))
         << c.name;
   }
 }
@@ -188,9 +186,19 @@ TEST(TvMenuTest, StatusLineKeysAndClicks) {
   };
   const std::vector<Case> cases = {
       {"alt_x_quits", [](HeadlessScreen&) {}, {}},
-      {"click_on_f10_opens_the_menu", [](HeadlessScreen& s) { s.click({14, 24}); s.key(kbEnter); s.key(kbEnter); },
+      {"click_on_f10_opens_the_menu",
+       [](HeadlessScreen& s) {
+         s.click({14, 24});
+         s.key(kbEnter);
+         s.key(kbEnter);
+       },
        {tvtest::cmSave}},
-      {"item_shortcut_works_without_menu", [](HeadlessScreen& s) { s.key(kbF10); s.key(kbEsc); }, {}},
+      {"item_shortcut_works_without_menu",
+       [](HeadlessScreen& s) {
+         s.key(kbF10);
+         s.key(kbEsc);
+       },
+       {}},
   };
   for (const Case& c : cases) {
     MenuHarness m;

@@ -21,14 +21,10 @@ TEST(TvMessageBoxTest, ErrorBoxIsCentredFortyByNine) {
   EXPECT_EQ(messageBox("Out of memory", mfError | mfOKButton), cmOK);
   // The desktop starts on screen row 1: the box takes rows 8-16, columns 20-59.
   const std::vector<std::string> expected = {
-      "╔═[■]═══════════ Error ════════════════╗",
-      "║                                      ║",
-      "║  Out of memory                       ║",
-      "║                                      ║",
-      "║                                      ║",
-      "║                                      ║",
-      "║                 OK    ▄              ║",
-      "║               ▀▀▀▀▀▀▀▀▀              ║",
+      "╔═[■]═══════════ Error ════════════════╗", "║                                      ║",
+      "║  Out of memory                       ║", "║                                      ║",
+      "║                                      ║", "║                                      ║",
+      "║                 OK    ▄              ║", "║               ▀▀▀▀▀▀▀▀▀              ║",
       "╚══════════════════════════════════════╝",
   };
   const Snapshot& s = h.screen.snapshots().at(0);

@@ -23,7 +23,8 @@ TEST(TvResizeTest, LayoutFollowsALargerTerminal) {
   const Snapshot& s = h.screen.snapshots().at(0);
   ASSERT_EQ(s.lines.size(), 30u);
   EXPECT_EQ(decodeUtf8(s.lines[0]).size(), 100u);
-  EXPECT_EQ(s.lines[29].substr(0, 22), " Alt-X Exit  F10 Menu ") << "status line on the new last row";
+  EXPECT_EQ(s.lines[29].substr(0, 22), " Alt-X Exit  F10 Menu ")
+      << "status line on the new last row";
   EXPECT_EQ(s.attrAt({99, 0}), 0x70) << "menu bar as wide as the screen";
   EXPECT_EQ(decodeUtf8(s.lines[28])[99], U'░') << "desktop down to the status line";
   EXPECT_EQ(h.app.deskTop()->size(), (Point{100, 28}));

@@ -43,9 +43,11 @@ std::string readFile(const fs::path& p) {
 class TvTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    dir_ = fs::temp_directory_path() / ("tv_terminal_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux is not installed";
+    dir_ = fs::temp_directory_path() /
+           ("tv_terminal_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     socket_ = "tvprobe" + std::to_string(::getpid());
@@ -54,10 +56,12 @@ class TvTerminalTest : public ::testing::Test {
                           << "'" << TV_PROBE_PATH << "' '" << (dir_ / "pid").string() << "'\n"
                           << "echo $? > '" << (dir_ / "status").string() << ".tmp'\n"
                           << "stty -a > '" << (dir_ / "stty").string() << "'\n"
-                          << "mv '" << (dir_ / "status").string() << ".tmp' '" << (dir_ / "status").string() << "'\n"
+                          << "mv '" << (dir_ / "status").string() << ".tmp' '"
+                          << (dir_ / "status").string() << "'\n"
                           << "sleep 30\n";
     fs::permissions(script, fs::perms::owner_all);
-    run(tmux() + " new-session -d -x 80 -y 25 'LANG=C.UTF-8 TERM=xterm-256color " + script.string() + "'");
+    run(tmux() + " new-session -d -x 80 -y 25 'LANG=C.UTF-8 TERM=xterm-256color " +
+        script.string() + "'");
   }
   void TearDown() override {
     if (!socket_.empty()) run(tmux() + " kill-server 2>/dev/null");

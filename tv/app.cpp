@@ -19,9 +19,13 @@ Point atLeast(Point size, Point minimum) {
 
 }  // namespace
 
-Application* Application::current() { return theApplication; }
+Application* Application::current() {
+  return theApplication;
+}
 
-std::unique_ptr<Desktop> Application::initDeskTop(Rect r) { return std::make_unique<Desktop>(r); }
+std::unique_ptr<Desktop> Application::initDeskTop(Rect r) {
+  return std::make_unique<Desktop>(r);
+}
 
 Application::Application(Screen& screen, MenuBarFactory initMenuBar,
                          StatusLineFactory initStatusLine, DesktopFactory initDesk)
@@ -181,7 +185,8 @@ void Application::paintTooSmall() {
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
-    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string word =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && int(line.size() + 1 + word.size()) > s.x) {
       lines.push_back(line);
       line.clear();

@@ -19,7 +19,9 @@ Button::Button(const Rect& bounds, std::string title, Command command, std::uint
   if (!commandEnabled(command_)) state |= sfDisabled;
 }
 
-Palette Button::getPalette() const { return buttonPalette; }
+Palette Button::getPalette() const {
+  return buttonPalette;
+}
 
 bool Button::showsDefault() const {
   if (!isDefault()) return false;
@@ -78,10 +80,10 @@ void Button::handleEvent(Event& event) {
     const Group* o = owner();
     const bool post = o && o->phase() == Group::Phase::postProcess;
     const bool focusedPhase = o && o->phase() == Group::Phase::focused;
-    const bool mine = (hot && k == altKey(hot)) ||
-                      (post && hot && event.keyDown.charCode &&
-                       toUpperAscii(event.keyDown.charCode) == hot) ||
-                      (focusedPhase && getState(sfFocused) && (k == kbSpace || k == kbEnter));
+    const bool mine =
+        (hot && k == altKey(hot)) ||
+        (post && hot && event.keyDown.charCode && toUpperAscii(event.keyDown.charCode) == hot) ||
+        (focusedPhase && getState(sfFocused) && (k == kbSpace || k == kbEnter));
     if (mine && !getState(sfDisabled)) {
       clearEvent(event);
       press();

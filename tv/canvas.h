@@ -26,8 +26,7 @@ class Canvas {
   // returns the number of columns written.
   int writeStr(int x, int y, std::string_view text, Attr attr, int maxWidth = 1 << 20);
   // The same for a text with "~X~" markers: the marked letters get hot.
-  int writeCStr(int x, int y, std::string_view text, Attr normal, Attr hot,
-                int maxWidth = 1 << 20);
+  int writeCStr(int x, int y, std::string_view text, Attr normal, Attr hot, int maxWidth = 1 << 20);
 
  private:
   Grid* grid_;

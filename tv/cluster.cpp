@@ -19,7 +19,9 @@ Cluster::Cluster(const Rect& bounds, std::vector<std::string> items)
   setCursor(2, 0);
 }
 
-Palette Cluster::getPalette() const { return clusterPalette; }
+Palette Cluster::getPalette() const {
+  return clusterPalette;
+}
 
 void Cluster::setValue(std::uint16_t value) {
   value_ = value;
@@ -64,7 +66,9 @@ void Cluster::drawBoxes(Canvas& canvas, std::string_view icon, char32_t marker) 
   setCursor(c.x + 2, c.y);
 }
 
-void Cluster::draw(Canvas& canvas) { drawBoxes(canvas, " [ ] ", U'X'); }
+void Cluster::draw(Canvas& canvas) {
+  drawBoxes(canvas, " [ ] ", U'X');
+}
 
 void Cluster::handleEvent(Event& event) {
   View::handleEvent(event);
@@ -126,18 +130,28 @@ void Cluster::setData(std::span<const std::byte> record) {
   setValue(v);
 }
 
-bool CheckBoxes::mark(int item) const { return item < 16 && (value_ >> item) & 1; }
+bool CheckBoxes::mark(int item) const {
+  return item < 16 && (value_ >> item) & 1;
+}
 
 void CheckBoxes::press(int item) {
   if (item < 16) value_ = std::uint16_t(value_ ^ (1u << item));
 }
 
-void CheckBoxes::draw(Canvas& canvas) { drawBoxes(canvas, " [ ] ", U'X'); }
+void CheckBoxes::draw(Canvas& canvas) {
+  drawBoxes(canvas, " [ ] ", U'X');
+}
 
-bool RadioButtons::mark(int item) const { return item == value_; }
+bool RadioButtons::mark(int item) const {
+  return item == value_;
+}
 
-void RadioButtons::press(int item) { value_ = std::uint16_t(item); }
+void RadioButtons::press(int item) {
+  value_ = std::uint16_t(item);
+}
 
-void RadioButtons::draw(Canvas& canvas) { drawBoxes(canvas, " ( ) ", U'•'); }
+void RadioButtons::draw(Canvas& canvas) {
+  drawBoxes(canvas, " ( ) ", U'•');
+}
 
 }  // namespace tv

@@ -10,7 +10,9 @@ Background::Background(const Rect& bounds, char32_t pattern) : View(bounds), pat
   growMode = gfGrowHiX | gfGrowHiY;
 }
 
-void Background::draw(Canvas& canvas) { canvas.fill(getExtent(), pattern_, mapColor(1)); }
+void Background::draw(Canvas& canvas) {
+  canvas.fill(getExtent(), pattern_, mapColor(1));
+}
 
 Palette Background::getPalette() const {
   static constexpr std::array<std::uint8_t, 1> palette{1};
@@ -25,7 +27,8 @@ Desktop::Desktop(const Rect& bounds) : Group(bounds) {
 
 void Desktop::handleEvent(Event& event) {
   Group::handleEvent(event);
-  if (event.what == evCommand && (event.message.command == cmNext || event.message.command == cmPrev)) {
+  if (event.what == evCommand &&
+      (event.message.command == cmNext || event.message.command == cmPrev)) {
     // Windows take turns at the front.
     const auto& kids = children();
     if (kids.size() > 2) {

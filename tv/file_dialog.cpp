@@ -20,7 +20,9 @@ namespace tv {
 
 namespace {
 
-bool hasWildCard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+bool hasWildCard(const std::string& s) {
+  return s.find_first_of("*?") != std::string::npos;
+}
 
 }  // namespace
 
@@ -72,7 +74,8 @@ FileDialog::FileDialog(std::string wildCard, std::string title, std::string inpu
       acceptCommand_((options & fdOpenButton) ? cmFileOpen : cmOK) {
   this->options |= ofCentered;
   fileName_ = insert(std::make_unique<InputLine>(Rect(3, 3, 31, 4), 256));
-  insert(std::make_unique<Label>(Rect(2, 2, 3 + int(cstrLen(inputName)) + 1, 3), inputName, fileName_));
+  insert(std::make_unique<Label>(Rect(2, 2, 3 + int(cstrLen(inputName)) + 1, 3), inputName,
+                                 fileName_));
   insert(std::make_unique<History>(Rect(31, 3, 34, 4), fileName_, historyId_));
   auto* bar = insert(std::make_unique<ScrollBar>(Rect(31, 6, 32, 15)));
   fileList_ = insert(std::make_unique<FileList>(Rect(3, 6, 31, 15), bar));

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "tv/collection.h"
-#include "tv/list_box.h"
 #include "tv/dialog.h"
+#include "tv/list_box.h"
 
 namespace tv {
 
@@ -45,8 +45,8 @@ bool matchesWildCard(const std::string& name, const std::string& wildCard);
 
 class FileDialog : public Dialog {
  public:
-  FileDialog(std::string wildCard, std::string title, std::string inputName,
-             std::uint16_t options, std::uint8_t historyId,
+  FileDialog(std::string wildCard, std::string title, std::string inputName, std::uint16_t options,
+             std::uint8_t historyId,
              std::filesystem::path directory = std::filesystem::current_path());
 
   // The full path of the name in the input line.

@@ -45,8 +45,7 @@ struct Rect {
     return *this;
   }
   constexpr Rect intersect(const Rect& r) const {
-    return {std::max(a.x, r.a.x), std::max(a.y, r.a.y), std::min(b.x, r.b.x),
-            std::min(b.y, r.b.y)};
+    return {std::max(a.x, r.a.x), std::max(a.y, r.a.y), std::min(b.x, r.b.x), std::min(b.y, r.b.y)};
   }
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };

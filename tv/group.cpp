@@ -8,7 +8,9 @@
 
 namespace tv {
 
-Group::Group(const Rect& bounds) : View(bounds) { eventMask = 0xFFFF; }
+Group::Group(const Rect& bounds) : View(bounds) {
+  eventMask = 0xFFFF;
+}
 
 Group::~Group() {
   for (View* c : children_) c->owner_ = nullptr;

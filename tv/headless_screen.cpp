@@ -5,7 +5,9 @@ namespace tv {
 
 HeadlessScreen::HeadlessScreen(Point size, bool colours) : Screen(size), colours_(colours) {}
 
-void HeadlessScreen::key(KeyCode k) { post(Event::key(k)); }
+void HeadlessScreen::key(KeyCode k) {
+  post(Event::key(k));
+}
 
 void HeadlessScreen::keys(std::initializer_list<KeyCode> ks) {
   for (KeyCode k : ks) key(k);
@@ -33,11 +35,17 @@ void HeadlessScreen::drag(Point from, Point to) {
   post(Event::mouseAt(evMouseUp, to));
 }
 
-void HeadlessScreen::resize(Point size) { script_.push_back({Entry::resize, {}, size}); }
+void HeadlessScreen::resize(Point size) {
+  script_.push_back({Entry::resize, {}, size});
+}
 
-void HeadlessScreen::post(const Event& event) { script_.push_back({Entry::event, event, {}}); }
+void HeadlessScreen::post(const Event& event) {
+  script_.push_back({Entry::event, event, {}});
+}
 
-void HeadlessScreen::snapshot() { script_.push_back({Entry::snapshot, {}, {}}); }
+void HeadlessScreen::snapshot() {
+  script_.push_back({Entry::snapshot, {}, {}});
+}
 
 Event HeadlessScreen::waitEvent() {
   while (!script_.empty()) {

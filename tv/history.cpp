@@ -8,10 +8,10 @@
 
 #include "tv/app.h"
 #include "tv/collection.h"
+#include "tv/dialog.h"
 #include "tv/input_line.h"
 #include "tv/list_box.h"
 #include "tv/scroll_bar.h"
-#include "tv/dialog.h"
 
 namespace tv {
 
@@ -27,11 +27,11 @@ constexpr std::array<std::uint8_t, 2> historyPalette{22, 23};
 // The list of earlier texts; ends with cmOK when one is chosen.
 class HistoryWindow : public Window {
  public:
-  HistoryWindow(const Rect& bounds, const std::vector<std::string>& texts)
-      : Window(bounds, "") {
+  HistoryWindow(const Rect& bounds, const std::vector<std::string>& texts) : Window(bounds, "") {
     flags = wfClose;
     for (const auto& t : texts) items_.insert(std::make_unique<std::string>(t));
-    auto* bar = insert(std::make_unique<ScrollBar>(Rect(size().x - 2, 1, size().x - 1, size().y - 1)));
+    auto* bar =
+        insert(std::make_unique<ScrollBar>(Rect(size().x - 2, 1, size().x - 1, size().y - 1)));
     list_ = insert(std::make_unique<ListBox>(Rect(1, 1, size().x - 2, size().y - 1), bar));
     list_->newList(&items_);
   }
@@ -70,7 +70,9 @@ std::vector<std::string> historyList(std::uint8_t id) {
   return it == histories().end() ? std::vector<std::string>{} : it->second;
 }
 
-void historyClear() { histories().clear(); }
+void historyClear() {
+  histories().clear();
+}
 
 History::History(const Rect& bounds, InputLine* link, std::uint8_t historyId)
     : View(bounds), link_(link), historyId_(historyId) {
@@ -78,7 +80,9 @@ History::History(const Rect& bounds, InputLine* link, std::uint8_t historyId)
   eventMask |= evBroadcast;
 }
 
-Palette History::getPalette() const { return historyPalette; }
+Palette History::getPalette() const {
+  return historyPalette;
+}
 
 void History::draw(Canvas& canvas) {
   canvas.put(0, 0, U'▐', mapColor(2));
@@ -94,7 +98,8 @@ void History::openList() {
   link_->select();
   // Below the input line, as wide as it, in the coordinates of the line's owner.
   Rect line = link_->getBounds();
-  Rect r(line.a.x - 1, line.b.y - 1, line.b.x + 2, line.b.y + 1 + int(std::min<std::size_t>(texts.size(), 7)));
+  Rect r(line.a.x - 1, line.b.y - 1, line.b.x + 2,
+         line.b.y + 1 + int(std::min<std::size_t>(texts.size(), 7)));
   HistoryWindow w(r, texts);
   if (owner()->execView(w) == cmOK) link_->setText(texts[std::size_t(w.chosen())]);
 }

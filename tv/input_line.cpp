@@ -10,13 +10,14 @@ namespace {
 constexpr std::array<std::uint8_t, 4> inputLinePalette{19, 19, 20, 21};
 }
 
-InputLine::InputLine(const Rect& bounds, std::size_t capacity)
-    : View(bounds), capacity_(capacity) {
+InputLine::InputLine(const Rect& bounds, std::size_t capacity) : View(bounds), capacity_(capacity) {
   state |= sfCursorVis;
   options |= ofSelectable | ofFirstClick;
 }
 
-Palette InputLine::getPalette() const { return inputLinePalette; }
+Palette InputLine::getPalette() const {
+  return inputLinePalette;
+}
 
 void InputLine::setText(std::string text) {
   if (text.size() > maxChars()) text.resize(maxChars());

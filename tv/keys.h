@@ -44,7 +44,9 @@ inline constexpr KeyCode kbF12 = kbF1 + 11;
 
 inline constexpr KeyCode kbAltBase = 0x0200;
 
-constexpr char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+constexpr char toUpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // Alt with a letter or digit; the letter's case does not matter. Anything
 // else gives kbNoKey.

@@ -13,7 +13,7 @@ namespace tv {
 namespace {
 // normal while focused, normal, focused item, selected item, divider
 constexpr std::array<std::uint8_t, 5> listViewerPalette{26, 26, 27, 28, 29};
-}
+}  // namespace
 
 ListViewer::ListViewer(const Rect& bounds, ScrollBar* vScrollBar)
     : View(bounds), vScrollBar_(vScrollBar) {
@@ -22,9 +22,13 @@ ListViewer::ListViewer(const Rect& bounds, ScrollBar* vScrollBar)
   syncScrollBar();
 }
 
-Palette ListViewer::getPalette() const { return listViewerPalette; }
+Palette ListViewer::getPalette() const {
+  return listViewerPalette;
+}
 
-std::string ListViewer::getText(int, int) const { return {}; }
+std::string ListViewer::getText(int, int) const {
+  return {};
+}
 
 void ListViewer::syncScrollBar() {
   if (vScrollBar_)
@@ -53,7 +57,9 @@ void ListViewer::focusItem(int item) {
   drawView();
 }
 
-void ListViewer::selectItem(int) { message(owner(), evBroadcast, cmListItemSelected, this); }
+void ListViewer::selectItem(int) {
+  message(owner(), evBroadcast, cmListItemSelected, this);
+}
 
 void ListViewer::draw(Canvas& canvas) {
   const bool active = getState(sfFocused);
@@ -92,16 +98,29 @@ void ListViewer::handleEvent(Event& event) {
     if (o && o->phase() != Group::Phase::focused) return;
     const int rows = std::max(size().y, 1);
     switch (event.keyDown.keyCode) {
-      case kbUp: focusItem(focused_ - 1); break;
-      case kbDown: focusItem(focused_ + 1); break;
-      case kbPgUp: focusItem(focused_ - rows); break;
-      case kbPgDn: focusItem(focused_ + rows); break;
-      case kbHome: focusItem(0); break;
-      case kbEnd: focusItem(range_ - 1); break;
+      case kbUp:
+        focusItem(focused_ - 1);
+        break;
+      case kbDown:
+        focusItem(focused_ + 1);
+        break;
+      case kbPgUp:
+        focusItem(focused_ - rows);
+        break;
+      case kbPgDn:
+        focusItem(focused_ + rows);
+        break;
+      case kbHome:
+        focusItem(0);
+        break;
+      case kbEnd:
+        focusItem(range_ - 1);
+        break;
       case kbSpace:
         if (range_ > 0) selectItem(focused_);
         break;
-      default: return;
+      default:
+        return;
     }
     clearEvent(event);
   } else if (event.what == evBroadcast && vScrollBar_ && event.message.infoPtr == vScrollBar_ &&

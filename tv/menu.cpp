@@ -36,7 +36,9 @@ MenuItem subMenu(std::string name, HelpCtx helpCtx, std::vector<MenuItem> items)
   return item;
 }
 
-MenuItem menuLine() { return MenuItem{}; }
+MenuItem menuLine() {
+  return MenuItem{};
+}
 
 MenuBar::MenuBar(const Rect& bounds, std::vector<MenuItem> menu)
     : View(bounds), menu_(std::move(menu)) {
@@ -45,9 +47,13 @@ MenuBar::MenuBar(const Rect& bounds, std::vector<MenuItem> menu)
   eventMask |= evBroadcast;
 }
 
-MenuBar::~MenuBar() { closeBox(); }
+MenuBar::~MenuBar() {
+  closeBox();
+}
 
-Palette MenuBar::getPalette() const { return menuPalette; }
+Palette MenuBar::getPalette() const {
+  return menuPalette;
+}
 
 bool MenuBar::itemEnabled(const MenuItem& item) const {
   if (item.isSeparator()) return false;
@@ -72,7 +78,8 @@ void MenuBar::draw(Canvas& canvas) {
     const Rect r = titleRect(i);
     const bool sel = active_ && i == selTitle_;
     const bool on = itemEnabled(item);
-    const Attr normal = mapColor(sel ? (on ? cSelected : cSelDisabled) : (on ? cNormal : cDisabled));
+    const Attr normal =
+        mapColor(sel ? (on ? cSelected : cSelDisabled) : (on ? cNormal : cDisabled));
     const Attr hot = on ? mapColor(sel ? cSelHot : cHot) : normal;
     canvas.put(r.a.x, 0, U' ', normal);
     canvas.writeCStr(r.a.x + 1, 0, item.name, normal, hot);
@@ -302,7 +309,9 @@ MenuBox::MenuBox(const Rect& bounds, const MenuBar& bar, const std::vector<MenuI
   eventMask = 0;
 }
 
-Palette MenuBox::getPalette() const { return menuPalette; }
+Palette MenuBox::getPalette() const {
+  return menuPalette;
+}
 
 int MenuBox::itemAt(Point global) const {
   Point p = makeLocal(global);
@@ -340,7 +349,8 @@ void MenuBox::draw(Canvas& canvas) {
     }
     const bool sel = i == bar_->highlightedItem();
     const bool on = bar_->itemEnabled(item);
-    const Attr normal = mapColor(sel ? (on ? cSelected : cSelDisabled) : (on ? cNormal : cDisabled));
+    const Attr normal =
+        mapColor(sel ? (on ? cSelected : cSelDisabled) : (on ? cNormal : cDisabled));
     const Attr hot = on ? mapColor(sel ? cSelHot : cHot) : normal;
     canvas.fill({1, y, w - 1, y + 1}, U' ', normal);
     canvas.writeCStr(2, y, item.name, normal, hot, w - 4);

@@ -17,11 +17,11 @@
 namespace tv {
 
 struct MenuItem {
-  std::string name;            // "~S~ave ROM"; empty for a separator line
+  std::string name;  // "~S~ave ROM"; empty for a separator line
   Command command = 0;
-  KeyCode keyCode = kbNoKey;   // shortcut
+  KeyCode keyCode = kbNoKey;  // shortcut
   HelpCtx helpCtx = hcNoContext;
-  std::string param;           // key text shown at the right of the item
+  std::string param;  // key text shown at the right of the item
   std::vector<MenuItem> subMenu;
   bool isSubMenu() const { return !subMenu.empty(); }
   bool isSeparator() const { return name.empty(); }

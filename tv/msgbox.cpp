@@ -9,8 +9,8 @@
 #include "tv/app.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
-#include "tv/text_views.h"
 #include "tv/dialog.h"
+#include "tv/text_views.h"
 
 namespace tv {
 

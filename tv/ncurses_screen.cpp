@@ -33,8 +33,8 @@ struct TerminalRestore {
 };
 TerminalRestore restore;
 
-constexpr std::array<int, 9> fatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                          SIGSEGV, SIGBUS, SIGFPE, SIGPIPE};
+constexpr std::array<int, 9> fatalSignals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                          SIGSEGV, SIGBUS,  SIGFPE, SIGPIPE};
 // The actions that were in place before the screen took the signals.
 std::array<struct sigaction, fatalSignals.size()> previousActions{};
 
@@ -71,7 +71,7 @@ extern "C" void onExit() {
 }
 
 // PC colour numbers to curses colour numbers.
-constexpr std::array<short, 8> cursesColour{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> cursesColour{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 long nowMs() {
@@ -82,22 +82,48 @@ long nowMs() {
 // The alternate-character-set stand-in for a character outside ASCII.
 chtype acsFor(char32_t c) {
   switch (c) {
-    case U'─': case U'═': return ACS_HLINE;
-    case U'│': case U'║': return ACS_VLINE;
-    case U'┌': case U'╔': return ACS_ULCORNER;
-    case U'┐': case U'╗': return ACS_URCORNER;
-    case U'└': case U'╚': return ACS_LLCORNER;
-    case U'┘': case U'╝': return ACS_LRCORNER;
-    case U'├': return ACS_LTEE;
-    case U'┤': return ACS_RTEE;
-    case U'░': return ACS_CKBOARD;
-    case U'■': case U'█': case U'▄': case U'▀': return ACS_BLOCK;
-    case U'▲': return ACS_UARROW;
-    case U'▼': case U'↓': return ACS_DARROW;
-    case U'◄': return ACS_LARROW;
-    case U'►': return ACS_RARROW;
-    case U'•': return ACS_BULLET;
-    default: return chtype('?');
+    case U'─':
+    case U'═':
+      return ACS_HLINE;
+    case U'│':
+    case U'║':
+      return ACS_VLINE;
+    case U'┌':
+    case U'╔':
+      return ACS_ULCORNER;
+    case U'┐':
+    case U'╗':
+      return ACS_URCORNER;
+    case U'└':
+    case U'╚':
+      return ACS_LLCORNER;
+    case U'┘':
+    case U'╝':
+      return ACS_LRCORNER;
+    case U'├':
+      return ACS_LTEE;
+    case U'┤':
+      return ACS_RTEE;
+    case U'░':
+      return ACS_CKBOARD;
+    case U'■':
+    case U'█':
+    case U'▄':
+    case U'▀':
+      return ACS_BLOCK;
+    case U'▲':
+      return ACS_UARROW;
+    case U'▼':
+    case U'↓':
+      return ACS_DARROW;
+    case U'◄':
+      return ACS_LARROW;
+    case U'►':
+      return ACS_RARROW;
+    case U'•':
+      return ACS_BULLET;
+    default:
+      return chtype('?');
   }
 }
 
@@ -179,8 +205,10 @@ void NcursesScreen::flush() {
         if (!wideColours_ && (fg & 8)) a |= A_BOLD;
       } else {
         if (bg) a |= A_REVERSE;
-        if (fg == 8) a |= A_DIM;
-        else if (fg & 8) a |= A_BOLD;
+        if (fg == 8)
+          a |= A_DIM;
+        else if (fg & 8)
+          a |= A_BOLD;
         if ((fg & 7) == 1) a |= A_UNDERLINE;
       }
       if (c->ch < 0x80 || utf8_) {
@@ -232,19 +260,32 @@ Event NcursesScreen::readKey() {
           if (m.bstate & REPORT_MOUSE_POSITION) return Event::mouseAt(evMouseMove, where);
           continue;
         }
-        case KEY_UP: return Event::key(kbUp);
-        case KEY_DOWN: return Event::key(kbDown);
-        case KEY_LEFT: return Event::key(kbLeft);
-        case KEY_RIGHT: return Event::key(kbRight);
-        case KEY_HOME: return Event::key(kbHome);
-        case KEY_END: return Event::key(kbEnd);
-        case KEY_PPAGE: return Event::key(kbPgUp);
-        case KEY_NPAGE: return Event::key(kbPgDn);
-        case KEY_IC: return Event::key(kbIns);
-        case KEY_DC: return Event::key(kbDel);
-        case KEY_BTAB: return Event::key(kbShiftTab);
-        case KEY_BACKSPACE: return Event::key(kbBack);
-        case KEY_ENTER: return Event::key(kbEnter);
+        case KEY_UP:
+          return Event::key(kbUp);
+        case KEY_DOWN:
+          return Event::key(kbDown);
+        case KEY_LEFT:
+          return Event::key(kbLeft);
+        case KEY_RIGHT:
+          return Event::key(kbRight);
+        case KEY_HOME:
+          return Event::key(kbHome);
+        case KEY_END:
+          return Event::key(kbEnd);
+        case KEY_PPAGE:
+          return Event::key(kbPgUp);
+        case KEY_NPAGE:
+          return Event::key(kbPgDn);
+        case KEY_IC:
+          return Event::key(kbIns);
+        case KEY_DC:
+          return Event::key(kbDel);
+        case KEY_BTAB:
+          return Event::key(kbShiftTab);
+        case KEY_BACKSPACE:
+          return Event::key(kbBack);
+        case KEY_ENTER:
+          return Event::key(kbEnter);
         default:
           if (ch >= KEY_F(1) && ch <= KEY_F(12)) return Event::key(KeyCode(kbF1 + (ch - KEY_F(1))));
           continue;
@@ -264,10 +305,13 @@ Event NcursesScreen::readKey() {
         return Event::key(kbEsc);
       }
       case '\r':
-      case '\n': return Event::key(kbEnter);
-      case '\t': return Event::key(kbTab);
+      case '\n':
+        return Event::key(kbEnter);
+      case '\t':
+        return Event::key(kbTab);
       case 127:
-      case 8: return Event::key(kbBack);
+      case 8:
+        return Event::key(kbBack);
       default:
         if (ch >= 0x20 && ch < 0x7F) return Event::key(KeyCode(ch));
         continue;  // control characters and characters outside ASCII are not used
@@ -275,6 +319,8 @@ Event NcursesScreen::readKey() {
   }
 }
 
-Event NcursesScreen::waitEvent() { return readKey(); }
+Event NcursesScreen::waitEvent() {
+  return readKey();
+}
 
 }  // namespace tv

@@ -11,14 +11,18 @@ void Grid::resize(Point size) {
   cells_.assign(std::size_t(size_.x) * std::size_t(size_.y), Cell{});
 }
 
-void Grid::fill(Cell c) { std::fill(cells_.begin(), cells_.end(), c); }
+void Grid::fill(Cell c) {
+  std::fill(cells_.begin(), cells_.end(), c);
+}
 
 Cell* Grid::at(int x, int y) {
   if (x < 0 || y < 0 || x >= size_.x || y >= size_.y) return nullptr;
   return &cells_[std::size_t(y) * std::size_t(size_.x) + std::size_t(x)];
 }
 
-const Cell* Grid::at(int x, int y) const { return const_cast<Grid*>(this)->at(x, y); }
+const Cell* Grid::at(int x, int y) const {
+  return const_cast<Grid*>(this)->at(x, y);
+}
 
 std::string Grid::line(int y) const {
   std::string out;

@@ -19,10 +19,26 @@ using Attr = std::uint8_t;
 
 // PC colours, as the attribute nibbles hold them.
 enum Colour : std::uint8_t {
-  black, blue, green, cyan, red, magenta, brown, lightGray,
-  darkGray, lightBlue, lightGreen, lightCyan, lightRed, lightMagenta, yellow, white
+  black,
+  blue,
+  green,
+  cyan,
+  red,
+  magenta,
+  brown,
+  lightGray,
+  darkGray,
+  lightBlue,
+  lightGreen,
+  lightCyan,
+  lightRed,
+  lightMagenta,
+  yellow,
+  white
 };
-constexpr Attr makeAttr(Colour fg, Colour bg) { return Attr((bg & 7) << 4 | fg); }
+constexpr Attr makeAttr(Colour fg, Colour bg) {
+  return Attr((bg & 7) << 4 | fg);
+}
 
 struct Cell {
   char32_t ch = U' ';

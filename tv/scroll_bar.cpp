@@ -16,7 +16,9 @@ ScrollBar::ScrollBar(const Rect& bounds) : View(bounds) {
   eventMask = evMouseDown;
 }
 
-Palette ScrollBar::getPalette() const { return scrollBarPalette; }
+Palette ScrollBar::getPalette() const {
+  return scrollBarPalette;
+}
 
 void ScrollBar::setParams(int value, int min, int max, int pgStep, int arStep) {
   max = std::max(max, min);

@@ -22,9 +22,13 @@ StatusLine::StatusLine(const Rect& bounds, std::vector<StatusDef> defs)
   eventMask |= evBroadcast;
 }
 
-Palette StatusLine::getPalette() const { return statusPalette; }
+Palette StatusLine::getPalette() const {
+  return statusPalette;
+}
 
-std::string StatusLine::hint(HelpCtx) { return {}; }
+std::string StatusLine::hint(HelpCtx) {
+  return {};
+}
 
 const StatusDef* StatusLine::definitionFor(HelpCtx context) const {
   for (const StatusDef& d : defs_)

@@ -15,7 +15,9 @@ constexpr std::array<std::uint8_t, 3> labelPalette{7, 8, 9};
 StaticText::StaticText(const Rect& bounds, std::string text)
     : View(bounds), text_(std::move(text)) {}
 
-Palette StaticText::getPalette() const { return staticTextPalette; }
+Palette StaticText::getPalette() const {
+  return staticTextPalette;
+}
 
 std::vector<std::string> StaticText::layout(const std::string& text, int width) {
   std::vector<std::string> lines;
@@ -23,7 +25,8 @@ std::vector<std::string> StaticText::layout(const std::string& text, int width) 
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
-    std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string para =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     bool centred = !para.empty() && para[0] == '\x03';
     if (centred) para.erase(0, 1);
     // Wrap the paragraph at spaces; a word longer than the width is cut.
@@ -65,7 +68,9 @@ Label::Label(const Rect& bounds, std::string text, View* link)
   eventMask |= evBroadcast;
 }
 
-Palette Label::getPalette() const { return labelPalette; }
+Palette Label::getPalette() const {
+  return labelPalette;
+}
 
 void Label::draw(Canvas& canvas) {
   const bool lit = link_ && link_->getState(sfFocused);

@@ -6,7 +6,9 @@
 
 namespace tv {
 
-View::View(const Rect& bounds) { setBounds(bounds); }
+View::View(const Rect& bounds) {
+  setBounds(bounds);
+}
 
 View::~View() {
   if (owner_) owner_->remove(this);
@@ -22,7 +24,9 @@ void View::changeBounds(const Rect& bounds) {
   drawView();
 }
 
-void View::moveTo(int x, int y) { changeBounds(Rect{{x, y}, Point{x, y} + size_}); }
+void View::moveTo(int x, int y) {
+  changeBounds(Rect{{x, y}, Point{x, y} + size_});
+}
 
 Point View::makeGlobal(Point local) const {
   Point p = local + origin_;
@@ -35,7 +39,9 @@ Point View::makeLocal(Point global) const {
   return global - zero;
 }
 
-bool View::mouseInView(Point global) const { return getExtent().contains(makeLocal(global)); }
+bool View::mouseInView(Point global) const {
+  return getExtent().contains(makeLocal(global));
+}
 
 void View::setState(std::uint16_t flag, bool enable) {
   if (enable)
@@ -59,9 +65,13 @@ void View::select() {
   owner_->setCurrent(this);
 }
 
-HelpCtx View::getHelpCtx() const { return helpCtx; }
+HelpCtx View::getHelpCtx() const {
+  return helpCtx;
+}
 
-void View::draw(Canvas& canvas) { canvas.fill(getExtent(), U' ', mapColor(1)); }
+void View::draw(Canvas& canvas) {
+  canvas.fill(getExtent(), U' ', mapColor(1));
+}
 
 void View::drawView() {}
 
@@ -105,9 +115,13 @@ bool View::commandEnabled(Command c) const {
   return !app || app->commandEnabled(c);
 }
 
-bool View::valid(Command) { return true; }
+bool View::valid(Command) {
+  return true;
+}
 
-Command View::execute() { return cmCancel; }
+Command View::execute() {
+  return cmCancel;
+}
 
 void View::endModal(Command command) {
   if (owner_) owner_->endModal(command);
@@ -116,7 +130,9 @@ void View::endModal(Command command) {
 void View::getData(std::span<std::byte>) {}
 void View::setData(std::span<const std::byte>) {}
 
-Application* View::application() const { return Application::current(); }
+Application* View::application() const {
+  return Application::current();
+}
 
 View* message(View* receiver, std::uint16_t what, Command command, View* info) {
   if (!receiver) return nullptr;

@@ -37,7 +37,7 @@ inline constexpr std::uint16_t sfModal = 0x0200;
 
 // Option flags.
 inline constexpr std::uint16_t ofSelectable = 0x0001;
-inline constexpr std::uint16_t ofTopSelect = 0x0002;  // selecting it brings it to the front
+inline constexpr std::uint16_t ofTopSelect = 0x0002;   // selecting it brings it to the front
 inline constexpr std::uint16_t ofFirstClick = 0x0004;  // the click that selects it acts too
 inline constexpr std::uint16_t ofPreProcess = 0x0010;
 inline constexpr std::uint16_t ofPostProcess = 0x0020;

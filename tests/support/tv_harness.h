@@ -11,6 +11,7 @@
 #include "tv/button.h"
 #include "tv/cluster.h"
 #include "tv/desktop.h"
+#include "tv/dialog.h"
 #include "tv/headless_screen.h"
 #include "tv/input_line.h"
 #include "tv/list_box.h"
@@ -19,7 +20,6 @@
 #include "tv/scroll_bar.h"
 #include "tv/status_line.h"
 #include "tv/text_views.h"
-#include "tv/dialog.h"
 
 namespace tvtest {
 
@@ -33,14 +33,22 @@ class HintLine : public tv::StatusLine {
   using tv::StatusLine::StatusLine;
   std::string hint(tv::HelpCtx ctx) override {
     switch (ctx) {
-      case 100: return "File commands";
-      case 101: return "Save the data";
-      case 102: return "Open a file";
-      case 103: return "Leave the program";
-      case 200: return "Board commands";
-      case 201: return "Read a board";
-      case 202: return "Show the bytes";
-      default: return "";
+      case 100:
+        return "File commands";
+      case 101:
+        return "Save the data";
+      case 102:
+        return "Open a file";
+      case 103:
+        return "Leave the program";
+      case 200:
+        return "Board commands";
+      case 201:
+        return "Read a board";
+      case 202:
+        return "Show the bytes";
+      default:
+        return "";
     }
   }
 };
@@ -49,20 +57,23 @@ inline std::unique_ptr<tv::MenuBar> testMenuBar(tv::Rect r) {
   using namespace tv;
   r.b.y = r.a.y + 1;
   return std::make_unique<MenuBar>(
-      r, std::vector<MenuItem>{
-             subMenu("~F~ile", 100,
-                     {menuItem("~S~ave", cmSave, kbNoKey, 101), menuItem("~O~pen", cmOpen, kbNoKey, 102),
-                      menuLine(), menuItem("~Q~uit", cmQuit, kbAltX, 103, "Alt-X")}),
-             subMenu("~B~oard", 200,
-                     {menuItem("~R~ead", cmRead, kbNoKey, 201), menuItem("Byte ~m~ap", cmMap, kbNoKey, 202)})});
+      r, std::vector<MenuItem>{subMenu("~F~ile", 100,
+                                       {menuItem("~S~ave", cmSave, kbNoKey, 101),
+                                        menuItem("~O~pen", cmOpen, kbNoKey, 102), menuLine(),
+                                        menuItem("~Q~uit", cmQuit, kbAltX, 103, "Alt-X")}),
+                               subMenu("~B~oard", 200,
+                                       {menuItem("~R~ead", cmRead, kbNoKey, 201),
+                                        menuItem("Byte ~m~ap", cmMap, kbNoKey, 202)})});
 }
 
 inline std::unique_ptr<tv::StatusLine> testStatusLine(tv::Rect r) {
   using namespace tv;
   r.a.y = r.b.y - 1;
   return std::make_unique<HintLine>(
-      r, std::vector<StatusDef>{
-             {0, 0xFFFF, {statusItem("~Alt-X~ Exit", kbAltX, cmQuit), statusItem("~F10~ Menu", kbF10, cmMenu)}}});
+      r, std::vector<StatusDef>{{0,
+                                 0xFFFF,
+                                 {statusItem("~Alt-X~ Exit", kbAltX, cmQuit),
+                                  statusItem("~F10~ Menu", kbF10, cmMenu)}}});
 }
 
 // The screen outlives the application that paints it.

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
               r, std::vector<tv::StatusDef>{
                      {0, 0xFFFF, {tv::statusItem("~Alt-X~ Exit", tv::kbAltX, tv::cmQuit)}}});
         });
-    const tv::Command answer = tv::messageBox("Probe ready", tv::mfConfirmation | tv::mfYesNoCancel);
+    const tv::Command answer =
+        tv::messageBox("Probe ready", tv::mfConfirmation | tv::mfYesNoCancel);
     app.run();
     return answer;
   } catch (const tv::TerminalError& e) {
