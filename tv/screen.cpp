@@ -1,0 +1,139 @@
+// The character grid, UTF-8 conversion and view drawing.
+#include "tv/screen.h"
+
+#include "tv/canvas.h"
+#include "tv/keys.h"
+
+namespace tv {
+
+void Grid::resize(Point size) {
+  size_ = {std::max(size.x, 0), std::max(size.y, 0)};
+  cells_.assign(std::size_t(size_.x) * std::size_t(size_.y), Cell{});
+}
+
+void Grid::fill(Cell c) {
+  std::fill(cells_.begin(), cells_.end(), c);
+}
+
+Cell* Grid::at(int x, int y) {
+  if (x < 0 || y < 0 || x >= size_.x || y >= size_.y) return nullptr;
+  return &cells_[std::size_t(y) * std::size_t(size_.x) + std::size_t(x)];
+}
+
+const Cell* Grid::at(int x, int y) const {
+  return const_cast<Grid*>(this)->at(x, y);
+}
+
+std::string Grid::line(int y) const {
+  std::string out;
+  for (int x = 0; x < size_.x; ++x)
+    if (const Cell* c = at(x, y)) appendUtf8(out, c->ch);
+  return out;
+}
+
+std::u32string decodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    bool good = extra > 0 && i + std::size_t(extra) < text.size();
+    char32_t c = good ? char32_t(b & (0x3F >> extra)) : 0;
+    for (int k = 1; good && k <= extra; ++k) {
+      auto n = static_cast<unsigned char>(text[i + std::size_t(k)]);
+      good = (n & 0xC0) == 0x80;
+      c = (c << 6) | (n & 0x3F);
+    }
+    if (!good) {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += std::size_t(extra) + 1;
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | (c >> 6)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(char(0xE0 | (c >> 12)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (c >> 18)));
+    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string_view::size_type cstrLen(std::string_view text) {
+  std::string_view::size_type n = 0;
+  for (char32_t c : decodeUtf8(text))
+    if (c != U'~') ++n;
+  return n;
+}
+
+Canvas Canvas::child(const Rect& bounds) const {
+  Rect abs = bounds;
+  abs.move(origin_.x, origin_.y);
+  return Canvas(*grid_, clip_.intersect(abs), abs.a);
+}
+
+void Canvas::put(int x, int y, char32_t ch, Attr attr) {
+  Point p{origin_.x + x, origin_.y + y};
+  if (!clip_.contains(p)) return;
+  if (Cell* c = grid_->at(p.x, p.y)) *c = {ch, attr};
+}
+
+void Canvas::fill(const Rect& r, char32_t ch, Attr attr) {
+  for (int y = r.a.y; y < r.b.y; ++y)
+    for (int x = r.a.x; x < r.b.x; ++x) put(x, y, ch, attr);
+}
+
+void Canvas::recolour(const Rect& r, Attr attr) {
+  for (int y = r.a.y; y < r.b.y; ++y)
+    for (int x = r.a.x; x < r.b.x; ++x) {
+      Point p{origin_.x + x, origin_.y + y};
+      if (!clip_.contains(p)) continue;
+      if (Cell* c = grid_->at(p.x, p.y)) c->attr = attr;
+    }
+}
+
+int Canvas::writeStr(int x, int y, std::string_view text, Attr attr, int maxWidth) {
+  int n = 0;
+  for (char32_t c : decodeUtf8(text)) {
+    if (n >= maxWidth) break;
+    put(x + n, y, c, attr);
+    ++n;
+  }
+  return n;
+}
+
+int Canvas::writeCStr(int x, int y, std::string_view text, Attr normal, Attr hot, int maxWidth) {
+  int n = 0;
+  bool inHot = false;
+  for (char32_t c : decodeUtf8(text)) {
+    if (c == U'~') {
+      inHot = !inHot;
+      continue;
+    }
+    if (n >= maxWidth) break;
+    put(x + n, y, c, inHot ? hot : normal);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace tv
