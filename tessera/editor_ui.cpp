@@ -1,0 +1,85 @@
+#include "editor_ui.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "tv/app.h"
+#include "tv/button.h"
+#include "tv/desktop.h"
+#include "tv/dialog.h"
+#include "tv/msgbox.h"
+#include "tv/text_views.h"
+
+EditorUi::EditorUi() : previous_(SetModelUi(this)) {}
+EditorUi::~EditorUi() { SetModelUi(previous_); }
+
+void EditorUi::Error(std::string_view text) { tv::messageBox(text, tv::mfError | tv::mfOKButton); }
+
+bool EditorUi::Prompt(std::string_view text) {
+  return tv::messageBox(text, tv::mfWarning | tv::mfYesButton | tv::mfNoButton) == tv::cmYes;
+}
+
+void EditorUi::Information(std::string_view text) {
+  tv::messageBox(text, tv::mfInformation | tv::mfOKButton);
+}
+
+void EditorUi::Warning(std::string_view text) {
+  tv::messageBox(text, tv::mfWarning | tv::mfOKButton);
+}
+
+bool EditorUi::SaveAsBigSrom() { return TSpaceForMagic(); }
+
+Answer EditorUi::AskInformation(std::string_view text) {
+  switch (tv::messageBox(text, tv::mfInformation | tv::mfYesNoCancel)) {
+    case tv::cmYes: return Answer::kYes;
+    case tv::cmNo: return Answer::kNo;
+    default: return Answer::kCancel;
+  }
+}
+
+bool EditorUi::TuplesInSrom() { return TTuplesLocation(); }
+
+void EditorUi::InformationIn(const BoxBounds& b, std::string_view text) {
+  tv::messageBox(tv::Rect(b.left, b.top, b.right, b.bottom), text,
+                 tv::mfInformation | tv::mfOKButton);
+}
+
+void EditorUi::ExitProgram(int status) { std::exit(status); }
+
+namespace {
+
+// Runs a question dialog modally on the desktop and returns its command.
+tv::Command RunQuestion(std::unique_ptr<tv::Dialog> dialog) {
+  tv::Application* app = tv::Application::current();
+  if (!app) return tv::cmCancel;
+  dialog = app->validView(std::move(dialog));
+  if (!dialog) return tv::cmCancel;
+  return app->execView(*dialog);
+}
+
+}  // namespace
+
+bool TTuplesLocation() {
+  auto dialog = std::make_unique<tv::Dialog>(tv::Rect(10, 5, 55, 15), "Tuples Location");
+  dialog->insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 40, 4),
+                                             "Where will the Tuples be located?", nullptr));
+  dialog->insert(
+      std::make_unique<tv::Button>(tv::Rect(7, 6, 17, 8), "~B~ROM", tv::cmCancel, tv::bfDefault));
+  dialog->insert(std::make_unique<tv::Button>(tv::Rect(23, 6, 33, 8), "~S~ROM", tv::cmOK));
+  dialog->selectNext(false);
+  return RunQuestion(std::move(dialog)) == tv::cmOK;
+}
+
+bool TSpaceForMagic() {
+  auto dialog = std::make_unique<tv::Dialog>(tv::Rect(10, 5, 65, 20), "Warning");
+  dialog->insert(std::make_unique<tv::StaticText>(
+      tv::Rect(5, 3, 52, 8),
+      "Info leaves size exceed byte #93.\nThere is not enough space for Magic Block.\nWould you "
+      "like to delete some info leaves,\nor save this template as a 4K SROM template?"));
+  dialog->insert(std::make_unique<tv::Button>(tv::Rect(5, 10, 21, 12), "~S~ave as 4K", tv::cmOK,
+                                              tv::bfDefault));
+  dialog->insert(
+      std::make_unique<tv::Button>(tv::Rect(31, 10, 47, 12), "~D~elete Leaves", tv::cmCancel));
+  dialog->selectNext(false);
+  return RunQuestion(std::move(dialog)) != tv::cmCancel;
+}

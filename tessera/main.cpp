@@ -1,0 +1,25 @@
+// tessera: the full-screen SROM editor.
+#include <cstdio>
+
+#include "device_list.h"
+#include "editor_ui.h"
+#include "rom_app.h"
+#include "switch.h"
+#include "tv/ncurses_screen.h"
+
+int main(int argc, char** argv) {
+  ParseEditorCommandLine(argc, argv);
+  try {
+    tv::NcursesScreen screen;
+    EditorUi ui;
+    ROMApp app(screen);
+    InitDevList();
+    CheckDevList();
+    app.Banner();
+    app.run();
+  } catch (const tv::TerminalError& error) {
+    std::fprintf(stderr, "tessera: %s\n", error.what());
+    return 2;
+  }
+  return 1;
+}
