@@ -1,5 +1,6 @@
 #include "editor_ui.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -10,27 +11,46 @@
 #include "tv/msgbox.h"
 #include "tv/text_views.h"
 
+namespace {
+
+// A message box centred on the desktop: 40 x 9, or larger when the text
+// would not fit (a question whose last line is cut off cannot be answered).
+tv::Command Box(std::string_view text, std::uint16_t flags) {
+  const auto fits = [&](int width, int height) {
+    return static_cast<int>(tv::StaticText::layout(std::string(text), width - 5).size()) <=
+           height - 5;
+  };
+  if (fits(40, 9)) return tv::messageBox(text, flags);
+  tv::Application* app = tv::Application::current();
+  const tv::Point area = app && app->deskTop() ? app->deskTop()->size() : tv::Point{80, 23};
+  const int width = std::min(60, area.x);
+  int height = 9;
+  while (!fits(width, height) && height < area.y) ++height;
+  const int left = (area.x - width) / 2, top = (area.y - height) / 2;
+  return tv::messageBox(tv::Rect(left, top, left + width, top + height), text, flags);
+}
+
+}  // namespace
+
 EditorUi::EditorUi() : previous_(SetModelUi(this)) {}
 EditorUi::~EditorUi() { SetModelUi(previous_); }
 
-void EditorUi::Error(std::string_view text) { tv::messageBox(text, tv::mfError | tv::mfOKButton); }
+void EditorUi::Error(std::string_view text) { Box(text, tv::mfError | tv::mfOKButton); }
 
 bool EditorUi::Prompt(std::string_view text) {
-  return tv::messageBox(text, tv::mfWarning | tv::mfYesButton | tv::mfNoButton) == tv::cmYes;
+  return Box(text, tv::mfWarning | tv::mfYesButton | tv::mfNoButton) == tv::cmYes;
 }
 
 void EditorUi::Information(std::string_view text) {
-  tv::messageBox(text, tv::mfInformation | tv::mfOKButton);
+  Box(text, tv::mfInformation | tv::mfOKButton);
 }
 
-void EditorUi::Warning(std::string_view text) {
-  tv::messageBox(text, tv::mfWarning | tv::mfOKButton);
-}
+void EditorUi::Warning(std::string_view text) { Box(text, tv::mfWarning | tv::mfOKButton); }
 
 bool EditorUi::SaveAsBigSrom() { return TSpaceForMagic(); }
 
 Answer EditorUi::AskInformation(std::string_view text) {
-  switch (tv::messageBox(text, tv::mfInformation | tv::mfYesNoCancel)) {
+  switch (Box(text, tv::mfInformation | tv::mfYesNoCancel)) {
     case tv::cmYes: return Answer::kYes;
     case tv::cmNo: return Answer::kNo;
     default: return Answer::kCancel;

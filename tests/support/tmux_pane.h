@@ -1,0 +1,104 @@
+// A program on a real terminal for end-to-end tests: one tmux server of its
+// own (a private socket) with one 80 x 25 pane that runs the program, then
+// records its exit status and the terminal settings it left behind.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TmuxPane {
+ public:
+  static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+  // Starts `program` with `args` (each quoted) in `cwd`, with extra
+  // environment assignments ("NAME=value").
+  TmuxPane(const std::string& program, const std::vector<std::string>& args,
+           const std::vector<std::string>& env = {}, const std::string& cwd = "") {
+    static int count = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tmux_pane_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    socket_ = "pane" + std::to_string(::getpid()) + "_" + std::to_string(count);
+    std::ostringstream script;
+    script << "#!/bin/sh\n";
+    if (!cwd.empty()) script << "cd '" << cwd << "' || exit 99\n";
+    for (const std::string& e : env) script << "export " << e << "\n";
+    script << "'" << program << "'";
+    for (const std::string& a : args) script << " '" << a << "'";
+    script << "\necho $? > '" << Path("status.tmp") << "'\n"
+           << "stty -a > '" << Path("stty") << "'\n"
+           << "mv '" << Path("status.tmp") << "' '" << Path("status") << "'\n"
+           << "sleep 30\n";
+    std::ofstream(Path("pane.sh")) << script.str();
+    std::filesystem::permissions(Path("pane.sh"), std::filesystem::perms::owner_all);
+    Run(Tmux() + " new-session -d -x 80 -y 25 'LANG=C.UTF-8 TERM=xterm-256color " +
+        Path("pane.sh") + "'");
+  }
+  ~TmuxPane() {
+    Run(Tmux() + " kill-server 2>/dev/null");
+    std::filesystem::remove_all(dir_);
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // The pane's text; with escapes, its colours too.
+  std::string Screen(bool escapes = false) {
+    return Run(Tmux() + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
+  }
+  // tmux key names ("Enter", "F10", "M-x") or literal text with literal.
+  void Keys(const std::string& keys, bool literal = false) {
+    Run(Tmux() + " send-keys " + (literal ? "-l '" + keys + "'" : keys));
+  }
+  // Waits up to five seconds for a text on the screen.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The program's exit status once it has ended (-1 after five seconds).
+  int ExitStatus() {
+    for (int i = 0; i < 100; ++i) {
+      std::ifstream in(Path("status"));
+      int status = -1;
+      if (in >> status) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  // The terminal settings after the program ended ("stty -a").
+  std::string TerminalSettings() {
+    std::ifstream in(Path("stty"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  static std::string Run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+  std::string Tmux() const { return "tmux -L " + socket_; }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+  std::string socket_;
+};
