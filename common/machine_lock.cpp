@@ -15,7 +15,10 @@ MachineLock::~MachineLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool MachineLock::Acquire() {
+bool MachineLock::Acquire() { return Lock(true); }
+bool MachineLock::TryAcquire() { return Lock(false); }
+
+bool MachineLock::Lock(bool wait) {
   const auto [path, create] = HardwareLockPath();
   if (path.empty() || fd_ >= 0) return true;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
@@ -27,6 +30,13 @@ bool MachineLock::Acquire() {
     return false;
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK && !wait) {
+    Error("Another program is using the controllers of this machine. Try again when it has "
+          "finished.");
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
   if (errno == EWOULDBLOCK) {
     std::fflush(stderr);
     std::fputs("Waiting for another run to finish with the controllers of this machine...\n",

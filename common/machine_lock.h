@@ -18,7 +18,11 @@ class MachineLock {
   // output while another run holds it. False after a message when the file
   // cannot be opened or locked.
   bool Acquire();
+  // The same without waiting: false after a message when another run holds
+  // the lock (an interactive program says so instead of blocking).
+  bool TryAcquire();
 
  private:
+  bool Lock(bool wait);
   int fd_ = -1;
 };

@@ -129,7 +129,7 @@ void ROMApp::handleEvent(tv::Event& event) {
       if (engineer) EditFlag() = 1;
       EnableModem = 0;
       ChangeTuples = 1;
-      NotAvailable("Read Device");
+      ChooseSROM();
       break;
     case cmLoad:
       MinFormat = 1;
@@ -138,25 +138,25 @@ void ROMApp::handleEvent(tv::Event& event) {
       CardBusDevices = DualFuncDevices = MagicDevices = 0;
       EnableModem = 0;
       ChangeTuples = 1;
-      NotAvailable("Load");
+      Load();
       break;
     case cmCreateTemplate:
       MinFormat = 1;
       if (engineer) EditFlag() = 1;
       EnableModem = 0;
-      NotAvailable("Create Template");
+      CreateTemplate();
       break;
     case cmByteMap:
-      if (UpgradeQuestion(1)) NotAvailable("Byte map");
+      if (UpgradeQuestion(1)) ByteMap();
       break;
     case cmSaveSROM:
-      if (UpgradeQuestion(1)) NotAvailable("Save ROM");
+      if (UpgradeQuestion(1)) SaveROM();
       break;
     case cmSaveData:
-      if (UpgradeQuestion(2)) NotAvailable("Save Data");
+      if (UpgradeQuestion(2)) SaveData();
       break;
     case cmWrite:
-      if (UpgradeQuestion(3)) NotAvailable("Write");
+      if (UpgradeQuestion(3)) WriteROM();
       break;
     default:
       return;

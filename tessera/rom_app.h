@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -46,6 +47,20 @@ class ROMApp : public tv::Application {
 
   // A command whose handler is not part of this version.
   void NotAvailable(const char* what);
+
+  // The commands (each in the module of its kind).
+  void ChooseSROM();      // Read Device
+  void Load();
+  void SaveData();
+  void SaveROM();
+  void WriteROM();
+  void CreateTemplate();
+  void ByteMap();
+  // Shows the header window of the current data.
+  void ROMHeader();
+  // The file dialog: a full path, or nothing after Cancel. `button` is
+  // tv::fdOKButton (saving) or tv::fdOpenButton (loading).
+  std::optional<std::string> ChooseFile(const std::string& title, std::uint16_t button);
 
  private:
   // The question asked before Byte map and Save SROM (1), Save Data (2) and

@@ -1,6 +1,8 @@
 #include "srom_list.h"
 
 #include "dev.h"
+#include "machine_lock.h"
+#include "platform/platform.h"
 #include "device_list.h"
 #include "template_files.h"
 
@@ -38,4 +40,13 @@ int InitSROMList() {
 void CountDeviceKinds(const DeviceList& devices) {
   MagicDevices = CardBusDevices = DualFuncDevices = 0;
   for (const std::unique_ptr<Device>& device : devices) CountControllerKind(device->code);
+}
+
+int StartMachine() {
+  static MachineLock lock;
+  static bool started = false;
+  if (started) return 1;
+  if (!lock.TryAcquire() || !StartPlatform()) return 0;
+  started = true;
+  return 1;
 }

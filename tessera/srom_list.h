@@ -19,3 +19,7 @@ int InitSROMList();
 // Counts the controllers of `devices` into MagicDevices, CardBusDevices and
 // DualFuncDevices (set, not added to).
 void CountDeviceKinds(const DeviceList& devices);
+
+// Takes the machine's lock (without waiting) and starts its platform, once
+// for the run: 1, or 0 after a message.
+int StartMachine();

@@ -7,6 +7,8 @@
 
 #include "linux/linux_platform.h"
 #include "sim/sim_machine.h"
+#include "strfmt.h"
+#include "ui.h"
 
 namespace {
 std::unique_ptr<Platform>& Slot() {
@@ -41,7 +43,7 @@ bool StartPlatform() {
     try {
       InstallPlatform(SimMachine::Load(machine));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Error : Simulated machine file %s: %s\n", machine, e.what());
+      Error(StrPrintf("Error : Simulated machine file %s: %s\n", machine, e.what()));
       return false;
     }
     return true;
@@ -49,7 +51,7 @@ bool StartPlatform() {
   std::string problem;
   auto real = linux_platform::Open(problem);
   if (!real) {
-    std::fputs(problem.c_str(), stderr);
+    Error(problem);
     return false;
   }
   InstallPlatform(std::move(real));

@@ -1,0 +1,257 @@
+#include "dataline.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "switch.h"
+#include "tv/button.h"
+#include "tv/msgbox.h"
+#include "tv/text_views.h"
+
+namespace {
+
+constexpr std::string_view kByteWarning =
+    "The last half-bytes entered in byte field will be extended";
+constexpr std::string_view kWordWarning =
+    "The last word part entered in word field will be extended";
+
+// normal, focused, selection, scroll arrows
+constexpr std::array<std::uint8_t, 4> kEditablePalette{19, 19, 20, 21};
+// A disabled line reads like label text.
+constexpr std::array<std::uint8_t, 4> kReadOnlyPalette{1, 7, 19, 20};
+// Chosen from the edit flag at the first getPalette call, kept for the run.
+std::optional<bool> paletteEditable;
+
+bool isAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Little-endian value of `width` bytes at `offset`; bytes outside the
+// record read as 0.
+std::uint32_t getLE(std::span<const std::byte> record, std::size_t offset, std::size_t width) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < width; ++i)
+    if (offset + i < record.size())
+      v |= std::uint32_t(std::to_integer<std::uint8_t>(record[offset + i])) << (8 * i);
+  return v;
+}
+
+// Stores the low `width` bytes of v at `offset`, little-endian; bytes that
+// fall outside the record are dropped.
+void putLE(std::span<std::byte> record, std::size_t offset, std::uint32_t v, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i)
+    if (offset + i < record.size()) record[offset + i] = std::byte((v >> (8 * i)) & 0xFF);
+}
+
+std::string hexText(std::uint32_t v, int minDigits) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[v & 0xF]);
+    v >>= 4;
+  } while (v != 0);
+  while (int(out.size()) < minDigits) out.insert(out.begin(), '0');
+  return out;
+}
+
+// The unsigned number at the start of the text in `base`; parsing stops at
+// the first character that is not a digit of the base.
+std::uint32_t parseUnsigned(std::string_view text, std::uint16_t base) {
+  std::uint32_t v = 0;
+  for (char c : text) {
+    if (!isBaseDigit(base, c)) break;
+    v = v * base + std::uint32_t(digitValue(c));
+  }
+  return v;
+}
+
+// A hexadecimal input field of at most `width` characters at the start of
+// the text, read the way formatted input reads one: blanks before it are
+// skipped, a sign may lead it (and counts towards the width). Nothing
+// without at least one digit.
+std::optional<std::uint32_t> scanHexField(std::string_view text, std::size_t width) {
+  std::size_t p = 0;
+  while (p < text.size() && isBlank(text[p])) ++p;
+  std::size_t used = 0;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+    negative = text[p] == '-';
+    ++p;
+    ++used;
+  }
+  std::uint32_t v = 0;
+  std::size_t digits = 0;
+  while (used < width && p < text.size() && digitValue(text[p]) >= 0) {
+    v = v * 16 + std::uint32_t(digitValue(text[p]));
+    ++p;
+    ++used;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return negative ? std::uint32_t(0u - v) : v;
+}
+
+}  // namespace
+
+bool isBaseDigit(std::uint16_t base, char c) {
+  const int v = digitValue(c);
+  return v >= 0 && v < int(base);
+}
+
+TDataLine::TDataLine(const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
+                     std::uint16_t byteFormat, std::uint16_t wordFormat)
+    : tv::InputLine(bounds, maxLen + 1),
+      base(base),
+      byteFormat(byteFormat),
+      wordFormat(wordFormat) {
+  if (EditFlag() == 0) state |= tv::sfDisabled;
+}
+
+std::size_t TDataLine::dataSize() const {
+  return (maxLen() + 1) / 2;
+}
+
+std::uint8_t TDataLine::GetDataLen() const {
+  return dataLen;
+}
+
+void TDataLine::SetDataLen(std::uint8_t n) {
+  dataLen = n;
+}
+
+void TDataLine::setData(std::span<const std::byte> record) {
+  std::string text;
+  if (base == 10) {
+    // Whatever the width: the signed 16-bit value.
+    text = std::to_string(std::int16_t(std::uint16_t(getLE(record, 0, 2))));
+  } else {
+    switch (maxLen()) {
+      case 1:  // an octal line shows its digits 0..7 the same way
+        text = hexText(getLE(record, 0, 1), 1);
+        break;
+      case 2:
+        text = hexText(getLE(record, 0, 1), 2);
+        break;
+      case 4:
+        text = hexText(getLE(record, 0, 2), 4);
+        break;
+      case 8:
+        text = hexText(getLE(record, 0, 4), 8);
+        break;
+      default: {
+        const std::size_t width = wordFormat ? 2 : 1;  // bytes per element
+        const std::size_t digits = width * 2;
+        // Never more elements than the line can show or the record holds.
+        std::size_t n = dataLen;
+        n = std::min(n, maxLen() / digits);
+        n = std::min(n, record.size() / width);
+        for (std::size_t j = 0; j < n; ++j)
+          text += hexText(getLE(record, j * width, width), int(digits));
+        break;
+      }
+    }
+  }
+  setText(std::move(text));  // cut to maxLen, all selected, redrawn
+}
+
+void TDataLine::getData(std::span<std::byte> record) {
+  switch (maxLen()) {
+    case 1:
+    case 2:
+      putLE(record, 0, parseUnsigned(text(), base), 1);
+      return;
+    case 4:
+      putLE(record, 0, parseUnsigned(text(), base), 2);
+      return;
+    case 8:
+      putLE(record, 0, parseUnsigned(text(), base), 4);
+      return;
+    default:
+      getSequence(record);
+      return;
+  }
+}
+
+void TDataLine::getSequence(std::span<std::byte> record) const {
+  const std::string& s = text();
+  const std::size_t n = s.size();
+  if (n == 0) {
+    if (byteFormat) putLE(record, 0, 0xFF, 1);
+    if (wordFormat) putLE(record, 0, 0xFFFF, 2);
+  }
+  // The warnings only inform: the value is still stored as read below.
+  if (byteFormat && n % 2 != 0) tv::messageBox(kByteWarning, tv::mfWarning | tv::mfOKButton);
+  if (wordFormat && n % 4 != 0) tv::messageBox(kWordWarning, tv::mfWarning | tv::mfOKButton);
+
+  const std::string_view view(s);
+  if (!wordFormat) {
+    // Two characters per byte; a lone last digit d gives the byte 0d.
+    const std::size_t groups = (n + 1) / 2;
+    for (std::size_t j = 0; j < groups; ++j) {
+      const auto v = scanHexField(view.substr(2 * j), 2);
+      if (!v) {
+        putLE(record, j, 0xFF, 1);
+        return;
+      }
+      putLE(record, j, *v, 1);
+    }
+    return;
+  }
+  // Four characters per word; a last group of one to three digits gives
+  // their value. A group that is no number fills the rest of the line's
+  // words with the empty-word value.
+  const std::size_t groups = (n + 3) / 4;
+  for (std::size_t j = 0; j < groups; ++j) {
+    const auto v = scanHexField(view.substr(4 * j), 4);
+    if (!v) {
+      for (std::size_t k = j; k < maxLen() / 4; ++k) putLE(record, 2 * k, 0xFFFF, 2);
+      return;
+    }
+    putLE(record, 2 * j, *v, 2);
+  }
+}
+
+void TDataLine::handleEvent(tv::Event& event) {
+  if (event.what == tv::evKeyDown) {
+    const char c = event.keyDown.charCode;
+    if ((isAsciiAlnum(c) && !isBaseDigit(base, c)) || c == ' ') {
+      clearEvent(event);
+      return;
+    }
+  }
+  tv::InputLine::handleEvent(event);
+}
+
+tv::Palette TDataLine::getPalette() const {
+  if (!paletteEditable) paletteEditable = EditFlag() != 0;
+  if (*paletteEditable) return kEditablePalette;
+  return kReadOnlyPalette;
+}
+
+void TDataLine::ResetPaletteChoice() {
+  paletteEditable.reset();
+}
+
+TDataForm::TDataForm(std::size_t maxLen, std::uint16_t base, std::string title,
+                     std::string labelText)
+    : tv::Dialog(tv::Rect(25, 5, 70, 15), std::move(title)) {
+  options |= tv::ofCentered;
+  flags &= std::uint8_t(~(tv::wfMove | tv::wfClose));
+  insert(std::make_unique<tv::Button>(tv::Rect(3, 6, 13, 8), "O~K~", tv::cmOK, tv::bfDefault));
+  dataLine_ = insert(std::make_unique<TDataLine>(tv::Rect(3, 4, int(maxLen) + 7, 5), maxLen, base));
+  insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 43, 4), std::move(labelText), dataLine_));
+}
