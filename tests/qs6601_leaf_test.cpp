@@ -309,15 +309,17 @@ INSTANTIATE_TEST_SUITE_P(QS6601, QS6601Magic, ::testing::ValuesIn(kMagicCases),
 
 // --- One leaf for several controllers ---
 
-// Two QS6601 blocks are the same medium when their codes agree; the CSR
-// values are not compared.
-TEST_F(QS6601Test, DevicesAreTheSameByConnectionTypeAndMediaCodes) {
+// Two QS6601 controllers share a leaf only when it is written the same for
+// both: connection type, media codes and the CSR values of every block.
+TEST_F(QS6601Test, DevicesAreTheSameByConnectionTypeMediaCodesAndCsrValues) {
   std::unique_ptr<Device> first = Decoded(Concat({{0x00, 0x08, 0x02, 0x00}, kBncExt}));
   std::unique_ptr<Device> otherCsrs =
       Decoded(Concat({{0x00, 0x08, 0x02, 0x00}, {0x41, 1, 2, 3, 4, 5, 6}}));
   std::unique_ptr<Device> otherConn = Decoded(Concat({{0x00, 0x09, 0x02, 0x00}, kBncExt}));
   std::unique_ptr<Device> otherMedia = Decoded({0x00, 0x08, 0x02, 0x00, 0x02});
-  EXPECT_EQ(first->SameDevInfo(otherCsrs.get()), 1);
+  std::unique_ptr<Device> same = Decoded(Concat({{0x00, 0x08, 0x02, 0x00}, kBncExt}));
+  EXPECT_EQ(first->SameDevInfo(same.get()), 1);
+  EXPECT_EQ(first->SameDevInfo(otherCsrs.get()), 0);
   EXPECT_EQ(first->SameDevInfo(otherConn.get()), 0);
   EXPECT_EQ(first->SameDevInfo(otherMedia.get()), 0);
 }

@@ -195,7 +195,9 @@ bool ModelMediaBlock::SameMediumFields(const ModelMediaBlock& other) const {
 int ModelMediaBlock::SameBlock(MediaBlock* otherBlock) {
   const auto* other = dynamic_cast<const ModelMediaBlock*>(otherBlock);
   if (!other || &other->model_ != &model_) return 0;
-  if (!Has(kFieldPhy)) return mediaCode_ == other->mediaCode_;
+  // A QS6601 block: its code and, as every leaf that is shared must be
+  // written the same for each controller, its CSR values.
+  if (!Has(kFieldPhy)) return mediaCode_ == other->mediaCode_ && SameMediumFields(*other);
   if (isPhy_ || other->isPhy_) {
     if (!isPhy_ || !other->isPhy_) return 0;
     if (phyInfo_.has_value() != other->phyInfo_.has_value()) return 0;

@@ -508,3 +508,75 @@ TEST_F(BoardRead, CrcFailuresByLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every model in every layout: data built as the editor holds it, rebuilt
+// into an image, decoded into fresh controllers and rebuilt again gives the
+// same bytes, and the decoded state matches what was built.
+TEST_F(RomForm, EveryModelInEveryLayoutRebuildsToTheSameImage) {
+  struct Layout {
+    const char* name;
+    int big, magic;
+  };
+  const Layout layouts[] = {{"1K plain", 0, 0}, {"4K plain", 1, 0}, {"1K Magic", 0, 1},
+                            {"4K Magic", 1, 1}};
+  struct Model {
+    std::uint16_t code;
+    std::vector<std::uint8_t> media;
+  };
+  const Model models[] = {{0x0014, {0, 4}},          {0x0009, {0, 2}},  {0x0019, {0, 1}},
+                          {0x2019, {0, 3, 5}},       {0x4019, {0, 3}},  {0x4119, {4, 5}},
+                          {0x4819, {2}},             {0x4919, {0, 5}}};
+  for (const Layout& layout : layouts) {
+    for (const Model& model : models) {
+      SCOPED_TRACE(testing::Message() << layout.name << " " << std::hex << model.code);
+      ResetState();
+      Controllers({model.code, model.code});
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        devices[i]->SetDefault();
+        devices[i]->handle = SetDevNum(0x0200, static_cast<int>(8 + i));
+        for (std::uint8_t code : model.media) devices[i]->media.push_back(devices[i]->DefMedData(code));
+      }
+      // The second controller differs in its last medium: two leaves.
+      auto* last = devices[1]->media.back().get();
+      if (model.code == 0x0014)
+        last->SetEXTbit(0x40), last->SetEXTData(ExtData{1, 2, 3, 4, 5, 6});
+      else if (model.code == 0x0009)
+        last->SetGPD(0x21);
+      else
+        last->SetGPPD(0x0C0F);
+      EnableIDBlock = ValidIDData = 1;
+      info.subVendorId = 0x1011;
+      info.subSystemId = model.code;
+      info.ieeeAddress = {0x00, 0x00, 0xF8, 0x00, 0x10, 0x20};
+      BigSROM = layout.big;
+      EnableMagicMode = ValidMagicData = ValidMagicPswd = layout.magic;
+      for (int i = 0; i < 14; ++i) info.magicBlock[i] = static_cast<std::uint8_t>(0x30 + i);
+      SromImage first{};
+      ASSERT_EQ(WriteROMForm(info, first), 1) << ui.Text();
+      EXPECT_EQ(BigSROM, layout.big);
+      EXPECT_NE(GetWord(first, 27), GetWord(first, 30));  // two leaves
+
+      // Decoded as a board read or a file load would.
+      ResetState();
+      BigSROM = layout.big;
+      EnableMagicMode = layout.magic;
+      Controllers({model.code, model.code});
+      InitROMInfo(info);
+      info.devices = &devices;
+      SromImage decoding = first;
+      ASSERT_EQ(GetROMForm(decoding, info), 1) << ui.Text();
+      EXPECT_EQ(EnableMagicMode, layout.magic);
+      EXPECT_EQ(info.subSystemId, model.code);
+      EXPECT_EQ(devices[1]->media.size(), model.media.size());
+      EXPECT_EQ(devices[0]->SameDevInfo(devices[1].get()), 0);
+      EXPECT_EQ(GetDevNum(devices[1]->handle), 9);
+      SromImage second{};
+      ASSERT_EQ(WriteROMForm(info, second), 1) << ui.Text();
+      EXPECT_EQ(second, first);
+    }
+  }
+}
+
+}  // namespace
