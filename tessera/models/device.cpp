@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dev.h"
+#include "leaf_bytes.h"
 #include "model_ui.h"
 #include "platform/platform.h"
 #include "ui.h"
@@ -39,6 +40,17 @@ Device::~Device() = default;
 std::uint8_t Device::Unsupported(std::string_view what) {
   VirtualError(what);
   return 0;
+}
+
+int Device::DecodeConnType(const SromImage& image, LeafPos& p) {
+  if (!CheckOffset(p)) return 0;
+  connType = LeafWord(image, p);
+  if (!LegalCode(connType, connTypes)) {
+    Error("Illegal connection type encountered.");
+    return 0;
+  }
+  p += 2;
+  return 1;
 }
 
 std::unique_ptr<Device> Device::NewDevice(std::uint16_t) const { return nullptr; }

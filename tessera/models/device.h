@@ -100,6 +100,9 @@ class Device {
   // The parts of the leaf beyond the media that two devices must share to
   // share one leaf (the reset and GPR blocks).
   virtual bool SameDeviceBlocks(Device& other);
+  // Reads the connection type at `p` (after a position check), refuses one
+  // the model does not list, and moves `p` past it: 1, or 0 after a message.
+  int DecodeConnType(const SromImage& image, LeafPos& p);
   // Reports `what` as an operation this model lacks; the result is 0.
   std::uint8_t Unsupported(std::string_view what);
 

@@ -161,6 +161,11 @@ void ModelMediaBlock::InitMii(std::uint8_t miiBlockType) {
   }
 }
 
+void ModelMediaBlock::TakePhyRecord(PhyInfo record) {
+  miiInfo_ = MIIInfo{.phyAddr = 1, .phyNum = record.phyNum};
+  phyInfo_ = std::move(record);
+}
+
 std::uint8_t ModelMediaBlock::GetMIIConnInt() { return phyInfo_ ? phyInfo_->miiInterrupt : 0; }
 
 std::uint8_t ModelMediaBlock::SetMIIConnInt(std::uint8_t value) {

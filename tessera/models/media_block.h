@@ -210,9 +210,11 @@ class ModelMediaBlock : public MediaBlock {
   bool Has(unsigned field) const { return (model_.fields & field) != 0; }
   // The constructor's MII set-up shared by the four larger models.
   void InitMii(std::uint8_t miiBlockType);
-  // The non-MII part of SameBlock; `compareCommand` for the models whose
-  // extended media carry it.
+  // The non-MII part of SameBlock, for the fields the model has.
   bool SameMediumFields(const ModelMediaBlock& other) const;
+  // Makes this block the PHY of a decoded record: the record, and an MII
+  // record naming the PHY's number (address 1).
+  void TakePhyRecord(PhyInfo record);
 
   const MediaModel& model_;
   std::uint8_t mediaCode_ = 0;

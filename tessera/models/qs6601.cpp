@@ -2,6 +2,7 @@
 
 #include "device_list.h"
 #include "leaf_bytes.h"
+#include "phy_record.h"
 #include "ui.h"
 
 namespace {
@@ -35,9 +36,7 @@ void QS6601MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
   mediaCode_ = first & 0x3F;
   if (first & kExtBit) {
     extBit_ = kExtBit;
-    ExtData data;
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = LeafByte(image, p + 1 + i);
-    extData_ = data;
+    extData_ = DecodeExtData(image, p + 1);
     p += 7;
   } else {
     p += 1;
@@ -63,13 +62,7 @@ void QS6601::SetDefault() {
 
 int QS6601::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   LeafPos p = offset;
-  if (!CheckOffset(p)) return 0;
-  connType = LeafWord(image, p);
-  if (!LegalCode(connType, connTypes)) {
-    Error("Illegal connection type encountered.");
-    return 0;
-  }
-  p += 2;
+  if (!DecodeConnType(image, p)) return 0;
   if (!CheckOffset(p)) return 0;
   const std::uint8_t count = LeafByte(image, p++);
   if (count == 0 || count > mediaNames->size()) {
@@ -99,10 +92,7 @@ int QS6601::WriteInfoLeaf(SromImage& image, LeafPos& p) {
     const bool ext = block->GetEXTbit() != 0;
     if (!CheckOffset(p + (ext ? 7 : 1))) return 0;
     PutLeafByte(image, p, static_cast<std::uint8_t>(block->GetMediaCode() | (ext ? kExtBit : 0)));
-    if (ext) {
-      const ExtData* data = block->GetEXTData();
-      for (std::uint8_t byte : data ? *data : ExtData{}) PutLeafByte(image, p, byte);
-    }
+    if (ext) EncodeExtData(image, p, block->GetEXTData());
   }
   return 1;
 }

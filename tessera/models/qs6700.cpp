@@ -2,6 +2,7 @@
 
 #include "device_list.h"
 #include "leaf_bytes.h"
+#include "phy_record.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -18,19 +19,6 @@ const MediaModel kQS6700Media = {
 };
 
 constexpr std::uint8_t kTypeMedium = 0, kTypePhy = 1, kTypeReset = 5;
-
-// A PHY sequence of bytes: its length, then the bytes.
-std::vector<std::uint16_t> DecodeByteSeq(const SromImage& image, LeafPos& p) {
-  const std::uint8_t length = LeafByte(image, p++);
-  std::vector<std::uint16_t> seq;
-  for (std::uint8_t i = 0; i < length; ++i) seq.push_back(LeafByte(image, p++));
-  return seq;
-}
-
-void EncodeByteSeq(SromImage& image, LeafPos& p, const std::vector<std::uint16_t>& seq) {
-  PutLeafByte(image, p, static_cast<std::uint8_t>(seq.size()));
-  for (std::uint16_t element : seq) PutLeafByte(image, p, static_cast<std::uint8_t>(element));
-}
 
 }  // namespace
 
@@ -95,20 +83,8 @@ void QS6700MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
     command_ = LeafWord(image, s + 4);
     p = s + 6;
   } else {
-    PhyInfo r;
-    r.length = length;
     p = s + 2;
-    r.phyNum = LeafByte(image, p++);
-    r.gprSeq = DecodeByteSeq(image, p);
-    r.resetSeq = DecodeByteSeq(image, p);
-    r.mediaCaps = LeafWord(image, p);
-    r.nwayAdv = LeafWord(image, p + 2);
-    r.fdxMap = LeafWord(image, p + 4);
-    r.ttmMap = LeafWord(image, p + 6);
-    p += 8;
-    r.nwayOnly = AdvertisedOnly(r.mediaCaps, r.nwayAdv);
-    miiInfo_ = MIIInfo{.phyAddr = 1, .phyNum = r.phyNum};
-    phyInfo_ = std::move(r);
+    TakePhyRecord(DecodePhyRecord(image, p, length, SeqElement::kByte, /*interrupt=*/false));
   }
   if (GetLength() != length) Error("Illegal data - length of media block for 6700 illegal");
 }
@@ -137,13 +113,7 @@ void QS6700::SetDefault() {
 
 int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   LeafPos p = offset;
-  if (!CheckOffset(p)) return 0;
-  connType = LeafWord(image, p);
-  if (!LegalCode(connType, connTypes)) {
-    Error("Illegal connection type encountered.");
-    return 0;
-  }
-  p += 2;
+  if (!DecodeConnType(image, p)) return 0;
   const std::uint8_t gpControl = LeafByte(image, p++);
   if (!CheckOffset(p)) return 0;
 
@@ -201,16 +171,9 @@ int QS6700::WriteInfoLeaf(SromImage& image, LeafPos& p) {
       PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | length));
       PutLeafByte(image, p, phy ? kTypePhy : kTypeMedium);
       if (phy) {
-        const PhyInfo none;
         const PhyInfo* record = block.GetPhyInfo();
-        const PhyInfo& r = record ? *record : none;
-        PutLeafByte(image, p, r.phyNum);
-        EncodeByteSeq(image, p, r.gprSeq);
-        EncodeByteSeq(image, p, r.resetSeq);
-        PutLeafWord(image, p, r.mediaCaps);
-        PutLeafWord(image, p, r.nwayAdv);
-        PutLeafWord(image, p, r.fdxMap);
-        PutLeafWord(image, p, r.ttmMap);
+        EncodePhyRecord(image, p, record ? *record : PhyInfo{}, SeqElement::kByte,
+                        /*interrupt=*/false);
         continue;
       }
     } else if (!CheckOffset(p + 4)) {

@@ -5,6 +5,7 @@
 
 #include "device_list.h"
 #include "leaf_bytes.h"
+#include "phy_record.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -42,18 +43,6 @@ const MediaModel kQS6950Media = {
 
 constexpr std::uint8_t kTypeSia = 2, kTypePhy = 3, kTypeSym = 4, kTypeReset = 5, kTypeGpr = 6;
 constexpr std::uint8_t kExtBit = 0x40;
-
-std::vector<std::uint16_t> DecodeWordSeq(const SromImage& image, LeafPos& p) {
-  const std::uint8_t length = LeafByte(image, p++);
-  std::vector<std::uint16_t> seq;
-  for (std::uint8_t i = 0; i < length; ++i, p += 2) seq.push_back(LeafWord(image, p));
-  return seq;
-}
-
-void EncodeWordSeq(SromImage& image, LeafPos& p, const std::vector<std::uint16_t>& seq) {
-  PutLeafByte(image, p, static_cast<std::uint8_t>(seq.size()));
-  for (std::uint16_t element : seq) PutLeafWord(image, p, element);
-}
 
 }  // namespace
 
@@ -145,9 +134,7 @@ void ExtendedMediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
     mediaCode_ = codeByte & 0x3F;
     if (codeByte & kExtBit) {
       extBit_ = kExtBit;
-      ExtData data;
-      for (std::size_t i = 0; i < data.size(); ++i) data[i] = LeafByte(image, p + 1 + i);
-      extData_ = data;
+      extData_ = DecodeExtData(image, p + 1);
       p += 7;
     } else {
       extBit_ = 0;
@@ -162,21 +149,8 @@ void ExtendedMediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
       p += 2;
     }
   } else {
-    PhyInfo r;
-    r.length = length;
     p = s + 2;
-    r.phyNum = LeafByte(image, p++);
-    r.gprSeq = DecodeWordSeq(image, p);
-    r.resetSeq = DecodeWordSeq(image, p);
-    r.mediaCaps = LeafWord(image, p);
-    r.nwayAdv = LeafWord(image, p + 2);
-    r.fdxMap = LeafWord(image, p + 4);
-    r.ttmMap = LeafWord(image, p + 6);
-    r.miiInterrupt = LeafByte(image, p + 8);
-    p += 9;
-    r.nwayOnly = AdvertisedOnly(r.mediaCaps, r.nwayAdv);
-    miiInfo_ = MIIInfo{.phyAddr = 1, .phyNum = r.phyNum};
-    phyInfo_ = std::move(r);
+    TakePhyRecord(DecodePhyRecord(image, p, length, SeqElement::kWord, /*interrupt=*/true));
   }
   if (GetLength() != length)
     Error("Illegal data - length of media block for " + model + " illegal");
@@ -199,13 +173,7 @@ void ExtendedLeafDevice::SetDefault() {
 int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   RaiseMinFormat(4);
   LeafPos p = offset;
-  if (!CheckOffset(p)) return 0;
-  connType = LeafWord(image, p);
-  if (!LegalCode(connType, connTypes)) {
-    Error("Illegal connection type encountered.");
-    return 0;
-  }
-  p += 2;
+  if (!DecodeConnType(image, p)) return 0;
   if (!CheckOffset(p)) return 0;
 
   const std::uint8_t count = LeafByte(image, p++);
@@ -266,25 +234,14 @@ int ExtendedLeafDevice::WriteInfoLeaf(SromImage& image, LeafPos& p) {
     const std::uint8_t type = block.WrittenType();
     PutLeafByte(image, p, type);
     if (type == kTypePhy) {
-      const PhyInfo none;
       const PhyInfo* record = block.GetPhyInfo();
-      const PhyInfo& r = record ? *record : none;
-      PutLeafByte(image, p, r.phyNum);
-      EncodeWordSeq(image, p, r.gprSeq);
-      EncodeWordSeq(image, p, r.resetSeq);
-      PutLeafWord(image, p, r.mediaCaps);
-      PutLeafWord(image, p, r.nwayAdv);
-      PutLeafWord(image, p, r.fdxMap);
-      PutLeafWord(image, p, r.ttmMap);
-      PutLeafByte(image, p, r.miiInterrupt);
+      EncodePhyRecord(image, p, record ? *record : PhyInfo{}, SeqElement::kWord,
+                      /*interrupt=*/true);
       continue;
     }
     const std::uint8_t ext = block.GetEXTbit() ? kExtBit : 0;
     PutLeafByte(image, p, static_cast<std::uint8_t>(block.GetMediaCode() | ext));
-    if (ext) {
-      const ExtData* data = block.GetEXTData();
-      for (std::uint8_t byte : data ? *data : ExtData{}) PutLeafByte(image, p, byte);
-    }
+    if (ext) EncodeExtData(image, p, block.GetEXTData());
     PutLeafWord(image, p, block.GetGPPC());
     PutLeafWord(image, p, block.GetGPPD());
     if (type == kTypeSym) PutLeafWord(image, p, block.GetCommand());
