@@ -24,3 +24,13 @@ inline constexpr tv::HelpCtx hcReadDevice = 1006;
 inline constexpr tv::HelpCtx hcCreateTemplate = 1007;
 inline constexpr tv::HelpCtx hcByteMap = 1008;
 inline constexpr tv::HelpCtx hcWrite = 1009;
+
+// The pages of the byte map.
+inline constexpr tv::Command cmNextPage = 1002;
+inline constexpr tv::Command cmPrevPage = 1003;
+
+// The header and template windows.
+inline constexpr tv::Command cmIDBlock = 249;
+inline constexpr tv::Command cmMagicBlock = 250;
+inline constexpr tv::Command cmAddDevice = 1009;
+inline constexpr tv::Command cmDeleteDevice = 1010;

@@ -64,6 +64,10 @@ void EditorUi::InformationIn(const BoxBounds& b, std::string_view text) {
                  tv::mfInformation | tv::mfOKButton);
 }
 
+void EditorUi::OpenInfoWin(Device&) {
+  Information("The adapter window is not available in this version.");
+}
+
 void EditorUi::ExitProgram(int status) { std::exit(status); }
 
 namespace {

@@ -22,6 +22,8 @@ class EditorUi final : public ModelUi {
   Answer AskInformation(std::string_view text) override;
   bool TuplesInSrom() override;
   void InformationIn(const BoxBounds& bounds, std::string_view text) override;
+  // The adapter window is not part of this version: says so.
+  void OpenInfoWin(Device&) override;
   [[noreturn]] void ExitProgram(int status) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "editor_flags.h"
+#include "file_commands.h"
 #include "strfmt.h"
 #include "switch.h"
 #include "tv/menu.h"
@@ -132,6 +133,7 @@ void ROMApp::handleEvent(tv::Event& event) {
       ChooseSROM();
       break;
     case cmLoad:
+      KeepFlagsBeforeLoad();  // put back when the load does not complete
       MinFormat = 1;
       if (engineer) EditFlag() = 1;
       IDSupported = 1;

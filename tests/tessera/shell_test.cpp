@@ -120,20 +120,20 @@ TEST_F(Shell, CommandsPrepareTheFlags) {
   engineer = 1;
   EditFlag() = 0;
   MinFormat = 4;
-  MagicDevices = 3;
-  // Load, then the "not available" box, then quit.
-  screen.post(tv::Event::command(cmLoad));
+  EnableModem = 1;
+  // Create Template puts its window on the desktop; the menu stays usable.
+  screen.post(tv::Event::command(cmCreateTemplate));
   screen.snapshot();
-  screen.key(tv::kbEnter);
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
   EXPECT_EQ(EditFlag(), 1);
   EXPECT_EQ(MinFormat, 1);
-  EXPECT_EQ(MagicDevices, 0);
+  EXPECT_EQ(EnableModem, 0);
+  EXPECT_EQ(DataMode, 2);
   ASSERT_EQ(screen.snapshots().size(), 1u);
   bool shown = false;
   for (const std::string& l : screen.snapshots()[0].lines)
-    shown |= l.find("Load is not available") != std::string::npos;
+    shown |= l.find("Adapters sharing SROM") != std::string::npos;
   EXPECT_TRUE(shown);
 }
 
@@ -172,7 +172,8 @@ TEST_F(Shell, WriteAsksToUpgradeTheFormat) {
     for (const std::string& l : shots[1].lines) second += l + "\n";
     EXPECT_NE(first.find("Warning"), std::string::npos) << first;
     EXPECT_NE(first.find("Proceed?"), std::string::npos) << first;
-    EXPECT_EQ(second.find("Write is not available") != std::string::npos, c.runs) << second;
+    // Yes goes on to the write, which finds no board chosen.
+    EXPECT_EQ(second.find("No adapters defined") != std::string::npos, c.runs) << second;
   }
 }
 

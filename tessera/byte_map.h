@@ -1,0 +1,33 @@
+// The byte map: the SROM image that the current data would produce, four
+// bytes to a row in hexadecimal, 64 bytes to a page. A 1K image has two
+// pages (bytes 0-63 and 64-127); a 4K image has a third, the Magic Packet
+// block at 480-511. The tuples area of a 4K image (128-479), which a
+// rebuilt image leaves empty, is not shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tv/dialog.h"
+
+class TByteMap : public tv::Dialog {
+ public:
+  TByteMap();
+
+  // Fills the rows of the page shown and notes whether it is the last one.
+  void UpDateLines();
+  void draw(tv::Canvas& canvas) override;
+  void handleEvent(tv::Event& event) override;
+
+  std::uint16_t page() const { return page_; }
+
+ private:
+  // The number of rows of the page shown and the image byte of its first row.
+  int Rows() const;
+  int FirstByte() const;
+
+  std::uint16_t page_ = 0;
+  std::uint16_t lastPage_ = 0;
+  std::array<std::string, 16> lines_;
+};

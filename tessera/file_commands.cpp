@@ -1,0 +1,341 @@
+// Load, Save Data, Save SROM and Write, and the file dialog they share.
+//
+// Load reads the image file and its topology file, decodes the image
+// against the controllers that the topology file names, and only then
+// replaces the current data: a load that fails anywhere leaves the data on
+// the screen as it was, its flags included. Save Data rebuilds the image
+// from the data; Save SROM copies what the board's SROM holds (the first
+// 128 bytes, and the Magic Packet block at 480 of a 4K part). Write rebuilds
+// the image and programs bytes 0-127 and, for a 4K part with a Magic Packet
+// block, bytes 480-511: the tuples area of a 4K part (128-479) is never
+// written.
+#include "file_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "crc.h"
+#include "header_window.h"
+#include "image_file.h"
+#include "model_ui.h"
+#include "rom_app.h"
+#include "srom.h"
+#include "srom_chooser.h"
+#include "strfmt.h"
+#include "switch.h"
+#include "template_files.h"
+#include "tv/file_dialog.h"
+#include "ui.h"
+
+DeviceList LoadedList;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file) std::fclose(file);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The history list of the file dialog.
+constexpr std::uint8_t kFileHistory = 100;
+// The part of a 4K SROM that holds the Magic Packet block.
+constexpr std::size_t kMagicBlockBytes = 32;
+// The bytes every SROM holds: the ID block, the header, the controller
+// table and the leaves, with the ROM CRC (and the 1K Magic Packet block).
+constexpr std::size_t kSmallImageBytes = 128;
+
+// The file chosen last in the file dialog.
+std::string FileName;
+
+// The copy of the flags kept by the shell before it prepared them for Load.
+std::optional<EditorFlagCopy> FlagsBeforeLoad;
+
+// Puts the flags back when the command ends early.
+class FlagRestore {
+ public:
+  explicit FlagRestore(const EditorFlagCopy& copy) : copy_(copy) {}
+  ~FlagRestore() {
+    if (!kept_) copy_.Restore();
+  }
+  FlagRestore(const FlagRestore&) = delete;
+  FlagRestore& operator=(const FlagRestore&) = delete;
+  // The command completed: the flags it set stay.
+  void Keep() { kept_ = true; }
+
+ private:
+  EditorFlagCopy copy_;
+  bool kept_ = false;
+};
+
+// The bytes of the image by the current SROM size.
+std::size_t ImageBytes() {
+  return BigSROM ? kImageBufferSize : kSmallImageBytes;
+}
+
+bool CanOpenForReading(const std::string& name) {
+  FilePtr file(std::fopen(name.c_str(), "r"));
+  return file != nullptr;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The position of the first "." of the file name (after the last "/"), so
+// that a dot in a directory name is not taken for the suffix.
+std::size_t SuffixStart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return path.find('.', slash == std::string::npos ? 0 : slash + 1);
+}
+
+struct SaveNames {
+  std::string image;
+  std::string topology;
+};
+
+// Asks for the name to save under until it has a suffix other than ".top",
+// then asks before either file is overwritten. Nothing when the user
+// cancels or refuses.
+std::optional<SaveNames> ChooseSaveName(ROMApp& app) {
+  for (;;) {
+    const std::optional<std::string> name = app.ChooseFile("File to save data", tv::fdOKButton);
+    if (!name) return std::nullopt;
+    const std::size_t dot = SuffixStart(*name);
+    if (dot == std::string::npos) continue;  // no topology name can be formed: ask again
+    if (EqualsIgnoringCase(std::string_view(*name).substr(dot), ".top")) {
+      Error("The suffix '.top' is illegal.");
+      continue;
+    }
+    FileName = *name;
+    break;
+  }
+  if (CanOpenForReading(FileName) && !Prompt("File exists. Overwrite ?")) return std::nullopt;
+  const std::optional<std::string> topology = TopologyName(FileName);
+  if (!topology) return std::nullopt;  // not reached: the name has its dot
+  if (CanOpenForReading(*topology) &&
+      !Prompt("A matching topology file already exists. Overwrite ?"))
+    return std::nullopt;
+  return SaveNames{FileName, *topology};
+}
+
+// Writes the image file ("%02x" per byte) and the topology file ("%04x"
+// per controller). A failure ends the save; a file already written stays.
+void WriteDataFiles(const SaveNames& names, std::span<const std::uint8_t> image,
+                    const DeviceList& devices) {
+  FilePtr file(std::fopen(names.image.c_str(), "w"));
+  if (!file) {
+    Warning("Unable to open file for writing");
+    return;
+  }
+  if (!WriteImageText(file.get(), image) || std::fclose(file.release()) != 0) {
+    Error("Error writing to file");
+    return;
+  }
+  FilePtr topology(std::fopen(names.topology.c_str(), "w"));
+  if (!topology) {
+    Warning("Unable to open topology file for writing");
+    return;
+  }
+  for (const std::unique_ptr<Device>& device : devices) {
+    if (std::fprintf(topology.get(), "%04x\n", device->code) != 5) {
+      Error("Error writing to file");
+      return;
+    }
+  }
+  // A full disk shows only when the buffered lines reach the file.
+  if (std::fflush(topology.get()) != 0 || std::ferror(topology.get()) ||
+      std::fclose(topology.release()) != 0) {
+    Error("Error writing to file");
+  }
+}
+
+// The data came from a board that is still the chosen one: there is a
+// controller to reach the SROM through, and a controller list to describe
+// it (a Read Device that failed after the SROM was chosen leaves none).
+bool BoardDataPresent() {
+  return ChosenDev != nullptr && CurrInfo.devices != nullptr && !CurrInfo.devices->empty();
+}
+
+}  // namespace
+
+EditorFlagCopy EditorFlagCopy::Take() {
+  return {EnableIDBlock,  ValidIDData,     CISSupp,        CISDatValid,    SROMTuples,
+          EnableModem,    EnableMagicMode, ValidMagicData, ValidMagicPswd, CanAddMagicBlock,
+          CardBusDevices, DualFuncDevices, MagicDevices,   ChangeTuples,   IDSupported,
+          ChkSumStat,     BigSROM,         MinFormat,      EditFlag(),     DataMode};
+}
+
+void EditorFlagCopy::Restore() const {
+  EnableIDBlock = enableIDBlock;
+  ValidIDData = validIDData;
+  CISSupp = cisSupp;
+  CISDatValid = cisDatValid;
+  SROMTuples = sromTuples;
+  EnableModem = enableModem;
+  EnableMagicMode = enableMagicMode;
+  ValidMagicData = validMagicData;
+  ValidMagicPswd = validMagicPswd;
+  CanAddMagicBlock = canAddMagicBlock;
+  CardBusDevices = cardBusDevices;
+  DualFuncDevices = dualFuncDevices;
+  MagicDevices = magicDevices;
+  ChangeTuples = changeTuples;
+  IDSupported = idSupported;
+  ChkSumStat = chkSumStat;
+  BigSROM = bigSROM;
+  MinFormat = minFormat;
+  EditFlag() = editFlag;
+  DataMode = dataMode;
+}
+
+void KeepFlagsBeforeLoad() {
+  FlagsBeforeLoad = EditorFlagCopy::Take();
+}
+
+std::optional<std::string> ROMApp::ChooseFile(const std::string& title, std::uint16_t button) {
+  std::unique_ptr<tv::FileDialog> dialog =
+      makeView<tv::FileDialog>("*.*", title, "~N~ame", button, kFileHistory);
+  if (!dialog) return std::nullopt;
+  const tv::Command result = execView(*dialog);
+  if (result != tv::cmOK && result != tv::cmFileOpen) return std::nullopt;
+  return dialog->getFileName();
+}
+
+void ROMApp::SaveData() {
+  if (EnableIDBlock && !ValidIDData) {
+    Error("You must first enter the ID block data");
+    return;
+  }
+  if (CISSupp && !SROMTuples && !CISDatValid) {
+    Error("You must first enter Cardbus data");
+    return;
+  }
+  static SromImage saveBuffer;
+  saveBuffer.fill(0);
+  const std::optional<SaveNames> names = ChooseSaveName(*this);
+  if (!names) return;
+  // A template carries no address: the production programmer gives every
+  // board its own.
+  if (DataMode != 1) CurrInfo.ieeeAddress.fill(0);
+  if (!WriteROMForm(CurrInfo, saveBuffer)) return;
+  WriteDataFiles(*names, std::span(saveBuffer).first(ImageBytes()), *CurrInfo.devices);
+}
+
+void ROMApp::SaveROM() {
+  static SromImage copyBuffer;
+  copyBuffer.fill(0);
+  if (!BoardDataPresent()) {
+    Error("No adapters defined");
+    return;
+  }
+  const std::optional<SaveNames> names = ChooseSaveName(*this);
+  if (!names) return;
+  // Through the controller selected last: the chosen board's.
+  std::uint16_t address = 0;
+  if (!ReadSROM(address, kSmallImageBytes, copyBuffer)) return;
+  if (BigSROM && EnableMagicMode) {
+    address = kBigMagicBlock;
+    if (!ReadSROM(address, kMagicBlockBytes, std::span(copyBuffer).subspan(kBigMagicBlock))) return;
+  }
+  WriteDataFiles(*names, std::span(copyBuffer).first(ImageBytes()), *CurrInfo.devices);
+}
+
+void ROMApp::Load() {
+  FlagRestore flags(FlagsBeforeLoad.value_or(EditorFlagCopy::Take()));
+  FlagsBeforeLoad.reset();
+
+  static SromImage loadBuffer;
+  EnableMagicMode = 0;
+  loadBuffer.fill(0);
+  RomStr loaded;
+  InitROMInfo(loaded);
+
+  const std::optional<std::string> name = ChooseFile("File to load", tv::fdOpenButton);
+  if (!name) return;
+  FileName = *name;
+  if (!ReadImageFile(FileName, loadBuffer)) return;
+
+  const std::optional<std::string> topology = TopologyName(FileName);
+  if (!topology) {
+    Warning("Unable to open topology file");
+    return;
+  }
+  DeviceList devices;
+  if (!ReadTopologyFile(*topology, "r+", devices)) return;
+  DataMode = 0;
+  loaded.devices = &devices;
+  if (!GetROMForm(loadBuffer, loaded)) {
+    Error("File not loaded. Illegal format");
+    return;
+  }
+
+  // The file is good: it replaces the current data.
+  if (CurrInfo.devices && !CurrInfo.devices->empty()) ClearDevList();
+  // The controllers of the file loaded before stay until the header window
+  // that may still show them has been replaced.
+  const DeviceList previous = std::move(LoadedList);
+  LoadedList = std::move(devices);
+  CurrAdap = nullptr;
+  InitROMInfo(CurrInfo);
+  CurrInfo = loaded;
+  CurrInfo.devices = &LoadedList;
+  flags.Keep();
+
+  // A loaded template can be saved and shown, but neither written nor
+  // copied from a board.
+  disableCommands(deviceCommands);
+  SROMContents.fill(0);
+  std::copy_n(loadBuffer.begin(), ImageBytes(), SROMContents.begin());
+  ROMHeader();
+}
+
+void ROMApp::WriteROM() {
+  if (!BoardDataPresent()) {
+    Error("No adapters defined");
+    return;
+  }
+  if (EnableIDBlock && !ValidIDData) {
+    Error("ID block data must be entered");
+    return;
+  }
+  if (ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?")) return;
+  // The header window's data record is CurrInfo; only the controller list
+  // is bound to a control.
+  if (frmHeaderData) frmHeaderData->GetInfo(CurrInfo);
+  static SromImage writeBuffer;
+  if (!WriteROMForm(CurrInfo, writeBuffer)) return;
+  const int builtForBigSrom = BigSROM;
+  // Selecting the controller again detects the SROM size anew.
+  if (!InitOurDevice(ChosenDev->handle)) {
+    Error("Error initializing device");
+    return;
+  }
+  // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
+  // an image laid out for the other size would leave the part with a block
+  // that no reader finds (and, on a 4K part, an empty block at 480).
+  if (EnableMagicMode && builtForBigSrom != BigSROM) {
+    Error(
+        StrPrintf("The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not "
+                  "written.",
+                  builtForBigSrom ? 4 : 1, BigSROM ? 4 : 1));
+    return;
+  }
+  std::uint16_t address = 0;
+  if (!WriteSROM(address, kSmallImageBytes, writeBuffer)) return;
+  if (EnableMagicMode && BigSROM) {
+    address = kBigMagicBlock;
+    if (!WriteSROM(address, kMagicBlockBytes, std::span(writeBuffer).subspan(kBigMagicBlock)))
+      return;
+  }
+  Information("Data written OK");
+}
