@@ -164,6 +164,34 @@ TEST(Srominfo, SaysWhichAnswersItGave) {
   EXPECT_EQ(Bytes(ReadFile(dir / "again.txt")), Bytes(ReadFile(dir / "df.txt")));
 }
 
+TEST(Srominfo, APhyIsShownWithTheMediaTheEditorListsForIt) {
+  // A QS6900 leaf: one TP medium and a PHY with 100BaseTx FDX and HDX and
+  // 10BaseT HDX, a GPR word and an interrupt byte.
+  std::vector<std::uint8_t> bytes = ValidImage({0}, {0, 0, 0xF8, 1, 2, 3});
+  SromImage image{};
+  std::copy(bytes.begin(), bytes.end(), image.begin());
+  const std::vector<std::uint8_t> leaf = {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x05,
+                                          0x00, 0x8F, 0x03, 0x00, 0x01, 0x34, 0x12, 0x00, 0x00,
+                                          0x68, 0xA0, 0x01, 0x00, 0x40, 0x00, 0x08, 0x5A};
+  std::copy(leaf.begin(), leaf.end(), image.begin() + 30);
+  PutWord(image, 126, ROMCRC(std::span(image).first(126)));
+  TempDir dir;
+  WriteFile(dir / "phy.txt", ImageText(std::vector<std::uint8_t>(image.begin(), image.begin() + 128)));
+  WriteFile(dir / "phy.top", "2019\n");
+  const ProgramResult text = Srominfo({"phy.txt"}, dir.path());
+  ASSERT_EQ(text.exit_code, 0) << text.out;
+  for (const char* shown : {"PHY block 1", "mediaCaps          6800h", "gprSeq             [1234]",
+                            "miiInterrupt       5Ah", "\"MII 100BaseTx Full Duplex\"",
+                            "\"MII 100BaseTx\"", "\"MII TP (10BaseT)\""})
+    EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\n" << text.out;
+  const ProgramResult js = Srominfo({"--json", "phy.txt"}, dir.path());
+  const json phy = json::parse(js.out)["RomStr"]["devices"][0]["media"][1];
+  EXPECT_EQ(phy["isPhy"], 1);
+  ASSERT_EQ(phy["phyMedia"].size(), 3u);
+  EXPECT_EQ(phy["phyMedia"][0]["mediaCode"], 14);
+  EXPECT_EQ(phy["phyMedia"][2]["ttm"], 1);
+}
+
 TEST(Srominfo, UsageAndFileErrors) {
   struct Case {
     std::vector<std::string> args;
