@@ -15,23 +15,11 @@
 #include "editor_state.h"
 #include "rom_app.h"
 #include "support/script_model_ui.h"
+#include "support/editor_screen.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
 
 namespace {
-
-// The QS6700 board's SROM: subsystem 1011h/6700h, format 4, one controller,
-// address 02-00-5e-0f-00-01, a leaf with TP and AUI, the ROM CRC at 126.
-SromImage Qs6700Image() {
-  SromImage image{};
-  const std::uint8_t head[] = {0x11, 0x10, 0x00, 0x67, 0,    0,    0,    0,    0,    0,    0,
-                               0,    0,    0,    0,    0,    0x60, 0x00, 0x04, 0x01, 0x02, 0x00,
-                               0x5e, 0x0f, 0x00, 0x01, 0x00, 0x1e, 0x00, 0x00, 0x00, 0x08, 0x1f,
-                               0x02, 0x00, 0x08, 0x9e, 0x40, 0x02, 0x09, 0x10, 0x80};
-  std::copy(std::begin(head), std::end(head), image.begin());
-  PutWord(image, 126, ROMCRC(std::span(image).first(126)));
-  return image;
-}
 
 // The dialog is centred on the desktop (rows 1-23): its row r is screen row
 // r + 1, so byte row i (dialog row i + 1) is screen row i + 2.

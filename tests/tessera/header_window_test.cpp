@@ -14,6 +14,7 @@
 #include "editor_ui.h"
 #include "rom_app.h"
 #include "srom_chooser.h"
+#include "support/editor_screen.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
 
@@ -27,35 +28,6 @@ std::string Screen(const tv::Snapshot& shot) {
 
 bool Shows(const tv::Snapshot& shot, const std::string& text) {
   return Screen(shot).find(text) != std::string::npos;
-}
-
-// The text inside the innermost box of the screen (the rows between its
-// double-line sides), its lines joined and its blanks collapsed, so that a
-// message broken over several lines reads as one.
-std::string BoxText(const tv::Snapshot& shot) {
-  static const std::string side = "\u2551";
-  std::string joined;
-  for (const std::string& line : shot.lines) {
-    const std::size_t left = line.find(side);
-    const std::size_t right = line.rfind(side);
-    if (left == std::string::npos || right == left) continue;
-    joined += " " + line.substr(left + side.size(), right - left - side.size());
-  }
-  std::string text;
-  for (char c : joined) {
-    if (c == ' ' || c == '\n') {
-      if (!text.empty() && text.back() != ' ') text += ' ';
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
-// True when the box shows `message` (its line ends read as blanks).
-bool BoxShows(const tv::Snapshot& shot, std::string message) {
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  return BoxText(shot).find(message) != std::string::npos;
 }
 
 class TemplateWindow : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "rom_app.h"
 #include "srom_list.h"
 #include "support/sim_lab.h"
+#include "support/editor_screen.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
 
@@ -41,35 +42,6 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// The text inside the innermost box of the screen (the rows between its
-// double-line sides), its lines joined and its blanks collapsed, so that a
-// message broken over several lines reads as one.
-std::string BoxText(const tv::Snapshot& shot) {
-  static const std::string side = "\u2551";
-  std::string joined;
-  for (const std::string& line : shot.lines) {
-    const std::size_t left = line.find(side);
-    const std::size_t right = line.rfind(side);
-    if (left == std::string::npos || right == left) continue;
-    joined += " " + line.substr(left + side.size(), right - left - side.size());
-  }
-  std::string text;
-  for (char c : joined) {
-    if (c == ' ' || c == '\n') {
-      if (!text.empty() && text.back() != ' ') text += ' ';
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
-// True when the box shows `message` (its line ends read as blanks).
-bool BoxShows(const tv::Snapshot& shot, std::string message) {
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  return BoxText(shot).find(message) != std::string::npos;
 }
 
 class ReadDevice : public ::testing::Test {
