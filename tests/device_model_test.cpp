@@ -491,3 +491,66 @@ TEST_F(DeviceModel, SharedLeafNeedsTheSameDeviceBlocksAndPhyRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// An SIA and a SYM block of the same code are written differently: their
+// controllers need a leaf each.
+TEST_F(DeviceModel, SiaAndSymBlocksOfOneCodeDoNotShareALeaf) {
+  SromImage image{};
+  const std::uint8_t sia[] = {0x00, 0x08, 0x01, 0x86, 0x02, 0x03, 0x0F, 0x08, 0x00, 0x08};
+  const std::uint8_t sym[] = {0x00, 0x08, 0x01, 0x88, 0x04, 0x03, 0x0F, 0x08, 0x00, 0x08, 0x00, 0x00};
+  std::copy(std::begin(sia), std::end(sia), image.begin() + 30);
+  std::copy(std::begin(sym), std::end(sym), image.begin() + 50);
+  auto a = MakeDevice(0x2019, 0);
+  auto b = MakeDevice(0x2019, 0);
+  ASSERT_EQ(a->ParseInfoLeaf(image, 30), 1) << ui.Text();
+  ASSERT_EQ(b->ParseInfoLeaf(image, 50), 1) << ui.Text();
+  EXPECT_EQ(a->SameDevInfo(b.get()), 0);
+}
+
+// A device decoded again keeps nothing of its earlier leaf: a reset or GPR
+// block of the old leaf is not written with the new one.
+TEST_F(DeviceModel, ADecodedLeafBringsItsOwnDeviceBlocksOnly) {
+  struct Case {
+    std::uint16_t model;
+    std::vector<std::uint8_t> withBlocks, without;
+  };
+  const Case cases[] = {
+      {0x2019,
+       {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08, 0x86, 0x05, 0x02, 0x01, 0x08,
+        0x00, 0x00},
+       {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08}},
+      {0x4019,
+       {0x00, 0x08, 0x03, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08, 0x84, 0x05, 0x01, 0x01, 0x08,
+        0x85, 0x06, 0x09, 0x01, 0x34, 0x12},
+       {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08}},
+      {0x0009, {0x00, 0x08, 0x1F, 0x02, 0x00, 0x06, 0x00, 0x00, 0x84, 0x05, 0x01, 0x01, 0x08},
+       {0x00, 0x08, 0x1F, 0x01, 0x00, 0x06, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    auto device = MakeDevice(c.model, 0);
+    SromImage first{}, second{};
+    std::copy(c.withBlocks.begin(), c.withBlocks.end(), first.begin() + 30);
+    std::copy(c.without.begin(), c.without.end(), second.begin() + 30);
+    ASSERT_EQ(device->ParseInfoLeaf(first, 30), 1) << ui.Text();
+    device->ClearInfo();
+    ASSERT_EQ(device->ParseInfoLeaf(second, 30), 1) << ui.Text();
+    SromImage out{};
+    LeafPos end = 30;
+    ASSERT_EQ(device->WriteInfoLeaf(out, end), 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 30, out.begin() + end), c.without);
+    // The default data has none either.
+    ASSERT_EQ(device->ParseInfoLeaf(first, 30), 1);
+    device->ClearInfo();
+    device->SetDefault();
+    device->media.push_back(device->DefMedData(0));
+    end = 30;
+    out.fill(0);
+    ASSERT_EQ(device->WriteInfoLeaf(out, end), 1);
+    EXPECT_EQ(out[30 + (c.model == 0x0009 ? 3 : 2)], 1) << "one block, no device blocks";
+  }
+}
+
+}  // namespace

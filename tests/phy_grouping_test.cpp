@@ -446,3 +446,57 @@ INSTANTIATE_TEST_SUITE_P(PhyModels, PhyGrouping,
                          });
 
 }  // namespace
+
+namespace {
+
+using PhyWindow = ModelFixture;
+
+// The adapter window's way with the PHY lists: on OK the work list, as the
+// dialogs left it, becomes the PHY list. The PHY blocks come back from it,
+// by number: a PHY the dialogs dropped gives its sequences to nobody, and a
+// PHY block the dialogs made (and handed to the device) is the one reused.
+TEST_F(PhyWindow, CollectingTakesThePhyBlocksOfThePhyList) {
+  // Two PHYs: 10BaseT HDX with reset word 1111h, 100BaseTx HDX with 2222h.
+  const std::uint8_t leaf[] = {0x00, 0x08, 0x02,
+                               0x8F, 0x03, 0x00, 0x00, 0x01, 0x11, 0x11, 0x00, 0x08, 0x20, 0x00,
+                               0x00, 0x00, 0x00, 0x08, 0x00,
+                               0x8F, 0x03, 0x01, 0x00, 0x01, 0x22, 0x22, 0x00, 0x20, 0x80, 0x00,
+                               0x00, 0x00, 0x00, 0x00, 0x00};
+  SromImage image{};
+  std::copy(std::begin(leaf), std::end(leaf), image.begin() + 30);
+  auto device = MakeDevice(0x2019, 0);
+  ASSERT_EQ(device->ParseInfoLeaf(image, 30), 1) << ui.Text();
+  ASSERT_EQ(device->ParsePhyBlocks(), 1);
+  ASSERT_EQ(device->phyList->size(), 2u);
+  // The dialogs drop PHY 0 and its medium (code 9), and the user confirms.
+  device->phyWorkList->erase(device->phyWorkList->begin());
+  device->phyList = device->phyWorkList;
+  std::erase_if(device->media, [](const auto& m) { return m->GetMediaCode() == 9; });
+  int first = -1;
+  ASSERT_EQ(device->CollectPhyBlocks(&first), 1);
+  device->DropPhyLists();
+  ASSERT_EQ(device->media.size(), 1u);
+  const PhyInfo* kept = device->media[0]->GetPhyInfo();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->resetSeq, std::vector<std::uint16_t>{0x2222});
+  EXPECT_EQ(kept->phyNum, 0);
+
+  // A PHY block a dialog made keeps what was entered in it.
+  ASSERT_EQ(device->ParsePhyBlocks(), 1);
+  std::unique_ptr<MediaBlock> made = device->DefMedData(13);  // any block of the model
+  made->MakeIsAPhy(1);
+  PhyInfo record;
+  record.phyNum = 0;
+  record.gprSeq = {0x4321};
+  made->SetPhyInfo(record);
+  MediaBlock* adopted = device->AdoptPhyBlock(std::move(made));
+  *device->phyWorkList = {adopted};
+  device->phyList = device->phyWorkList;
+  ASSERT_EQ(device->CollectPhyBlocks(&first), 1);
+  device->DropPhyLists();
+  ASSERT_EQ(device->media.size(), 1u);
+  EXPECT_EQ(device->media[0].get(), adopted);
+  EXPECT_EQ(device->media[0]->GetPhyInfo()->gprSeq, std::vector<std::uint16_t>{0x4321});
+}
+
+}  // namespace

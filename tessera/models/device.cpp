@@ -132,6 +132,12 @@ std::unique_ptr<MediaBlock> Device::DefMedData(std::uint8_t mediaCode) const {
   return NewBlock(chosen);
 }
 
+MediaBlock* Device::AdoptPhyBlock(std::unique_ptr<MediaBlock> block) {
+  MediaBlock* raw = block.get();
+  if (block) phyStore_.push_back(std::move(block));
+  return raw;
+}
+
 void Device::DropPhyLists() {
   phyList.reset();
   phyWorkList.reset();

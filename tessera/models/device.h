@@ -90,6 +90,9 @@ class Device {
   // Drops phyList and phyWorkList and destroys the PHY blocks that neither
   // the media list nor anything else holds any more.
   void DropPhyLists();
+  // Takes a PHY block that a dialog made for the PHY lists: the device owns
+  // it from now on (the lists only refer to blocks). Returns the block.
+  MediaBlock* AdoptPhyBlock(std::unique_ptr<MediaBlock> block);
   // Destroys every block of the media list; phyList and phyWorkList keep
   // only the blocks that live on.
   void ClearMedia();

@@ -208,7 +208,10 @@ int ModelMediaBlock::SameBlock(MediaBlock* otherBlock) {
     if (phyInfo_.has_value() != other->phyInfo_.has_value()) return 0;
     return !phyInfo_ || SamePhyRecord(*phyInfo_, *other->phyInfo_);
   }
-  if (mediaCode_ != other->mediaCode_ || extended_ != other->extended_ || mii_ != other->mii_)
+  // The block type decides how a medium is written (SIA or SYM), so it
+  // must agree as well for one leaf to serve both.
+  if (mediaCode_ != other->mediaCode_ || extended_ != other->extended_ || mii_ != other->mii_ ||
+      blockType_ != other->blockType_)
     return 0;
   if (extended_ && mii_) return miiInfo_ == other->miiInfo_;
   return SameMediumFields(*other);

@@ -24,6 +24,11 @@ void MiiDevice::SetResetSeq(const SeqWords& in, std::uint8_t enable) {
   resetBlock->words = resetSeq;
 }
 
+void MiiDevice::ClearDeviceBlocks() {
+  SetResetSeq(NULL_ARRAY, 0);
+  SetResetSeqLen(0);
+}
+
 bool SameSeqBlock(const std::optional<SeqBlock>& a, const std::optional<SeqBlock>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;

@@ -30,6 +30,9 @@ class MiiDevice : public Device {
   void SetResetSeq(const SeqWords& in, std::uint8_t enable) override;
 
   int OpenPhyWin(MediaBlock* block) override;
+  // No reset (and GPR) block: how a leaf without one decodes, and the
+  // default data.
+  virtual void ClearDeviceBlocks();
   int ParsePhyBlocks() override;
   int CollectPhyBlocks(int* firstPhy) override;
 

@@ -163,14 +163,23 @@ int MiiDevice::CollectPhyBlocks(int* firstPhy) {
     }
   }
 
-  // PHY block k: the old one of that number when there is one, else a new one.
+  // PHY block k: the old one of that number in phyList when there is one,
+  // else a new one.
   MediaList newPhys;
   for (std::size_t k = 0; k < count; ++k) {
     std::unique_ptr<MediaBlock> block;
-    auto old = std::find_if(phyStore_.begin(), phyStore_.end(), [k](const auto& phy) {
-      const PhyInfo* record = phy->GetPhyInfo();
-      return record && record->phyNum == k;
-    });
+    MediaBlock* wanted = nullptr;
+    if (phyList) {
+      for (MediaBlock* phy : *phyList) {
+        const PhyInfo* record = phy->GetPhyInfo();
+        if (record && record->phyNum == k) {
+          wanted = phy;
+          break;
+        }
+      }
+    }
+    auto old = std::find_if(phyStore_.begin(), phyStore_.end(),
+                            [wanted](const auto& phy) { return wanted && phy.get() == wanted; });
     if (old != phyStore_.end()) {
       block = std::move(*old);
       phyStore_.erase(old);

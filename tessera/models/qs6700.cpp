@@ -106,12 +106,15 @@ std::unique_ptr<ModelMediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const 
 
 void QS6700::SetDefault() {
   connType = 0x0800;
+  ClearDeviceBlocks();
   DropPhyLists();
   ClearMedia();
   leafExtra.assign(1, kDefaultGpControl);
 }
 
 int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
+  // The reset block comes from this leaf only.
+  ClearDeviceBlocks();
   LeafPos p = offset;
   if (!DecodeConnType(image, p)) return 0;
   const std::uint8_t gpControl = LeafByte(image, p++);

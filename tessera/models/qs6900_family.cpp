@@ -166,12 +166,16 @@ ExtendedLeafDevice::ExtendedLeafDevice(std::uint16_t code, const CodeList* connT
 
 void ExtendedLeafDevice::SetDefault() {
   connType = 0x0800;
+  ClearDeviceBlocks();
   DropPhyLists();
   ClearMedia();
 }
 
 int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   RaiseMinFormat(4);
+  // The device blocks come from this leaf only (a device decoded before
+  // keeps nothing of its old leaf).
+  ClearDeviceBlocks();
   LeafPos p = offset;
   if (!DecodeConnType(image, p)) return 0;
   if (!CheckOffset(p)) return 0;
@@ -300,6 +304,13 @@ std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name
 }
 std::unique_ptr<ModelMediaBlock> QS6950::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6950MediaBlock>(code);
+}
+
+void QS6950::ClearDeviceBlocks() {
+  ExtendedLeafDevice::ClearDeviceBlocks();
+  SetGPRSeq(NULL_ARRAY, 0);
+  SetGPRSeqLen(0);
+  SetGPRMask(0x0F);
 }
 
 bool QS6950::SameDeviceBlocks(Device& other) {

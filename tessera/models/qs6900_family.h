@@ -93,6 +93,7 @@ class QS6950 : public ExtendedLeafDevice {
   std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int,
                                     int) const override;
 
+  void ClearDeviceBlocks() override;
   std::uint8_t GetGPRSeqLen() override { return gprSeqLen; }
   void SetGPRSeqLen(std::uint8_t length) override;
   void GetGPRSeq(SeqWords& out) override { out = gprSeq; }
