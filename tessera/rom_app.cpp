@@ -125,13 +125,19 @@ void ROMApp::handleEvent(tv::Event& event) {
   if (event.what != tv::evCommand) return;
   const tv::Command command = event.message.command;
   switch (command) {
-    case cmReadDevice:
+    case cmReadDevice: {
+      // Cancel in the chooser, or a failed discovery, changes nothing: the
+      // data shown keeps the flags it was shown with.
+      const EditorFlagCopy before = EditorFlagCopy::Take();
       MinFormat = 1;
       if (engineer) EditFlag() = 1;
       EnableModem = 0;
       ChangeTuples = 1;
+      sromChosen = false;
       ChooseSROM();
+      if (!sromChosen) before.Restore();
       break;
+    }
     case cmLoad:
       KeepFlagsBeforeLoad();  // put back when the load does not complete
       MinFormat = 1;

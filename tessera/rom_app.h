@@ -41,6 +41,10 @@ class ROMApp : public tv::Application {
   // Shows the start-up banner.
   void Banner();
 
+  // Set by Read Device once an SROM has been chosen: a Read Device that ends
+  // before (Cancel, a failed discovery) leaves the data as it was.
+  bool sromChosen = false;
+
   // The command sets.
   tv::CommandSet dataCommands;    // Save Data, Byte map: there is data
   tv::CommandSet deviceCommands;  // Save SROM, Write: the data came from a board

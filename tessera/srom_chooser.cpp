@@ -145,6 +145,7 @@ void ROMApp::ChooseSROM() {
   if (execView(*chooser) != cmChoose) return;
   chooser.reset();
   if (!ChosenSROM) return;
+  sromChosen = true;
   DataMode = 1;
 
   DeviceList& chosen = *ChosenSROM;
@@ -167,6 +168,9 @@ void ROMApp::ChooseSROM() {
       return;
     }
     Warning("Setting adapter info to default.");
+    // The board keeps its IEEE address: its bytes passed the CRC check even
+    // where the decoding stopped before it reached them.
+    std::copy_n(ReadBuffer.begin() + 20, CurrInfo.ieeeAddress.size(), CurrInfo.ieeeAddress.begin());
     CurrInfo.formatVersion = 4;
     CurrInfo.controllerCount = static_cast<std::uint8_t>(chosen.size());
     for (const std::unique_ptr<Device>& device : chosen) device->SetDefault();

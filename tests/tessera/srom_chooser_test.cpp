@@ -301,6 +301,42 @@ TEST_F(ReadDevice, CancelLeavesEverythingAsItWas) {
     EXPECT_TRUE(app.commandEnabled(c)) << c;
 }
 
+// The flags of the data shown (here: a modem, format 4 needed, read-only
+// after a refused upgrade) survive a Read Device that is cancelled or whose
+// discovery fails.
+TEST_F(ReadDevice, ACancelledOrFailedReadKeepsTheFlagsOfTheDataShown) {
+  for (const bool discoveryFails : {false, true}) {
+    SCOPED_TRACE(discoveryFails);
+    SimLab machine;
+    if (!discoveryFails) {
+      machine.AddController({.bus = 0, .device = 11, .device_id = "0009", .revision = "12",
+                             .srom = "a"});
+      machine.AddSrom({.name = "a", .image = LabImage("qs6700.srom")});
+    }
+    const std::string path = machine.Write();
+    setenv("SROM_MACHINE", path.c_str(), 1);
+    std::unique_ptr<Platform> before = InstallPlatform(SimMachine::Load(path));
+    if (!previous_) previous_ = std::move(before);
+    SROMList.clear();
+    tv::HeadlessScreen screen;
+    EditorUi ui;
+    ROMApp app(screen);
+    engineer = 1;
+    EditFlag() = 0;
+    EnableModem = 1;
+    MinFormat = 4;
+    ChangeTuples = 0;
+    screen.post(tv::Event::command(cmReadDevice));
+    screen.key(tv::kbEsc);  // the chooser, or the discovery's error box
+    screen.post(tv::Event::command(tv::cmQuit));
+    app.run();
+    EXPECT_EQ(EnableModem, 1);
+    EXPECT_EQ(MinFormat, 4);
+    EXPECT_EQ(ChangeTuples, 0);
+    EXPECT_EQ(EditFlag(), 0);
+  }
+}
+
 // An SROM with a good CRC but format version 7: without the switch the
 // image cannot be taken (and may be saved as it is); with it the adapters
 // start from their defaults.
@@ -362,6 +398,8 @@ TEST_F(ReadDevice, UnknownFormatVersion) {
     EXPECT_EQ(app.commandEnabled(cmSaveSROM), c.headerShown);
     EXPECT_EQ(app.commandEnabled(cmSaveData), c.headerShown);
     if (c.headerShown) {
+      // The default data keeps the board's address.
+      EXPECT_EQ(CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x01}));
       EXPECT_EQ(CurrInfo.formatVersion, 4);
       EXPECT_EQ(CurrInfo.controllerCount, 1);
       EXPECT_EQ(CurrInfo.devices, &SROMList[0]);
