@@ -3,7 +3,7 @@
 # production job with burnline on a copy of the bundled simulated lab
 # (examples/lab): the SROM map, every board programmed from its template with
 # the next addresses from addr.log, a dump, and the map, log.txt and addr.log
-# afterwards. The copy lives in demo/ and is made anew each time, because a
+# afterwards, and one SROM decoded by srominfo. The copy lives in demo/ and is made anew each time, because a
 # simulated SROM is saved back to its file on every write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +13,7 @@ burnline=$PWD/build/burnline/burnline
 rm -rf demo
 cp -r examples/lab demo
 cd demo
+repo=$(cd .. && pwd)
 export SROM_MACHINE=$PWD/machine.json
 
 step() { printf '\n== %s\n' "$*"; }
@@ -53,3 +54,10 @@ cat log.txt
 
 step "addr.log (the next free address)"
 cat addr.log
+
+# What the editor's decoding makes of a board: srominfo reads the two-port
+# QS6900's SROM (#3 in the editor's list too) as the editor would, field by
+# field, without writing to it.
+step "What the QS6900's SROM holds, decoded as the editor decodes it"
+printf '$ srominfo srom=3\n'
+"$repo/build/srominfo/srominfo" srom=3 | sed -n '1,40p'
