@@ -2,9 +2,10 @@
 # Sets up everything on a fresh Debian 12 machine, builds, and runs a
 # production job with burnline on a copy of the bundled simulated lab
 # (examples/lab): the SROM map, every board programmed from its template with
-# the next addresses from addr.log, a dump, and the map, log.txt and addr.log
-# afterwards, and one SROM decoded by srominfo. The copy lives in demo/ and is made anew each time, because a
-# simulated SROM is saved back to its file on every write.
+# the next addresses from addr.log, a dump, the map, log.txt and addr.log
+# afterwards, and one SROM decoded by srominfo. The copy lives in demo/ and
+# is made anew each time, because a simulated SROM is saved back to its file
+# on every write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build
