@@ -151,8 +151,19 @@ void DecodeCisPointer(SromImage& image, RomStr& info, bool edit, const Device* f
   }
 }
 
+// In a 1K image the Magic Packet block at 96 overlaps the plain layout's ROM
+// CRC at 126-127 (the block's CRC-8 byte and last byte), so an image whose
+// plain ROM CRC is right and whose bytes 96-125 are zero passes the block's
+// CRC-8 check by chance once in 256 images: such an image is in the plain
+// layout and carries no block, as the CRC checks of a read or a load find.
+bool NoMagicBlock(const SromImage& image) {
+  if (NullMagicBlock(image)) return true;
+  return !BigSROM &&
+         ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers);
+}
+
 void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
-  if (NullMagicBlock(image)) {
+  if (NoMagicBlock(image)) {
     EnableMagicMode = 0;
     if (edit && MagicDevices == 1) {
       if (CanAddMagicBlock)
@@ -168,9 +179,8 @@ void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
     if (edit) ValidMagicData = ValidMagicPswd = 0;
     return;
   }
-  const std::span<const std::uint8_t> small(image.data() + kSmallMagicBlock, kMagicBlockBytes);
-  const std::size_t at = CheckCRC8(small, kMagicBlockWords, kMagicBlockCrcIndex) ? kSmallMagicBlock
-                                                                                  : kBigMagicBlock;
+  // The block of a 1K image is at 96, of a 4K image at 480.
+  const std::size_t at = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
   info.magicBlock.fill(0);
   std::copy_n(image.begin() + at, kMagicFields, info.magicBlock.begin());
   EnableMagicMode = 1;

@@ -580,3 +580,31 @@ TEST_F(RomForm, EveryModelInEveryLayoutRebuildsToTheSameImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1K image in the plain layout whose ROM CRC happens to make the bytes at
+// 96-127 a valid Magic Packet block (once in 256 images with a zero tail)
+// carries no block: it rebuilds in the plain layout, to the same bytes.
+TEST_F(RomForm, APlainSmallImageIsNotTakenForTheMagicLayoutByChance) {
+  SromImage image{};
+  Header(image);
+  Put(image, 30, kQS6900Leaf);
+  bool found = false;
+  for (int serial = 0; serial < 0x10000 && !found; ++serial) {
+    image[24] = static_cast<std::uint8_t>(serial >> 8);
+    image[25] = static_cast<std::uint8_t>(serial & 0xFF);
+    PlainCrc(image);
+    found = CheckCRC8(std::span(image).subspan(96, 32), 16, 30) == 1;
+  }
+  ASSERT_TRUE(found);
+  Controllers({0x2019});
+  SromImage decoding = image;
+  ASSERT_EQ(GetROMForm(decoding, info), 1) << ui.Text();
+  EXPECT_EQ(EnableMagicMode, 0);
+  SromImage rebuilt{};
+  ASSERT_EQ(WriteROMForm(info, rebuilt), 1);
+  EXPECT_EQ(rebuilt, image);
+}
+
+}  // namespace
