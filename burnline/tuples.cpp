@@ -12,7 +12,9 @@
 
 #include "crc.h"
 #include "dev.h"
+#include "file_ptr.h"
 #include "flags.h"
+#include "image_file.h"
 #include "production.h"
 #include "run.h"
 #include "srom.h"
@@ -43,7 +45,6 @@ constexpr std::size_t kTuplesEnd = 504;
 constexpr std::size_t kFormatVersionByte = 18;
 constexpr std::uint8_t kMagicFormatVersion = 4;
 constexpr std::size_t kCisPointerLow = 4, kCisPointerHigh = 6;
-constexpr std::size_t kMagicBlockBytes = 2 * kMagicBlockWords;
 
 // No SROM holds more tuples than this; counting a file stops beyond it.
 constexpr std::size_t kMostPairsCounted = kBigSromBytes + 1;
@@ -55,18 +56,6 @@ std::uint16_t HighestStart() { return MagicFormat ? kMagicHighestStart : kHighes
 // drivers compute it: bytes below 40h wrap to offsets far above any SROM.
 std::uint16_t PointerOffset(std::uint8_t pointer_byte) {
   return static_cast<std::uint16_t>(pointer_byte * kPointerUnit - kPointerBias);
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-int HexDigit(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Takes the hexadecimal digits of a tuples file in pairs, high nibble first,
@@ -97,14 +86,14 @@ std::optional<std::size_t> TakePairs(std::FILE* file, std::span<std::uint8_t> ou
   return pairs;
 }
 
-File OpenTuples(const std::optional<std::string>& name) {
-  return File(name ? std::fopen(name->c_str(), "rb") : nullptr);
+FilePtr OpenTuples(const std::optional<std::string>& name) {
+  return FilePtr(name ? std::fopen(name->c_str(), "rb") : nullptr);
 }
 
 // The number of bytes a tuples file holds (stopping once it is clear that
 // they fit into no SROM); ends the program when the file cannot be read.
 std::uint16_t CountTuples(const std::optional<std::string>& name, const char* unable) {
-  File file = OpenTuples(name);
+  FilePtr file = OpenTuples(name);
   std::optional<std::size_t> pairs;
   if (file) pairs = TakePairs(file.get(), {}, kMostPairsCounted);
   if (!pairs) {
@@ -120,7 +109,7 @@ std::uint16_t CountTuples(const std::optional<std::string>& name, const char* un
 // (message written).
 std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::string>& name,
                                                     std::uint16_t length, const char* unable) {
-  File file = OpenTuples(name);
+  FilePtr file = OpenTuples(name);
   if (!file) {
     Error(unable);
     return std::nullopt;

@@ -18,6 +18,7 @@ inline constexpr std::size_t kMagicCrcCovers = 94;    // ROM CRC over 0-93, stor
 inline constexpr std::size_t kSmallMagicBlock = 96;   // Magic Packet block of a 1K image
 inline constexpr std::size_t kBigMagicBlock = 480;    // Magic Packet block of a 4K image
 inline constexpr std::size_t kMagicBlockWords = 16;
+inline constexpr std::size_t kMagicBlockBytes = 2 * kMagicBlockWords;
 inline constexpr std::size_t kMagicBlockCrcIndex = 30;
 
 extern const std::array<std::uint32_t, 256> CrcTable;

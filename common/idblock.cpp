@@ -11,7 +11,6 @@
 
 namespace {
 constexpr std::size_t kIdBlockWords = kIdBlockBytes / 2;
-constexpr std::size_t kMagicBlockBytes = 2 * kMagicBlockWords;
 }  // namespace
 
 std::uint8_t IDCRC(const SromImage& image) {

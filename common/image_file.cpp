@@ -10,24 +10,10 @@
 
 #include <memory>
 
+#include "file_ptr.h"
 #include "ui.h"
 
 namespace {
-
-// The value of a hexadecimal digit of either case, or -1. Works on the byte
-// value only, so no character of the file is ever given to the C library's
-// classification functions (which a negative char would send out of range).
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::string_view kTopologySuffix = ".top";
 
@@ -53,6 +39,13 @@ bool ImageTextReader::Feed(char c) {
   ++bytes_;
   high_nibble_ = -1;
   return !full();
+}
+
+int HexDigit(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 std::size_t ReadImageText(std::FILE* file, SromImage& image) {

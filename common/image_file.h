@@ -34,6 +34,11 @@ class ImageTextReader {
   int high_nibble_ = -1;
 };
 
+// The value of a hexadecimal digit of either case, or -1 (the character's
+// byte value only: no C library classification, which a negative char would
+// send out of range).
+int HexDigit(int c);
+
 // Reads an image from an open file by the reading rules into `image` (which
 // is cleared first); returns the number of bytes stored (0 to 512).
 std::size_t ReadImageText(std::FILE* file, SromImage& image);

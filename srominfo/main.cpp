@@ -14,8 +14,6 @@
 #include "device_list.h"
 #include "editor_state.h"
 #include "image_file.h"
-#include "machine_lock.h"
-#include "platform/platform.h"
 #include "report.h"
 #include "report_ui.h"
 #include "srom_list.h"
@@ -111,8 +109,7 @@ bool FromFile(const Options& options, DecodeReport& report, DeviceList& devices)
 
 bool FromMachine(int number, DecodeReport& report, DeviceList*& devices) {
   report.source = StrPrintf("SROM #%d", number);
-  static MachineLock lock;
-  if (!lock.Acquire() || !StartPlatform()) return false;
+  if (!StartMachine(/*wait=*/true)) return false;
   if (!InitSROMList()) return false;
   if (number < 1 || static_cast<std::size_t>(number) > SROMList.size()) {
     Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, SROMList.size()));

@@ -61,5 +61,13 @@ int GetROMForm(SromImage& image, RomStr& info);
 // Rebuilds `image` from `info`: 1, or 0 after a message.
 int WriteROMForm(RomStr& info, SromImage& image);
 void InitROMInfo(RomStr& info);
+
+// The two questions of the decoding that a new template asks too. The
+// modem question: Yes enables the modem function (bit 0 of image byte 14,
+// EnableModem); true for Yes. The "Tuples Location" question: the tuples'
+// address space (2, the SROM, or 7, the boot ROM) goes into image byte 4 and
+// cisLow, SROMTuples follows, ChangeTuples is cleared; true for the SROM.
+bool AskModem(SromImage& image);
+bool AskTuplesLocation(SromImage& image, RomStr& info);
 void ResetIDBlock(RomStr& info, SromImage& image);
 void ResetMagicBlock(RomStr& info, SromImage& image);

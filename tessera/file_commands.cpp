@@ -19,6 +19,7 @@
 #include <string>
 
 #include "crc.h"
+#include "file_ptr.h"
 #include "header_window.h"
 #include "image_file.h"
 #include "model_ui.h"
@@ -35,20 +36,8 @@ DeviceList LoadedList;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file) std::fclose(file);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // The history list of the file dialog.
 constexpr std::uint8_t kFileHistory = 100;
-// The part of a 4K SROM that holds the Magic Packet block.
-constexpr std::size_t kMagicBlockBytes = 32;
-// The bytes every SROM holds: the ID block, the header, the controller
-// table and the leaves, with the ROM CRC (and the 1K Magic Packet block).
-constexpr std::size_t kSmallImageBytes = 128;
 
 // The file chosen last in the file dialog.
 std::string FileName;
@@ -72,11 +61,6 @@ class FlagRestore {
   EditorFlagCopy copy_;
   bool kept_ = false;
 };
-
-// The bytes of the image by the current SROM size.
-std::size_t ImageBytes() {
-  return BigSROM ? kImageBufferSize : kSmallImageBytes;
-}
 
 bool CanOpenForReading(const std::string& name) {
   FilePtr file(std::fopen(name.c_str(), "r"));
@@ -228,7 +212,7 @@ void ROMApp::SaveData() {
   // board its own.
   if (DataMode != 1) CurrInfo.ieeeAddress.fill(0);
   if (!WriteROMForm(CurrInfo, saveBuffer)) return;
-  WriteDataFiles(*names, std::span(saveBuffer).first(ImageBytes()), *CurrInfo.devices);
+  WriteDataFiles(*names, std::span(saveBuffer).first(SromBytes()), *CurrInfo.devices);
 }
 
 void ROMApp::SaveROM() {
@@ -242,12 +226,12 @@ void ROMApp::SaveROM() {
   if (!names) return;
   // Through the controller selected last: the chosen board's.
   std::uint16_t address = 0;
-  if (!ReadSROM(address, kSmallImageBytes, copyBuffer)) return;
+  if (!ReadSROM(address, kSmallSromBytes, copyBuffer)) return;
   if (BigSROM && EnableMagicMode) {
     address = kBigMagicBlock;
     if (!ReadSROM(address, kMagicBlockBytes, std::span(copyBuffer).subspan(kBigMagicBlock))) return;
   }
-  WriteDataFiles(*names, std::span(copyBuffer).first(ImageBytes()), *CurrInfo.devices);
+  WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes()), *CurrInfo.devices);
 }
 
 void ROMApp::Load() {
@@ -295,7 +279,7 @@ void ROMApp::Load() {
   // copied from a board.
   disableCommands(deviceCommands);
   SROMContents.fill(0);
-  std::copy_n(loadBuffer.begin(), ImageBytes(), SROMContents.begin());
+  std::copy_n(loadBuffer.begin(), SromBytes(), SROMContents.begin());
   ROMHeader();
 }
 
@@ -331,7 +315,7 @@ void ROMApp::WriteROM() {
     return;
   }
   std::uint16_t address = 0;
-  if (!WriteSROM(address, kSmallImageBytes, writeBuffer)) return;
+  if (!WriteSROM(address, kSmallSromBytes, writeBuffer)) return;
   if (EnableMagicMode && BigSROM) {
     address = kBigMagicBlock;
     if (!WriteSROM(address, kMagicBlockBytes, std::span(writeBuffer).subspan(kBigMagicBlock)))

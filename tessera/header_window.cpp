@@ -29,7 +29,6 @@ namespace {
 constexpr const char* kIDBlockQuestion =
     "Will Sub-System Vendor ID and Sub-System ID be supported on this SROM ?";
 constexpr const char* kTuplesQuestion = "Would you like to have tuples ?";
-constexpr const char* kModemQuestion = "Would you like to enable Modem Functions? ";
 constexpr const char* kMagicQuestion = "Will Magic Mode be supported on this SROM ?";
 
 // Image bytes that the template questions use as state: the address space
@@ -158,27 +157,25 @@ void TemplateData::handleEvent(tv::Event& event) {
 }
 
 void TemplateData::AskTuplesLocation() {
-  if (CurrentModelUi().TuplesInSrom()) {
-    SROMTuples = 1;
-    BigSROM = 1;
-    SROMContents[kCisSpaceByte] |= 2;
-    CurrInfo.cisLow |= 2;
+  // Tuples in the SROM need a 4K part.
+  BigSROM = ::AskTuplesLocation(SROMContents, CurrInfo) ? 1 : 0;
+}
+
+void TemplateData::TuplesLocationOrNone() {
+  if (CISSupp) {
+    AskTuplesLocation();
   } else {
     SROMTuples = 0;
-    BigSROM = 0;
-    SROMContents[kCisSpaceByte] |= 7;
-    CurrInfo.cisLow |= 7;
+    SROMContents[kCisSpaceByte] = 0;
+    CurrInfo.cisLow = 0;
   }
-  ChangeTuples = 0;
 }
 
 void TemplateData::AskModem() {
-  EnableModem = Ask(kModemQuestion) == Answer::kYes;
-  if (!EnableModem) return;
+  if (!::AskModem(SROMContents)) return;
   CurrInfo.modemTuplesOffset = 0;
   CurrInfo.modemSubClass = CurrInfo.modemInterface = CurrInfo.modemSubSystemId = 0;
   CurrInfo.func1Options = 0;
-  SROMContents[kFunc1Byte] |= 1;
 }
 
 bool TemplateData::AskDeviceNumber(const DeviceList& devices, int& number) {
@@ -276,13 +273,7 @@ void TemplateData::AddDevice() {
       if (tuples == Answer::kCancel) return;
       CISSupp = tuples == Answer::kYes;
       CISDatValid = 0;
-      if (CISSupp) {
-        AskTuplesLocation();
-      } else {
-        SROMTuples = 0;
-        SROMContents[kCisSpaceByte] = 0;
-        CurrInfo.cisLow = 0;
-      }
+      TuplesLocationOrNone();
     }
     if (!EnableModem && DualFuncDevices == 1) AskModem();
     idBlock_->show();
@@ -351,13 +342,7 @@ void TemplateData::DeleteDevice() {
         CISSupp = tuples == Answer::kYes;
         CISDatValid = 0;
       }
-      if (CISSupp) {
-        AskTuplesLocation();
-      } else {
-        SROMTuples = 0;
-        SROMContents[kCisSpaceByte] = 0;
-        CurrInfo.cisLow = 0;
-      }
+      TuplesLocationOrNone();
       if (DualFuncDevices > 0) AskModem();
     } else {
       CISSupp = 0;

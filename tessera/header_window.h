@@ -80,6 +80,8 @@ class TemplateData : public THeaderData {
   bool AskDeviceNumber(const DeviceList& devices, int& number);
   // The tuples-location dialog and what its answer sets.
   static void AskTuplesLocation();
+  // With tuples: where they live; without: no CIS pointer.
+  static void TuplesLocationOrNone();
   // The modem question: its effect on a Yes.
   static void AskModem();
 };

@@ -38,7 +38,6 @@ constexpr std::size_t kIeeeAddress = 20;
 constexpr std::size_t kControllerTable = 26;  // 3 bytes per controller: device number, leaf offset
 constexpr std::size_t kMagicPassword = 0, kMagicAddress = 6, kMagicCommand = 12;
 constexpr std::size_t kMagicFields = 14;      // password, address and command word
-constexpr std::size_t kMagicBlockBytes = 32;
 
 std::uint32_t GetDword(const SromImage& image, std::size_t at) {
   return GetWord(image, at) | (static_cast<std::uint32_t>(GetWord(image, at + 2)) << 16);
@@ -51,29 +50,10 @@ void PutDword(SromImage& image, std::size_t at, std::uint32_t value) {
 
 bool IsYes(Answer answer) { return answer == Answer::kYes; }
 
-// The modem question of a dual-function board.
-void AskModem(SromImage& image) {
-  if (IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "))) {
-    image[kFunc1Options] |= 1;
-    EnableModem = 1;
-  } else {
-    EnableModem = 0;
-  }
-}
-
 // The modem bit of byte 14, else the question.
 void ModemFromImageOrAsk(SromImage& image) {
   EnableModem = image[kFunc1Options] & 1;
   if (!EnableModem) AskModem(image);
-}
-
-// Where the tuples live: in the SROM (address space 2) or in the boot ROM (7).
-void AskTuplesLocation(SromImage& image, RomStr& info) {
-  const std::uint8_t space = CurrentModelUi().TuplesInSrom() ? 2 : 7;
-  SROMTuples = space == 2;
-  image[kCisPointer] |= space;
-  info.cisLow |= space;
-  ChangeTuples = 0;
 }
 
 void DecodeCisPointer(SromImage& image, RomStr& info, bool edit, const Device* first) {
@@ -180,7 +160,7 @@ void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
     return;
   }
   // The block of a 1K image is at 96, of a 4K image at 480.
-  const std::size_t at = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t at = MagicBlockOffset();
   info.magicBlock.fill(0);
   std::copy_n(image.begin() + at, kMagicFields, info.magicBlock.begin());
   EnableMagicMode = 1;
@@ -191,6 +171,22 @@ void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
 }
 
 }  // namespace
+
+bool AskModem(SromImage& image) {
+  EnableModem = IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "));
+  if (EnableModem) image[kFunc1Options] |= 1;
+  return EnableModem != 0;
+}
+
+bool AskTuplesLocation(SromImage& image, RomStr& info) {
+  // Address space 2: the tuples are in the SROM; 7: in the boot ROM.
+  const std::uint8_t space = CurrentModelUi().TuplesInSrom() ? 2 : 7;
+  SROMTuples = space == 2;
+  image[kCisPointer] |= space;
+  info.cisLow |= space;
+  ChangeTuples = 0;
+  return SROMTuples != 0;
+}
 
 int GetROMCont(SromImage& buffer) {
   EnableMagicMode = 0;
@@ -213,7 +209,7 @@ int GetROMCont(SromImage& buffer) {
     ChkSumStat = 0;
     return 0;
   }
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = MagicBlockOffset();
   if (!CheckCRC8(std::span(buffer).subspan(block, kMagicBlockBytes), kMagicBlockWords,
                  kMagicBlockCrcIndex)) {
     EnableMagicMode = 0;
@@ -401,7 +397,7 @@ int WriteROMForm(RomStr& info, SromImage& image) {
     PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
     return 1;
   }
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = MagicBlockOffset();
   if (ValidMagicPswd)
     std::copy_n(info.magicBlock.begin() + kMagicPassword, 6, image.begin() + block + kMagicPassword);
   if (ValidMagicData) {
@@ -431,5 +427,5 @@ void ResetIDBlock(RomStr& info, SromImage& image) {
 
 void ResetMagicBlock(RomStr& info, SromImage& image) {
   info.magicBlock.fill(0);
-  std::fill_n(image.begin() + (BigSROM ? kBigMagicBlock : kSmallMagicBlock), kMagicBlockBytes, 0);
+  std::fill_n(image.begin() + MagicBlockOffset(), kMagicBlockBytes, 0);
 }

@@ -42,11 +42,11 @@ void CountDeviceKinds(const DeviceList& devices) {
   for (const std::unique_ptr<Device>& device : devices) CountControllerKind(device->code);
 }
 
-int StartMachine() {
+int StartMachine(bool wait) {
   static MachineLock lock;
   static bool started = false;
   if (started) return 1;
-  if (!lock.TryAcquire() || !StartPlatform()) return 0;
+  if (!(wait ? lock.Acquire() : lock.TryAcquire()) || !StartPlatform()) return 0;
   started = true;
   return 1;
 }

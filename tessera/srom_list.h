@@ -20,6 +20,7 @@ int InitSROMList();
 // DualFuncDevices (set, not added to).
 void CountDeviceKinds(const DeviceList& devices);
 
-// Takes the machine's lock (without waiting) and starts its platform, once
-// for the run: 1, or 0 after a message.
-int StartMachine();
+// Takes the machine's lock and starts its platform, once for the run: 1, or
+// 0 after a message. The editor does not wait for a lock another program
+// holds (it says so); a command-line program may.
+int StartMachine(bool wait = false);

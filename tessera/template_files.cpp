@@ -7,18 +7,13 @@
 #include "crc.h"
 #include "dev.h"
 #include "device_list.h"
+#include "file_ptr.h"
+#include "idblock.h"
 #include "image_file.h"
 #include "model_ui.h"
 #include "ui.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file) std::fclose(file);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -53,9 +48,7 @@ int ReadImageFile(const std::string& name, SromImage& image) {
     default:
       break;
   }
-  if (BigSROM)
-    EnableMagicMode = CheckCRC8(std::span(image).subspan(kBigMagicBlock, 32), kMagicBlockWords,
-                                kMagicBlockCrcIndex);
+  if (BigSROM) EnableMagicMode = !NullMagicBlock(image);  // the block at 480
   return 1;
 }
 

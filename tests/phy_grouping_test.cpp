@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "media_block.h"
+#include "support/leaf_images.h"
 #include "support/model_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kQS6700 = 0x0009;
 constexpr std::size_t kLeafAt = 30;

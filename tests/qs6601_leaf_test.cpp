@@ -18,12 +18,12 @@
 #include "device_list.h"
 #include "editor_flags.h"
 #include "media_block.h"
+#include "support/leaf_images.h"
 #include "support/model_fixture.h"
 #include "utildefs.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 constexpr std::uint16_t kQS6601 = 0x0014;
@@ -33,29 +33,6 @@ constexpr std::uint16_t kLeafAt = 30;
 constexpr std::uint8_t kUntouched = 0xEE;
 
 const std::string kIllegalOffset = "error: Illegal offset value";
-
-SromImage ImageWith(LeafPos at, const Bytes& leaf, std::uint8_t fill = 0) {
-  SromImage image;
-  image.fill(fill);
-  for (std::size_t i = 0; i < leaf.size() && at + i < image.size(); ++i) image[at + i] = leaf[i];
-  return image;
-}
-
-Bytes Slice(const SromImage& image, LeafPos at, std::size_t size) {
-  return Bytes(image.begin() + at, image.begin() + at + size);
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
 
 // The decoded device as one line: the connection type, then per block its
 // media code and, with EXT, the six CSR bytes.

@@ -20,12 +20,12 @@
 #include "editor_flags.h"
 #include "media_block.h"
 #include "mii_device.h"
+#include "support/leaf_images.h"
 #include "support/model_fixture.h"
 #include "utildefs.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 constexpr std::uint16_t kQS6700 = 0x0009;
@@ -36,35 +36,12 @@ constexpr std::uint8_t kUntouched = 0xEE;
 
 const std::string kIllegalOffset = "error: Illegal offset value";
 
-SromImage ImageWith(LeafPos at, const Bytes& leaf, std::uint8_t fill = 0) {
-  SromImage image;
-  image.fill(fill);
-  for (std::size_t i = 0; i < leaf.size() && at + i < image.size(); ++i) image[at + i] = leaf[i];
-  return image;
-}
-
-Bytes Slice(const SromImage& image, LeafPos at, std::size_t size) {
-  return Bytes(image.begin() + at, image.begin() + at + size);
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 // A leaf of connection type 0800h, control byte 1Fh and `count` compact TP
 // blocks.
 Bytes CompactLeaf(std::uint8_t count) {
   Bytes leaf = {0x00, 0x08, 0x1F, count};
   for (std::uint8_t i = 0; i < count; ++i) leaf.insert(leaf.end(), {0x00, 0x06, 0x00, 0x40});
   return leaf;
-}
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
 }
 
 std::string Sequence(const std::vector<std::uint16_t>& seq, int digits) {

@@ -13,11 +13,11 @@
 
 #include "media_block.h"
 #include "qs6900_family.h"
+#include "support/leaf_images.h"
 #include "support/model_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kQS6800 = 0x0019, kQS6900 = 0x2019, kQS6950 = 0x4019,
                         kQS6950Rev49 = 0x4919;
@@ -58,16 +58,6 @@ Bytes Leaf(std::uint8_t count, std::initializer_list<Bytes> blocks,
   return leaf;
 }
 
-SromImage ImageWith(const Bytes& leaf, std::size_t at) {
-  SromImage image{};
-  for (std::size_t i = 0; i < leaf.size() && at + i < image.size(); ++i) image[at + i] = leaf[i];
-  return image;
-}
-
-Bytes Slice(const SromImage& image, std::size_t at, std::size_t size) {
-  return Bytes(image.begin() + at, image.begin() + at + size);
-}
-
 std::vector<int> MediaCodes(Device& device) {
   std::vector<int> codes;
   for (const auto& block : device.media) codes.push_back(block->GetMediaCode());
@@ -100,7 +90,7 @@ class QS69FamilyLeaf : public ModelFixture {
     std::unique_ptr<Device> device = MakeDevice(code, 0);
     EXPECT_NE(device, nullptr);
     if (!device) return device;
-    result = device->ParseInfoLeaf(ImageWith(leaf, at), static_cast<std::uint16_t>(at));
+    result = device->ParseInfoLeaf(ImageWith(at, leaf), static_cast<std::uint16_t>(at));
     return device;
   }
 };
@@ -129,7 +119,7 @@ TEST_P(QS69FamilyRoundTrip, DecodedLeafIsWrittenBackByteForByte) {
   ASSERT_EQ(device->WriteInfoLeaf(out, p), 1) << ui.Text();
   EXPECT_EQ(p, kLeafAt + c.leaf.size());
   EXPECT_EQ(Slice(out, kLeafAt, c.leaf.size()), c.leaf);
-  EXPECT_EQ(out, ImageWith(c.leaf, kLeafAt)) << "bytes outside the leaf were touched";
+  EXPECT_EQ(out, ImageWith(kLeafAt, c.leaf)) << "bytes outside the leaf were touched";
   EXPECT_EQ(ui.Text(), "");
 }
 

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "image_file.h"
+#include "file_ptr.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -63,11 +64,6 @@ constexpr std::uint16_t kCfddSleepBit = 0x8000;
 
 constexpr std::uint64_t kMaxWriteCycleUs = 60000000;  // one minute
 constexpr std::uint64_t kDefaultWriteCycleUs = 2000;  // the 93LC46B's typical cycle
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
 
