@@ -43,10 +43,12 @@ add_custom_target(srom_package_files ALL DEPENDS ${SROM_MAN_OUTPUTS} ${SROM_CHAN
 install(FILES completions/burnline completions/tessera completions/srominfo
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
-# The user documentation. The engineers' page stays in the source tree: it
-# is not for the production line.
-install(FILES README.md docs/burnline.md docs/srominfo.md docs/machine-file.md
-  DESTINATION ${SROM_DOC_DIR})
+# The user documentation, laid out as in the checkout so that the README's
+# links hold. The engineers' page stays in the source tree: it is not for the
+# production line.
+install(FILES README.md DESTINATION ${SROM_DOC_DIR})
+install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md
+  DESTINATION ${SROM_DOC_DIR}/docs)
 install(FILES cmake/debian/copyright ${SROM_CHANGELOG_GZ} DESTINATION ${SROM_DOC_DIR})
 # The lab as it is bundled: the blank QS6950 part has no image file (a run in
 # the source tree may have left one behind).

@@ -4,6 +4,8 @@
 set -euo pipefail
 build_dir=$1
 work=$2
+# No package from an earlier run stays behind for the tests that use it.
+rm -rf "$work"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -12,7 +14,6 @@ for tool in cpack dpkg-deb dpkg-shlibdeps; do
   fi
 done
 
-rm -rf "$work"
 mkdir -p "$work"
 start=$(date +%s%N)
 if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1; then

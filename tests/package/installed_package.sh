@@ -45,8 +45,8 @@ for file in usr/bin/burnline usr/bin/tessera usr/bin/srominfo \
             usr/share/bash-completion/completions/tessera \
             usr/share/bash-completion/completions/srominfo \
             "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.Debian.gz" \
-            "usr/share/doc/$package/README.md" "usr/share/doc/$package/burnline.md" \
-            "usr/share/doc/$package/srominfo.md" "usr/share/doc/$package/machine-file.md" \
+            "usr/share/doc/$package/README.md" "usr/share/doc/$package/docs/burnline.md" \
+            "usr/share/doc/$package/docs/srominfo.md" "usr/share/doc/$package/docs/machine-file.md" \
             "usr/share/doc/$package/examples/lab/machine.json" \
             "usr/share/doc/$package/examples/lab/templates/qs6700.txt"; do
   [ -f "$root/$file" ] || fail "the package has no /$file"
@@ -72,7 +72,7 @@ word=$(sed -n 's/.*Started with the word `\([a-z]*\)`.*/\1/p' "$source_dir/docs/
 if [ -z "$word" ]; then
   fail "docs/engineering.md no longer names the editor's switch; this check needs it"
 else
-  [ -e "$doc/engineering.md" ] && fail "the engineers' page is installed"
+  [ -n "$(find "$root" -name engineering.md)" ] && fail "the engineers' page is installed"
   if grep -rlai -- "$word" "$root" >"$work/word.txt"; then
     cat "$work/word.txt"
     fail "the editor's switch appears in the package"
