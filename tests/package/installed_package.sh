@@ -68,6 +68,8 @@ fi
 
 # The engineers' mode of the editor is not for the production line: its word
 # appears nowhere in the package, not even in the editor's program file.
+# The backquotes are the page's own, not a command.
+# shellcheck disable=SC2016
 word=$(sed -n 's/.*Started with the word `\([a-z]*\)`.*/\1/p' "$source_dir/docs/engineering.md")
 if [ -z "$word" ]; then
   fail "docs/engineering.md no longer names the editor's switch; this check needs it"
