@@ -50,6 +50,8 @@ install(FILES README.md DESTINATION ${SROM_DOC_DIR})
 install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md
   DESTINATION ${SROM_DOC_DIR}/docs)
 install(FILES cmake/debian/copyright ${SROM_CHANGELOG_GZ} DESTINATION ${SROM_DOC_DIR})
+install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME ${SROM_PACKAGE_NAME})
 # The lab as it is bundled: the blank QS6950 part has no image file (a run in
 # the source tree may have left one behind).
 install(DIRECTORY examples/lab DESTINATION ${SROM_DOC_DIR}/examples

@@ -45,6 +45,7 @@ for file in usr/bin/burnline usr/bin/tessera usr/bin/srominfo \
             usr/share/bash-completion/completions/tessera \
             usr/share/bash-completion/completions/srominfo \
             "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.Debian.gz" \
+            "usr/share/lintian/overrides/$package" \
             "usr/share/doc/$package/README.md" "usr/share/doc/$package/docs/burnline.md" \
             "usr/share/doc/$package/docs/srominfo.md" "usr/share/doc/$package/docs/machine-file.md" \
             "usr/share/doc/$package/examples/lab/machine.json" \
