@@ -1,10 +1,11 @@
 // A screen without a terminal, for tests: the character grid that the
 // application paints, read back as text lines and attributes, and a queue
 // of scripted input (keys, typed text, clicks, double clicks, drags, size
-// changes, snapshots of the grid).
+// changes, snapshots of the grid, the end of the terminal's input).
 //
 // When the application asks for input and the queue is empty, waitEvent
-// throws ScriptExhausted: a test whose script ends too early fails at once
+// throws ScriptExhausted (after endOfInput() in the script it reports
+// evEndOfInput instead, at every call): a test whose script ends too early fails at once
 // instead of waiting for ever, and every modal run on the way out is
 // undone (its view removed) as the exception passes.
 #pragma once
@@ -49,7 +50,10 @@ class HeadlessScreen : public Screen {
   void doubleClick(Point where);
   void drag(Point from, Point to);
   void resize(Point size);
+  void wheel(Point where, std::uint8_t direction);
   void post(const Event& event);
+  // The terminal's input ends here (it was closed).
+  void endOfInput();
   // Records the grid (its lines, attributes and cursor) at this point of
   // the script, after the application has painted everything before it.
   void snapshot();
@@ -73,7 +77,7 @@ class HeadlessScreen : public Screen {
 
  private:
   struct Entry {
-    enum Kind { event, resize, snapshot } kind;
+    enum Kind { event, resize, snapshot, end } kind;
     Event ev;
     Point size;
   };
@@ -81,6 +85,7 @@ class HeadlessScreen : public Screen {
   std::vector<Snapshot> snapshots_;
   bool colours_;
   int flushes_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace tv
