@@ -192,10 +192,15 @@ chtype acsFor(char32_t c) {
   }
 }
 
-// Whether the terminal has the alternate-character-set glyph (ncurses puts
-// an ASCII stand-in without A_ALTCHARSET where it has not).
-bool terminalHas(chtype acs) {
-  return (acs & A_ALTCHARSET) != 0;
+// Whether the terminal's alternate character set has the glyph of a VT100
+// line-drawing character ('0' the block, 'a' the checker board): its
+// description lists it in acsc (where it does not, ncurses would send an
+// ASCII stand-in such as '#').
+bool terminalHas(char vt100) {
+  const char* acsc = capability("acsc");
+  for (std::size_t i = 0; acsc && acsc[i] && acsc[i + 1]; i += 2)
+    if (acsc[i] == vt100) return true;
+  return false;
 }
 
 // Block and shade characters that the terminal cannot show: a cell of
@@ -211,11 +216,11 @@ Narrow narrowForm(char32_t c) {
       return Narrow::solid;
     case U'█':
     case U'■':
-      return terminalHas(ACS_BLOCK) ? Narrow::glyph : Narrow::solid;
+      return terminalHas('0') ? Narrow::glyph : Narrow::solid;
     case U'░':
     case U'▒':
     case U'▓':
-      return terminalHas(ACS_CKBOARD) ? Narrow::glyph : Narrow::blank;
+      return terminalHas('a') ? Narrow::glyph : Narrow::blank;
     default:
       return Narrow::glyph;
   }
