@@ -258,9 +258,9 @@ TEST_F(TvFileDialogTest, TypingInTheListFindsTheFirstMatchingName) {
     const Snapshot& s = h.screen.snapshots().at(0);
     std::string all;
     for (const auto& l : s.lines) all += l + "\n";
-    EXPECT_NE(s.lines[6].find(std::string(c.focused) + (directory ? "*.*" : "")),
-              std::string::npos)
-        << c.name << "\n" << all;
+    EXPECT_NE(s.lines[6].find(std::string(c.focused) + (directory ? "*.*" : "")), std::string::npos)
+        << c.name << "\n"
+        << all;
     if (!directory) {
       EXPECT_EQ(result, cmFileOpen) << c.name << ": Enter opened the focused file";
       EXPECT_EQ(d.getFileName(), (many / c.focused).string()) << c.name;

@@ -1,19 +1,19 @@
 // The input decoder: what each terminal sends for each key, as the events
 // it gives, whole or split across reads.
-#include "tv/input_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tv/input_decoder.h"
 
 namespace {
 
 using namespace tv;
 
 std::string describe(const Event& e) {
-  const std::string at = " " + std::to_string(e.mouse.where.x) + "," +
-                         std::to_string(e.mouse.where.y);
+  const std::string at =
+      " " + std::to_string(e.mouse.where.x) + "," + std::to_string(e.mouse.where.y);
   switch (e.what) {
     case evKeyDown:
       return keyName(e.keyDown.keyCode);
@@ -148,7 +148,7 @@ const std::vector<Case> keyCases = {
     {"\x1bOM", {"Enter"}},
     {"\x1bOp\x1bOy\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", {"0", "9", "+", "-", "*", "/", "."}},
     // The 8-bit forms of CSI and SS3.
-    {"\x9b" "A", {"Up"}},
+    {"\x9b\x41", {"Up"}},
     {"\x8fP", {"F1"}},
     // Plain keys.
     {"a", {"a"}},
@@ -162,7 +162,7 @@ const std::vector<Case> keyCases = {
     {"\x1b", {"Esc"}},
     {"\x1bx", {"Alt-X"}},
     {"\x1bX", {"Alt-X"}},
-    {"\x1b" "5", {"Alt-5"}},
+    {"\x1b\x35", {"Alt-5"}},
     {"\x1bO", {"Alt-O"}},
     {"\x1b[", {}},
     {"\x1b\x1b", {"Esc", "Esc"}},
@@ -170,7 +170,7 @@ const std::vector<Case> keyCases = {
     // Keys without a code give nothing: control characters, characters
     // outside ASCII, Alt with punctuation.
     {"\x01\x02\x1f", {}},
-    {"\xc3\xa9" "a\xe2\x94\x80" "b", {"a", "b"}},
+    {"\xc3\xa9\x61\xe2\x94\x80\x62", {"a", "b"}},
     {"\x1b.", {}},
 };
 
@@ -272,8 +272,8 @@ TEST(TvInputDecoder, MouseReports) {
       {"\x1b[<0;200;60M", {"Press 199,59"}},
       {"\x1b[<2;10;5M", {}},  // the right button
       {"\x1b[<2;10;5m", {}},
-      {"\x1b[<1;10;5M", {}},  // the middle button
-      {"\x1b[<35;10;5M", {}},  // motion without a button
+      {"\x1b[<1;10;5M", {}},              // the middle button
+      {"\x1b[<35;10;5M", {}},             // motion without a button
       {"\x1b[<16;10;5M", {"Press 9,4"}},  // with Ctrl
       // X10: Esc [ M, then 32 + button, 33 + x, 33 + y.
       {"\x1b[M *%", {"Press 9,4"}},

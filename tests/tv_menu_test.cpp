@@ -252,10 +252,7 @@ TEST(TvMenuTest, ButtonsFollowTheCommandSet) {
 
 TEST(TvMenuTest, EscInADropDownClosesTheWholeMenu) {
   const std::vector<std::vector<KeyCode>> ways = {
-      {altKey('f'), kbDown, kbEsc},
-      {kbF10, kbEnter, kbEsc},
-      {kbF10, kbDown, kbEsc},
-      {kbF10, kbEsc},
+      {altKey('f'), kbDown, kbEsc}, {kbF10, kbEnter, kbEsc}, {kbF10, kbDown, kbEsc}, {kbF10, kbEsc},
       {altKey('b'), kbF10},
   };
   for (const auto& keys : ways) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/tmux_pane.h"
@@ -153,7 +155,8 @@ TEST_F(TvTerminalTest, KeysInTheFileDialogUnderEveryTerminalType) {
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         ASSERT_GE(lines.size(), std::size_t(rows)) << name;
         EXPECT_NE(lines[std::size_t(rows - 1)].find("Alt-X Exit"), std::string::npos)
-            << name << "\n" << s;
+            << name << "\n"
+            << s;
         EXPECT_NE(lines[0].find("FILE"), std::string::npos) << name << "\n" << s;
       }
       p.Keys("M-f");
@@ -197,10 +200,9 @@ TEST_F(TvTerminalTest, KeysInTheFileDialogUnderEveryTerminalType) {
         else if (k.size() > 1)
           named.push_back(k);
       }
-      EXPECT_EQ(named, (std::vector<std::string>{"Alt-F", "Space", "Home", "Del", "End",
-                                                  "Ctrl-Left", "F1", "F5", "F12", "Home",
-                                                  "Ctrl-Right", "F1", "Home", "Ctrl-Left", "End",
-                                                  "Esc", "Alt-X"}))
+      EXPECT_EQ(named, (std::vector<std::string>{
+                           "Alt-F", "Space", "Home", "Del", "End", "Ctrl-Left", "F1", "F5", "F12",
+                           "Home", "Ctrl-Right", "F1", "Home", "Ctrl-Left", "End", "Esc", "Alt-X"}))
           << name;
       EXPECT_EQ(opened, std::vector<std::string>{"Open: " + std::to_string(tv::cmCancel) + " " +
                                                  (files / "oard YXoneZ").string()})
@@ -225,9 +227,8 @@ TEST_F(TvTerminalTest, TheMouseWheelAndClicksReachTheProgram) {
   p.Bytes("1b 5b 4d 20 23 24 1b 5b 4d 23 23 24");
   p.Keys("M-x");
   EXPECT_EQ(p.ExitStatus(), 13);
-  EXPECT_EQ(keysLogged(),
-            (std::vector<std::string>{"WheelDown 9,4", "Press 39,11", "Release 39,11", "Press 2,3",
-                                      "Release 2,3", "Alt-X"}));
+  EXPECT_EQ(keysLogged(), (std::vector<std::string>{"WheelDown 9,4", "Press 39,11", "Release 39,11",
+                                                    "Press 2,3", "Release 2,3", "Alt-X"}));
 }
 
 TEST_F(TvTerminalTest, WithoutUtf8TheTerminalsOwnCharactersAreUsed) {
@@ -278,6 +279,31 @@ TEST_F(TvTerminalTest, AltXQuitsOnATooSmallTerminal) {
     EXPECT_EQ(p.ExitStatus(), tv::cmCancel) << "the question was cancelled, then the loop ended";
     EXPECT_EQ(p.Display(modes), modesAsFound);
   }
+}
+
+TEST_F(TvTerminalTest, TheViewsFollowTheTerminalsSize) {
+  TmuxPane& p = start({"TERM=screen-256color"});
+  ASSERT_TRUE(p.WaitFor("Probe ready")) << p.Screen();
+  p.Keys("n");
+  ASSERT_TRUE(p.WaitFor("░"));
+  auto lastLine = [&] {
+    std::string s = p.Screen();
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
+  };
+  p.Resize(100, 30);
+  ASSERT_TRUE(p.WaitFor("Alt-X Exit")) << p.Screen();
+  for (int i = 0; i < 100 && lastLine().find("Alt-X Exit") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(p.Display("#{pane_height}"), "30");
+  EXPECT_NE(lastLine().find("Alt-X Exit"), std::string::npos) << p.Screen();
+  p.Resize(80, 20);
+  EXPECT_TRUE(p.WaitFor("The terminal is 80 x 20 characters")) << p.Screen();
+  p.Resize(80, 24);
+  EXPECT_TRUE(p.WaitFor("Alt-X Exit")) << p.Screen();
+  EXPECT_NE(lastLine().find("Alt-X Exit"), std::string::npos) << p.Screen();
+  p.Keys("M-x");
+  EXPECT_EQ(p.ExitStatus(), 13);
 }
 
 // With SIGHUP ignored the program outlives its terminal; the end of its

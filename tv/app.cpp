@@ -119,9 +119,9 @@ void Application::fetchEvent(Event& event) {
       continue;
     }
     if (screenTooSmall()) {
-      if (event.what == evKeyDown && (event.keyDown.keyCode == kbAltX ||
-                                      event.keyDown.keyCode == kbF10 ||
-                                      event.keyDown.keyCode == kbEsc))
+      if (event.what == evKeyDown &&
+          (event.keyDown.keyCode == kbAltX || event.keyDown.keyCode == kbF10 ||
+           event.keyDown.keyCode == kbEsc))
         quitAll();
       continue;
     }

@@ -1,13 +1,14 @@
 // A screen without a terminal, for tests: the character grid that the
 // application paints, read back as text lines and attributes, and a queue
-// of scripted input (keys, typed text, clicks, double clicks, drags, size
-// changes, snapshots of the grid, the end of the terminal's input).
+// of scripted input (keys, typed text, clicks, double clicks, drags, wheel
+// notches, size changes, snapshots of the grid, the end of the terminal's
+// input).
 //
 // When the application asks for input and the queue is empty, waitEvent
-// throws ScriptExhausted (after endOfInput() in the script it reports
-// evEndOfInput instead, at every call): a test whose script ends too early fails at once
+// throws ScriptExhausted: a test whose script ends too early fails at once
 // instead of waiting for ever, and every modal run on the way out is
-// undone (its view removed) as the exception passes.
+// undone (its view removed) as the exception passes. After endOfInput() in
+// the script it reports evEndOfInput instead, at every call.
 #pragma once
 
 #include <deque>

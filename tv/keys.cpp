@@ -6,9 +6,8 @@
 namespace tv {
 
 std::string keyName(KeyCode k) {
-  static constexpr std::array<const char*, 11> named{"Shift-Tab", "Up",   "Down", "Left",
-                                                     "Right",     "Home", "End",  "PgUp",
-                                                     "PgDn",      "Ins",  "Del"};
+  static constexpr std::array<const char*, 11> named{
+      "Shift-Tab", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del"};
   switch (k) {
     case kbNoKey:
       return "";

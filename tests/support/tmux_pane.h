@@ -1,8 +1,9 @@
 // A program on a real terminal for end-to-end tests: one tmux server of its
 // own (a private socket) with one pane (80 x 25 unless told otherwise) that
 // runs the program (SIGHUP ignored if asked, as under nohup), then records
-// its exit status and the terminal settings it left behind. The pane's TERM is xterm-256color and its LANG C.UTF-8
-// unless the environment given says otherwise.
+// its exit status and the terminal settings it left behind. The pane's TERM
+// is xterm-256color and its LANG C.UTF-8 unless the environment given says
+// otherwise.
 #pragma once
 
 #include <unistd.h>
@@ -24,8 +25,8 @@ class TmuxPane {
   // Starts `program` with `args` (each quoted) in `cwd`, with extra
   // environment assignments ("NAME=value").
   TmuxPane(const std::string& program, const std::vector<std::string>& args,
-           const std::vector<std::string>& env = {}, const std::string& cwd = "",
-           int columns = 80, int rows = 25, bool ignoreHangup = false) {
+           const std::vector<std::string>& env = {}, const std::string& cwd = "", int columns = 80,
+           int rows = 25, bool ignoreHangup = false) {
     static int count = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("tmux_pane_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
@@ -48,8 +49,8 @@ class TmuxPane {
            << "sleep 30\n";
     std::ofstream(Path("pane.sh")) << script.str();
     std::filesystem::permissions(Path("pane.sh"), std::filesystem::perms::owner_all);
-    Run(Tmux() + " new-session -d -x " + std::to_string(columns) + " -y " +
-        std::to_string(rows) + " 'LANG=C.UTF-8 TERM=xterm-256color " + Path("pane.sh") + "'");
+    Run(Tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " 'LANG=C.UTF-8 TERM=xterm-256color " + Path("pane.sh") + "'");
   }
   ~TmuxPane() {
     Run(Tmux() + " kill-server 2>/dev/null");
@@ -69,6 +70,10 @@ class TmuxPane {
   // Bytes sent to the program as the terminal would send them, in hex
   // ("1b 5b 34 7e").
   void Bytes(const std::string& hex) { Run(Tmux() + " send-keys -H " + hex); }
+  // Gives the terminal another size (the program gets SIGWINCH).
+  void Resize(int columns, int rows) {
+    Run(Tmux() + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
   // A format of the pane's state as tmux keeps it ("#{keypad_cursor_flag}").
   std::string Display(const std::string& format) {
     std::string out = Run(Tmux() + " display-message -p '" + format + "' 2>/dev/null");
