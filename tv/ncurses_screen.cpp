@@ -240,6 +240,11 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     const long ms = std::strtol(delay, &end, 10);
     if (end != delay && ms >= 0 && ms <= 10000) escDelayMs_ = int(ms);
   }
+  // The actions in place before the screen (and ncurses, which puts its
+  // own on some of these signals) took the signals.
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i)
+    sigaction(fatalSignals[i], nullptr, &previousActions[i]);
+  sigaction(SIGWINCH, nullptr, &previousResizeAction);
   if (!newterm(nullptr, stdout, stdin)) throw TerminalError("the terminal cannot be used");
   const bool mouse = capability("kmous") != nullptr;
   restore.length = 0;
@@ -256,7 +261,6 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     hooked = true;
   }
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
-    sigaction(fatalSignals[i], nullptr, &previousActions[i]);
     if (previousActions[i].sa_handler == SIG_IGN) continue;  // a signal ignored stays ignored
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;
@@ -270,7 +274,7 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     sa.sa_handler = onResize;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &sa, &previousResizeAction);
+    sigaction(SIGWINCH, &sa, nullptr);
   }
   cbreak();
   noecho();

@@ -5,7 +5,9 @@
 // lacks become cells of solid colour). The input is read as raw bytes and
 // decoded by the InputDecoder (every common terminal's keys, whatever TERM
 // says; Alt with a letter as Esc followed by the letter; xterm mouse
-// reports); size changes come as evResize, and the end of the terminal's
+// reports); an Esc stands alone once ESCDELAY milliseconds (25 unless the
+// environment sets it) pass without more bytes; size changes come as
+// evResize, and the end of the terminal's
 // input (end of file, a read error: the terminal was closed) as
 // evEndOfInput, again at every later call. The terminal is restored (keypad
 // mode, mouse reporting, cursor, alternate screen, attributes, tty modes)
