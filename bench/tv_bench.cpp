@@ -1,17 +1,20 @@
 // A full repaint of an 80 x 25 headless screen: menu bar, desktop, status
 // line and a dialog with a label, an input line, check boxes, a list box
 // with its scroll bar and two buttons (the editor repaints like this
-// before it waits for each key).
+// before it waits for each key); the decoding of a burst of terminal input.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tv/app.h"
 #include "tv/button.h"
 #include "tv/cluster.h"
 #include "tv/dialog.h"
 #include "tv/headless_screen.h"
+#include "tv/input_decoder.h"
 #include "tv/input_line.h"
 #include "tv/list_box.h"
 #include "tv/menu.h"
@@ -66,6 +69,25 @@ void BM_FullRedrawWithDialog(benchmark::State& state) {
   benchmark::DoNotOptimize(shown);
 }
 BENCHMARK(BM_FullRedrawWithDialog)->Unit(benchmark::kMicrosecond);
+
+// Decoding a burst of terminal input (a paste, keys held down, a mouse
+// drag): typed text, cursor keys with modifiers, function keys, SGR mouse
+// reports, one read at a time.
+void BM_DecodeInputBurst(benchmark::State& state) {
+  std::string burst;
+  for (int i = 0; i < 64; ++i)
+    burst += "board one\x1b[1;5D\x1b[4~\x1bOP\x1b[15~\x1b[<32;40;12M\x1b[<0;40;12m\x1b[[A";
+  InputDecoder decoder;
+  std::vector<Event> events;
+  for (auto _ : state) {
+    events.clear();
+    for (std::size_t at = 0; at < burst.size(); at += 512)
+      decoder.feed(std::string_view(burst).substr(at, 512), events);
+    benchmark::DoNotOptimize(events.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(burst.size()));
+}
+BENCHMARK(BM_DecodeInputBurst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -212,6 +213,59 @@ TEST_F(TvFileDialogTest, AcceptedNamesGoIntoTheHistory) {
   std::string all;
   for (const auto& l : h.screen.snapshots().at(0).lines) all += l;
   EXPECT_NE(all.find("second.txt"), std::string::npos);
+}
+
+TEST_F(TvFileDialogTest, TypingInTheListFindsTheFirstMatchingName) {
+  // A directory of a thousand images and a few others.
+  const fs::path many = dir_ / "many";
+  fs::create_directories(many / "old");
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rom%04d.bin", i);
+    std::ofstream(many / name) << "x";
+  }
+  for (const char* name : {"Beta.txt", "board.txt", "omega.txt"}) std::ofstream(many / name) << "x";
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;  // typed with the list focused
+    const char* focused;
+  };
+  const std::vector<Case> cases = {
+      {"one_letter", {'r'}, "rom0000.bin"},
+      {"a_prefix", {'r', 'o', 'm', '0', '5'}, "rom0500.bin"},
+      {"the_last_one", {'r', 'o', 'm', '0', '9', '9', '9'}, "rom0999.bin"},
+      {"case_does_not_matter", {'R', 'O', 'M', '0', '7', '3'}, "rom0730.bin"},
+      {"capital_name", {'b', 'e'}, "Beta.txt"},
+      {"second_letter_narrows", {'b', 'o'}, "board.txt"},
+      {"unmatched_letter_ignored", {'r', 'o', 'm', '0', '1', 'x', '2'}, "rom0120.bin"},
+      {"backspace_takes_one_back", {'r', 'o', 'm', '0', '9', kbBack, '3'}, "rom0300.bin"},
+      {"a_directory", {'o', 'l'}, "old/"},
+      {"o_does_not_press_open", {'o', 'm'}, "omega.txt"},
+      {"a_move_starts_a_new_search", {'r', 'o', 'm', '1', kbDown, 'b', 'o'}, "board.txt"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    FileDialog d("*.*", "Load", "~N~ame", fdOpenButton, 100, many);
+    h.screen.key(kbTab);  // from the name line to the list
+    for (KeyCode k : c.keys) h.screen.key(k);
+    h.screen.snapshot();
+    const bool directory = std::string(c.focused).back() == '/';
+    h.screen.key(directory ? kbEsc : kbEnter);
+    const Command result = h.app.execView(d);
+    const std::string focused = *d.fileList()->entries().at(std::size_t(d.fileList()->focused()));
+    EXPECT_EQ(focused, c.focused) << c.name;
+    // The name line shows the focused name.
+    const Snapshot& s = h.screen.snapshots().at(0);
+    std::string all;
+    for (const auto& l : s.lines) all += l + "\n";
+    EXPECT_NE(s.lines[6].find(std::string(c.focused) + (directory ? "*.*" : "")), std::string::npos)
+        << c.name << "\n"
+        << all;
+    if (!directory) {
+      EXPECT_EQ(result, cmFileOpen) << c.name << ": Enter opened the focused file";
+      EXPECT_EQ(d.getFileName(), (many / c.focused).string()) << c.name;
+    }
+  }
 }
 
 TEST(TvWildCardTest, Matching) {

@@ -250,4 +250,66 @@ TEST(TvMenuTest, ButtonsFollowTheCommandSet) {
   EXPECT_FALSE(read->getState(sfDisabled));
 }
 
+TEST(TvMenuTest, EscInADropDownClosesTheWholeMenu) {
+  const std::vector<std::vector<KeyCode>> ways = {
+      {altKey('f'), kbDown, kbEsc}, {kbF10, kbEnter, kbEsc}, {kbF10, kbDown, kbEsc}, {kbF10, kbEsc},
+      {altKey('b'), kbF10},
+  };
+  for (const auto& keys : ways) {
+    MenuHarness m;
+    std::string name;
+    for (KeyCode k : keys) {
+      m.screen.key(k);
+      name += keyName(k) + " ";
+    }
+    m.screen.snapshot();
+    // With the bar still active, 'b' would open the Board menu and Enter
+    // choose Read.
+    m.screen.keys({'b', kbEnter});
+    m.screen.snapshot();
+    m.run();
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Snapshot& s = m.shot(i);
+      EXPECT_EQ(columns(s.lines[1], 1, 6), "░░░░░░") << name << "no box is open";
+      EXPECT_EQ(s.attrAt({3, 0}), 0x70) << name << "no title is highlighted";
+      EXPECT_EQ(s.attrAt({9, 0}), 0x70) << name << "no title is highlighted";
+    }
+    EXPECT_TRUE(m.app.commands.empty()) << name;
+  }
+}
+
+TEST(TvMenuTest, ShortcutsActWhileAMenuIsOpen) {
+  const std::vector<std::vector<KeyCode>> ways = {
+      {altKey('f'), kbAltX},
+      {altKey('f'), kbDown, kbAltX},
+      {kbF10, kbAltX},
+      {altKey('b'), kbDown, kbAltX},
+  };
+  for (const auto& keys : ways) {
+    MenuHarness m;
+    for (KeyCode k : keys) m.screen.key(k);
+    std::string name;
+    for (KeyCode k : keys) name += keyName(k) + " ";
+    // No Alt-X after the script: the run ends only if the one in the menu
+    // quit.
+    EXPECT_NO_THROW(m.app.run()) << name;
+    EXPECT_EQ(m.screen.pending(), 0u) << name;
+  }
+  // A disabled shortcut does nothing, and the menu stays open.
+  MenuHarness m;
+  m.app.disableCommand(cmQuit);
+  m.screen.keys({altKey('f'), kbAltX});
+  m.screen.snapshot();
+  EXPECT_THROW(m.app.run(), ScriptExhausted);
+  EXPECT_NE(m.shot(0).lines[2].find("Save"), std::string::npos);
+}
+
+TEST(TvMenuTest, EndOfInputWithAMenuOpenEndsTheRun) {
+  MenuHarness m;
+  m.screen.keys({altKey('f'), kbDown});
+  m.screen.endOfInput();
+  m.app.run();  // returning is the check
+  EXPECT_TRUE(m.app.inputEnded());
+}
+
 }  // namespace

@@ -29,7 +29,7 @@ std::unique_ptr<Desktop> Application::initDeskTop(Rect r) {
 
 Application::Application(Screen& screen, MenuBarFactory initMenuBar,
                          StatusLineFactory initStatusLine, DesktopFactory initDesk)
-    : Group(Rect{{0, 0}, atLeast(screen.size(), {80, 25})}), screen_(&screen) {
+    : Group(Rect{{0, 0}, atLeast(screen.size(), defaultMinimumSize)}), screen_(&screen) {
   theApplication = this;
   state |= sfSelected | sfFocused | sfActive;
   monochrome_ = !screen.hasColours();
@@ -70,9 +70,14 @@ void Application::run() {
     ~Done() {
       if (!app.modalStack_.empty() && app.modalStack_.back() == &app) app.modalStack_.pop_back();
       app.setState(sfModal, false);
+      if (!app.inputEnded_) app.ending_ = false;
     }
   } done{*this};
   execute();
+}
+
+void Application::quitAll() {
+  ending_ = true;
 }
 
 void Application::fetchEvent(Event& event) {
@@ -85,6 +90,18 @@ void Application::fetchEvent(Event& event) {
       pending_.pop_front();
       return;
     }
+    if (ending_) {
+      // The innermost modal run ends first; the application's own loop
+      // last, with cmQuit.
+      View* top = topView();
+      if (top && top != this) {
+        top->endModal(cmCancel);
+        event = Event{};
+      } else {
+        event = Event::command(cmQuit);
+      }
+      return;
+    }
     idle();
     if (!pending_.empty()) continue;
     redraw();
@@ -93,7 +110,22 @@ void Application::fetchEvent(Event& event) {
       applyScreenSize();
       continue;
     }
-    if (event.what == evNothing || screenTooSmall()) continue;
+    if (event.what == evEndOfInput) {
+      if (!inputEnded_) {
+        inputEnded_ = true;
+        endOfInput();
+      }
+      quitAll();
+      continue;
+    }
+    if (screenTooSmall()) {
+      if (event.what == evKeyDown &&
+          (event.keyDown.keyCode == kbAltX || event.keyDown.keyCode == kbF10 ||
+           event.keyDown.keyCode == kbEsc))
+        quitAll();
+      continue;
+    }
+    if (event.what == evNothing) continue;
     return;
   }
 }

@@ -8,9 +8,14 @@
 // application's own loop runs; a dialog run modally gets all input until
 // its run ends.
 //
-// A screen smaller than the minimum size (80 x 25 unless set otherwise)
+// A screen smaller than the minimum size (80 x 24 unless set otherwise)
 // shows a message asking for a larger terminal instead of the views, and
-// input is ignored until the terminal is large enough again.
+// input is ignored until the terminal is large enough again, except Alt-X,
+// F10 and Esc, which end the program as the Quit command does.
+//
+// When the terminal has no more input (it was closed), endOfInput() is
+// called once, then the program ends as after the Quit command: every
+// modal run ends with cmCancel and run() returns after cmQuit.
 #pragma once
 
 #include <deque>
@@ -51,8 +56,27 @@ class Application : public Group {
   StatusLine* statusLine() const { return statusLine_; }
   Desktop* deskTop() const { return deskTop_; }
 
+  // The smallest screen that shows the views; smaller ones show a request
+  // for a larger terminal.
+  static constexpr Point defaultMinimumSize{80, 24};
+
   // Runs the event loop until cmQuit.
   void run();
+  // Ends the program as the Quit command does, from wherever it waits for
+  // input: every modal run ends with cmCancel (innermost first), then the
+  // application's own loop gets cmQuit.
+  void quitAll();
+  // Whether the program is on its way out (quitAll, the end of input): a
+  // loop of its own that waits for input (a menu, a drag) stops.
+  bool ending() const { return ending_; }
+  // Whether the terminal's input has ended.
+  bool inputEnded() const { return inputEnded_; }
+  // Called once when the terminal's input has ended (end of file, a read
+  // error: the terminal was closed), before the program ends as after
+  // quitAll(). Does nothing here; an application that must release or
+  // record something before it ends does it here (no input can be asked
+  // for: any dialog run from here ends at once with cmCancel).
+  virtual void endOfInput() {}
   // The next event: a queued one, else (after idle and painting the
   // screen) the next input of the screen.
   void fetchEvent(Event& event);
@@ -139,7 +163,9 @@ class Application : public Group {
   std::vector<View*> modalStack_;
   CommandSet disabled_;
   bool commandSetChanged_ = false;
-  Point minimumSize_{80, 25};
+  Point minimumSize_ = defaultMinimumSize;
+  bool ending_ = false;
+  bool inputEnded_ = false;
   bool monochrome_ = false;
 };
 

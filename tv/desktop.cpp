@@ -1,6 +1,7 @@
 // The desktop and its background pattern.
 #include "tv/desktop.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -23,6 +24,15 @@ Desktop::Desktop(const Rect& bounds) : Group(bounds) {
   growMode = gfGrowHiX | gfGrowHiY;
   options |= ofSelectable;
   background_ = insert(std::make_unique<Background>(getExtent(), U'░'));
+}
+
+Rect Desktop::placeChild(const View& child, Rect r) const {
+  r = Group::placeChild(child, r);
+  const Point s = size();
+  r.move(-std::min(std::max(r.b.x - s.x, 0), std::max(r.a.x, 0)),
+         -std::min(std::max(r.b.y - s.y, 0), std::max(r.a.y, 0)));
+  r.move(std::max(-r.a.x, 0), std::max(-r.a.y, 0));
+  return r;
 }
 
 void Desktop::handleEvent(Event& event) {

@@ -17,6 +17,7 @@ inline constexpr std::uint16_t evNothing = 0x0000;
 inline constexpr std::uint16_t evMouseDown = 0x0001;
 inline constexpr std::uint16_t evMouseUp = 0x0002;
 inline constexpr std::uint16_t evMouseMove = 0x0004;
+inline constexpr std::uint16_t evMouseWheel = 0x0008;
 inline constexpr std::uint16_t evMouse = 0x000F;
 inline constexpr std::uint16_t evKeyDown = 0x0010;
 inline constexpr std::uint16_t evKeyboard = 0x0010;
@@ -26,6 +27,14 @@ inline constexpr std::uint16_t evMessage = 0xFF00;
 // Reported by a screen when the terminal changed size; the application
 // takes it and no view sees it.
 inline constexpr std::uint16_t evResize = 0x0800;
+// Reported by a screen when its terminal has no more input (end of file, a
+// read error: the terminal was closed); the application takes it (see
+// Application::endOfInput) and no view sees it.
+inline constexpr std::uint16_t evEndOfInput = 0x1000;
+
+// The directions of an evMouseWheel event.
+inline constexpr std::uint8_t mwUp = 0x01;    // away from the user
+inline constexpr std::uint8_t mwDown = 0x02;  // towards the user
 
 // Events that go to the focused view (and the pre- and post-processing
 // views); mouse events go to the view under the mouse; broadcasts go to all.
@@ -35,6 +44,7 @@ inline constexpr std::uint16_t positionalEvents = evMouse;
 struct MouseEvent {
   Point where;
   bool doubleClick = false;
+  std::uint8_t wheel = 0;  // mwUp or mwDown for evMouseWheel
 };
 
 struct KeyDownEvent {
@@ -64,6 +74,12 @@ struct Event {
     Event e;
     e.what = what;
     e.mouse = {where, doubleClick};
+    return e;
+  }
+  static Event wheelAt(Point where, std::uint8_t direction) {
+    Event e;
+    e.what = evMouseWheel;
+    e.mouse = {where, false, direction};
     return e;
   }
   static Event command(Command c, View* info = nullptr) {

@@ -61,8 +61,52 @@ bool FileList::readDirectory(const fs::path& dir, const std::string& wildCard) {
 
 void FileList::focusItem(int item) {
   const int before = focused();
+  if (!searching_) search_.clear();
   ListBox::focusItem(item);
   if (focused() != before) message(owner(), evBroadcast, cmFileFocused, this);
+}
+
+int FileList::findPrefix(const std::string& text) const {
+  for (std::size_t i = 0; i < entries_.count(); ++i) {
+    const std::string& name = *entries_.at(i);
+    if (name.size() < text.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; same && k < text.size(); ++k)
+      same = toUpperAscii(name[k]) == toUpperAscii(text[k]);
+    if (same) return int(i);
+  }
+  return -1;
+}
+
+void FileList::handleEvent(Event& event) {
+  if (event.what == evKeyDown && getState(sfFocused)) {
+    const Group* o = owner();
+    const bool focusedPhase = !o || o->phase() == Group::Phase::focused;
+    const KeyCode k = event.keyDown.keyCode;
+    const char c = event.keyDown.charCode;
+    if (focusedPhase && k < 0x100 && c > ' ' && c < 0x7F) {
+      const std::string wanted = search_ + c;
+      if (int i = findPrefix(wanted); i >= 0) {
+        searching_ = true;
+        focusItem(i);
+        searching_ = false;
+        search_ = wanted;
+      }
+      clearEvent(event);
+      return;
+    }
+    if (focusedPhase && k == kbBack && !search_.empty()) {
+      search_.pop_back();
+      if (int i = findPrefix(search_); i >= 0 && !search_.empty()) {
+        searching_ = true;
+        focusItem(i);
+        searching_ = false;
+      }
+      clearEvent(event);
+      return;
+    }
+  }
+  ListBox::handleEvent(event);
 }
 
 FileDialog::FileDialog(std::string wildCard, std::string title, std::string inputName,

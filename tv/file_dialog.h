@@ -27,7 +27,11 @@ class InputLine;
 class StaticText;
 
 // The directory list of the file dialog; entries that are directories end
-// with "/", and ".." leads to the parent.
+// with "/", and ".." leads to the parent. Typing in the list looks the name
+// up: each character typed extends the start of a name to find (case does
+// not matter), and the first entry that starts so gets the focus; a
+// character that no entry continues with is ignored, Backspace takes the
+// last one back, and any other key or move starts a new search.
 class FileList : public ListBox {
  public:
   FileList(const Rect& bounds, ScrollBar* vScrollBar);
@@ -35,9 +39,16 @@ class FileList : public ListBox {
   bool readDirectory(const std::filesystem::path& dir, const std::string& wildCard);
   const StringCollection& entries() const { return entries_; }
   void focusItem(int item) override;
+  void handleEvent(Event& event) override;
+  // What has been typed of the name looked up.
+  const std::string& searchText() const { return search_; }
 
  private:
+  // The first entry that starts with text, -1 for none.
+  int findPrefix(const std::string& text) const;
   StringCollection entries_;
+  std::string search_;
+  bool searching_ = false;
 };
 
 // Whether a file name matches a wildcard of the file dialog.

@@ -33,10 +33,7 @@ void Group::insertView(View& view) {
 
 void Group::attach(View& v) {
   v.owner_ = this;
-  Rect r = v.getBounds();
-  if (v.options & ofCenterX) r.move((size().x - r.width()) / 2 - r.a.x, 0);
-  if (v.options & ofCenterY) r.move(0, (size().y - r.height()) / 2 - r.a.y);
-  v.setBounds(r);
+  v.setBounds(placeChild(v, v.getBounds()));
   children_.push_back(&v);
   if (v.canSelect()) setCurrent(&v);
   drawView();
@@ -184,9 +181,7 @@ void Group::changeBounds(const Rect& bounds) {
     if (c->growMode & gfGrowHiX) r.b.x += delta.x;
     if (c->growMode & gfGrowLoY) r.a.y += delta.y;
     if (c->growMode & gfGrowHiY) r.b.y += delta.y;
-    if (c->options & ofCenterX) r.move((size().x - r.width()) / 2 - r.a.x, 0);
-    if (c->options & ofCenterY) r.move(0, (size().y - r.height()) / 2 - r.a.y);
-    c->changeBounds(r);
+    c->changeBounds(placeChild(*c, r));
   }
   drawView();
 }
@@ -223,6 +218,12 @@ void Group::endModal(Command command) {
 }
 
 void Group::eventError(Event&) {}
+
+Rect Group::placeChild(const View& child, Rect r) const {
+  if (child.options & ofCenterX) r.move((size().x - r.width()) / 2 - r.a.x, 0);
+  if (child.options & ofCenterY) r.move(0, (size().y - r.height()) / 2 - r.a.y);
+  return r;
+}
 
 Command Group::execView(View& view) {
   Application* app = application();

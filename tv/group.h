@@ -68,6 +68,9 @@ class Group : public View {
  protected:
   // Called for an event that no view handled during a modal run.
   virtual void eventError(Event& event);
+  // Where a child with these bounds goes when it is inserted and when the
+  // group changes size: centred as its ofCenterX and ofCenterY options say.
+  virtual Rect placeChild(const View& child, Rect bounds) const;
 
  private:
   void insertOwned(std::unique_ptr<View> view);

@@ -39,6 +39,14 @@ void HeadlessScreen::resize(Point size) {
   script_.push_back({Entry::resize, {}, size});
 }
 
+void HeadlessScreen::wheel(Point where, std::uint8_t direction) {
+  post(Event::wheelAt(where, direction));
+}
+
+void HeadlessScreen::endOfInput() {
+  script_.push_back({Entry::end, {}, {}});
+}
+
 void HeadlessScreen::post(const Event& event) {
   script_.push_back({Entry::event, event, {}});
 }
@@ -48,7 +56,7 @@ void HeadlessScreen::snapshot() {
 }
 
 Event HeadlessScreen::waitEvent() {
-  while (!script_.empty()) {
+  while (!ended_ && !script_.empty()) {
     Entry e = script_.front();
     script_.pop_front();
     switch (e.kind) {
@@ -63,7 +71,15 @@ Event HeadlessScreen::waitEvent() {
       case Entry::snapshot:
         snapshots_.push_back({lines(), grid(), cursor(), cursorVisible()});
         break;
+      case Entry::end:
+        ended_ = true;
+        break;
     }
+  }
+  if (ended_) {
+    Event e;
+    e.what = evEndOfInput;
+    return e;
   }
   throw ScriptExhausted();
 }

@@ -1,12 +1,14 @@
 // A screen without a terminal, for tests: the character grid that the
 // application paints, read back as text lines and attributes, and a queue
-// of scripted input (keys, typed text, clicks, double clicks, drags, size
-// changes, snapshots of the grid).
+// of scripted input (keys, typed text, clicks, double clicks, drags, wheel
+// notches, size changes, snapshots of the grid, the end of the terminal's
+// input).
 //
 // When the application asks for input and the queue is empty, waitEvent
 // throws ScriptExhausted: a test whose script ends too early fails at once
 // instead of waiting for ever, and every modal run on the way out is
-// undone (its view removed) as the exception passes.
+// undone (its view removed) as the exception passes. After endOfInput() in
+// the script it reports evEndOfInput instead, at every call.
 #pragma once
 
 #include <deque>
@@ -49,7 +51,10 @@ class HeadlessScreen : public Screen {
   void doubleClick(Point where);
   void drag(Point from, Point to);
   void resize(Point size);
+  void wheel(Point where, std::uint8_t direction);
   void post(const Event& event);
+  // The terminal's input ends here (it was closed).
+  void endOfInput();
   // Records the grid (its lines, attributes and cursor) at this point of
   // the script, after the application has painted everything before it.
   void snapshot();
@@ -73,7 +78,7 @@ class HeadlessScreen : public Screen {
 
  private:
   struct Entry {
-    enum Kind { event, resize, snapshot } kind;
+    enum Kind { event, resize, snapshot, end } kind;
     Event ev;
     Point size;
   };
@@ -81,6 +86,7 @@ class HeadlessScreen : public Screen {
   std::vector<Snapshot> snapshots_;
   bool colours_;
   int flushes_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace tv

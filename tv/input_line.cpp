@@ -8,7 +8,28 @@ namespace tv {
 
 namespace {
 constexpr std::array<std::uint8_t, 4> inputLinePalette{19, 19, 20, 21};
+
+// Words of a name or path: letters, digits and '_'; the rest separates.
+bool isWordChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' ||
+         u >= 0x80;
 }
+
+// The start of the word before pos.
+std::size_t previousWord(const std::string& s, std::size_t pos) {
+  while (pos > 0 && !isWordChar(s[pos - 1])) --pos;
+  while (pos > 0 && isWordChar(s[pos - 1])) --pos;
+  return pos;
+}
+
+// The start of the word after the one at pos (the end at the last word).
+std::size_t nextWord(const std::string& s, std::size_t pos) {
+  while (pos < s.size() && isWordChar(s[pos])) ++pos;
+  while (pos < s.size() && !isWordChar(s[pos])) ++pos;
+  return pos;
+}
+}  // namespace
 
 InputLine::InputLine(const Rect& bounds, std::size_t capacity) : View(bounds), capacity_(capacity) {
   state |= sfCursorVis;
@@ -87,6 +108,14 @@ void InputLine::handleEvent(Event& event) {
       break;
     case kbRight:
       if (curPos_ < data_.size()) ++curPos_;
+      selStart_ = selEnd_ = 0;
+      break;
+    case kbCtrlLeft:
+      curPos_ = previousWord(data_, curPos_);
+      selStart_ = selEnd_ = 0;
+      break;
+    case kbCtrlRight:
+      curPos_ = nextWord(data_, curPos_);
       selStart_ = selEnd_ = 0;
       break;
     case kbHome:

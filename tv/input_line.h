@@ -2,10 +2,11 @@
 // the ends when the text is wider than the field. Printable keys insert
 // (replacing the selection: the whole text is selected when the field gets
 // the focus or new data), Backspace and Del delete, Left, Right, Home and
-// End move the cursor. Every other key passes on, so Tab, Enter, Esc and
-// hot keys keep working. The capacity counts a terminating zero: a line of
-// capacity n holds n - 1 characters, and its data record is those n bytes
-// as a zero-terminated string.
+// End move the cursor, Ctrl-Left and Ctrl-Right move it a word (letters,
+// digits and '_'; a path's "/" and "." separate words). Every other key
+// passes on, so Tab, Enter, Esc and hot keys keep working. The capacity
+// counts a terminating zero: a line of capacity n holds n - 1 characters,
+// and its data record is those n bytes as a zero-terminated string.
 #pragma once
 
 #include <string>

@@ -1,11 +1,14 @@
 // Key codes of keyboard events. A printable character is its own code (and
 // its character code); Tab, Enter, Esc and Backspace are their control
 // characters; the other named keys and Alt with a letter or digit have codes
-// above 255 and no character. Hot keys are the letters marked with tildes in
-// a label, "~F~ILE" or "Save ~D~ata".
+// above 255 and no character. A named key (arrows, Home, End, PgUp, PgDn,
+// Ins, Del, F1-F12) held with Shift, Ctrl or Alt has the key's code with the
+// modifier bits added (kbCtrlLeft is kbCtrlMask | kbLeft). Hot keys are the
+// letters marked with tildes in a label, "~F~ILE" or "Save ~D~ata".
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tv {
@@ -44,6 +47,25 @@ inline constexpr KeyCode kbF12 = kbF1 + 11;
 
 inline constexpr KeyCode kbAltBase = 0x0200;
 
+// Modifier bits of the named keys.
+inline constexpr KeyCode kbShiftMask = 0x1000;
+inline constexpr KeyCode kbCtrlMask = 0x2000;
+inline constexpr KeyCode kbAltMask = 0x4000;
+inline constexpr KeyCode kbModifierMask = kbShiftMask | kbCtrlMask | kbAltMask;
+
+inline constexpr KeyCode kbCtrlLeft = kbCtrlMask | kbLeft;
+inline constexpr KeyCode kbCtrlRight = kbCtrlMask | kbRight;
+inline constexpr KeyCode kbCtrlUp = kbCtrlMask | kbUp;
+inline constexpr KeyCode kbCtrlDown = kbCtrlMask | kbDown;
+inline constexpr KeyCode kbCtrlHome = kbCtrlMask | kbHome;
+inline constexpr KeyCode kbCtrlEnd = kbCtrlMask | kbEnd;
+inline constexpr KeyCode kbCtrlPgUp = kbCtrlMask | kbPgUp;
+inline constexpr KeyCode kbCtrlPgDn = kbCtrlMask | kbPgDn;
+inline constexpr KeyCode kbCtrlIns = kbCtrlMask | kbIns;
+inline constexpr KeyCode kbCtrlDel = kbCtrlMask | kbDel;
+inline constexpr KeyCode kbShiftIns = kbShiftMask | kbIns;
+inline constexpr KeyCode kbShiftDel = kbShiftMask | kbDel;
+
 constexpr char toUpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
@@ -62,6 +84,10 @@ constexpr char altChar(KeyCode k) {
 }
 
 inline constexpr KeyCode kbAltX = altKey('X');
+
+// The name of a key as a user reads it: "A", "Enter", "Alt-X", "Ctrl-Left",
+// "Shift-F5"; "" for kbNoKey.
+std::string keyName(KeyCode k);
 
 // The upper-case hot letter of a text with "~X~" markers, 0 without one.
 constexpr char hotKey(std::string_view text) {

@@ -18,7 +18,7 @@ constexpr std::array<std::uint8_t, 5> listViewerPalette{26, 26, 27, 28, 29};
 ListViewer::ListViewer(const Rect& bounds, ScrollBar* vScrollBar)
     : View(bounds), vScrollBar_(vScrollBar) {
   options |= ofSelectable | ofFirstClick;
-  eventMask |= evBroadcast;
+  eventMask |= evBroadcast | evMouseWheel;
   syncScrollBar();
 }
 
@@ -85,7 +85,11 @@ void ListViewer::draw(Canvas& canvas) {
 
 void ListViewer::handleEvent(Event& event) {
   View::handleEvent(event);
-  if (event.what == evMouseDown) {
+  if (event.what == evMouseWheel) {
+    if (!mouseInView(event.mouse.where)) return;
+    focusItem(focused_ + (event.mouse.wheel == mwUp ? -wheelStep : wheelStep));
+    clearEvent(event);
+  } else if (event.what == evMouseDown) {
     if (!mouseInView(event.mouse.where)) return;
     const int item = topItem_ + makeLocal(event.mouse.where).y;
     if (item < range_) {

@@ -1,6 +1,7 @@
 // List viewers and list boxes: one column of items with a focused item and
-// a vertical scroll bar. Up, Down, PgUp, PgDn, Home, End and clicks move
-// the focus; the space bar or a double click selects the focused item,
+// a vertical scroll bar. Up, Down, PgUp, PgDn, Home, End, clicks and the
+// mouse wheel (three items a notch, over the list or its bar) move the
+// focus; the space bar or a double click selects the focused item,
 // which broadcasts cmListItemSelected to the owner with the list as
 // information pointer. A list box shows a collection (not owned); its data
 // record is a ListBoxRecord.
@@ -17,6 +18,7 @@ class ScrollBar;
 
 class ListViewer : public View {
  public:
+  static constexpr int wheelStep = 3;
   // vScrollBar is a sibling (not owned), or nullptr.
   ListViewer(const Rect& bounds, ScrollBar* vScrollBar);
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tv/app.h"
+#include "tv/status_line.h"
 
 namespace tv {
 
@@ -163,6 +164,18 @@ bool MenuBar::chooseItem(int index, Command& result) {
   return true;
 }
 
+Command MenuBar::shortcutCommand(KeyCode k) const {
+  if (k == kbNoKey) return 0;
+  for (const MenuItem& title : menu_)
+    for (const MenuItem& item : title.subMenu)
+      if (item.keyCode == k && !item.isSubMenu()) return itemEnabled(item) ? item.command : 0;
+  // The keys of the status line work in an open menu too.
+  if (Application* app = application())
+    if (StatusLine* line = app->statusLine())
+      if (Command c = line->commandFor(k); c != cmMenu) return c;
+  return 0;
+}
+
 Command MenuBar::runMenu(int title, bool open) {
   if (menu_.empty() || !application()) return 0;
   active_ = true;
@@ -181,14 +194,17 @@ Command MenuBar::runMenu(int title, bool open) {
   for (;;) {
     Event e;
     getEvent(e);
+    if (application()->ending()) {
+      if (e.what != evNothing) putEvent(e);
+      return 0;
+    }
     if (e.what == evKeyDown) {
       const KeyCode k = e.keyDown.keyCode;
       const int n = int(menu_.size());
-      if (k == kbEsc) {
-        if (!boxOpen_) return 0;
-        closeBox();
-      } else if (k == kbF10) {
+      if (k == kbEsc || k == kbF10) {
         return 0;
+      } else if (Command c = shortcutCommand(k)) {
+        return c;
       } else if (k == kbLeft || k == kbRight) {
         const bool wasOpen = boxOpen_;
         selTitle_ = ((selTitle_ + (k == kbLeft ? -1 : 1)) % n + n) % n;

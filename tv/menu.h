@@ -3,9 +3,10 @@
 // others run their command (greyed and not choosable while the command is
 // disabled). F10 or cmMenu highlights the first title, Alt with a title's
 // hot letter opens it, the mouse opens a title and chooses an item; inside
-// a box the arrows move, Enter or an item's hot letter chooses, Esc goes
-// back to the bar and then leaves. An item's shortcut key (Alt-X) runs its
-// command without opening the menu. Boxes are one level deep.
+// a box the arrows move, Enter or an item's hot letter chooses; Esc or F10
+// leaves the whole menu. An item's shortcut key (Alt-X) runs its command
+// without opening the menu, and while a menu is open (as do the keys of
+// the status line). Boxes are one level deep.
 #pragma once
 
 #include <memory>
@@ -63,6 +64,9 @@ class MenuBar : public View {
   int titleAt(Point global) const;
   int titleWithHotKey(char c) const;
   void moveItem(int step);
+  // The command of an item's shortcut key or of a status line key, 0 for
+  // none (or a disabled one).
+  Command shortcutCommand(KeyCode k) const;
   bool chooseItem(int index, Command& result);
 
   std::vector<MenuItem> menu_;

@@ -4,18 +4,24 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncurses.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -23,7 +29,8 @@ namespace {
 
 // What the signal handler needs, prepared while it is safe to allocate:
 // the terminal's original settings and the bytes that undo what the
-// screen switched on (mouse reporting, alternate screen, hidden cursor).
+// screen switched on (mouse reporting, keypad transmit mode, attributes,
+// hidden cursor, alternate screen).
 struct TerminalRestore {
   bool active = false;
   termios original{};
@@ -61,6 +68,64 @@ extern "C" void onFatalSignal(int sig) {
   restoreTerminalNow();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
+}
+
+// The size changes of the terminal, as bytes in a pipe that the input loop
+// watches next to the terminal.
+std::array<int, 2> resizePipe{-1, -1};
+struct sigaction previousResizeAction {};
+
+extern "C" void onResize(int) {
+  const int saved = errno;
+  const char b = 'r';
+  ssize_t ignored = ::write(resizePipe[1], &b, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// Mouse reporting: button presses and releases, motion while a button is
+// held, SGR coordinates (any column, any row).
+constexpr const char* mouseOn = "\033[?1000h\033[?1002h\033[?1006h";
+constexpr const char* mouseOff = "\033[?1006l\033[?1002l\033[?1000l";
+
+// Longest wait for the rest of a control sequence once it has begun.
+constexpr int sequenceDelayMs = 500;
+
+void writeAll(const char* s) {
+  std::size_t n = std::strlen(s);
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, s, n);
+    if (w <= 0) {
+      if (w < 0 && errno == EINTR) continue;
+      return;
+    }
+    s += w;
+    n -= std::size_t(w);
+  }
+}
+
+const char* capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (!s || s == reinterpret_cast<const char*>(-1)) return nullptr;
+  return s;
+}
+
+// Checks that TERM names a terminal that a full-screen program can drive.
+void checkTerminalType() {
+  const char* term = std::getenv("TERM");
+  const std::string name = term ? term : "";
+  if (name.empty())
+    throw TerminalError("the terminal type is not set (TERM); a full-screen terminal is needed");
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
+    throw TerminalError("the terminal type \"" + name + "\" (TERM) is not known on this system");
+  const bool canAddress = capability("cup") != nullptr;
+  const bool hardCopy = tigetflag(const_cast<char*>("hc")) > 0;
+  del_curterm(cur_term);
+  if (!canAddress || hardCopy)
+    throw TerminalError("the terminal \"" + name +
+                        "\" (TERM) cannot move its cursor; this program needs a full-screen "
+                        "terminal such as xterm, screen or the Linux console");
 }
 
 extern "C" void onExit() {
@@ -105,11 +170,11 @@ chtype acsFor(char32_t c) {
     case U'┤':
       return ACS_RTEE;
     case U'░':
+    case U'▒':
+    case U'▓':
       return ACS_CKBOARD;
     case U'■':
     case U'█':
-    case U'▄':
-    case U'▀':
       return ACS_BLOCK;
     case U'▲':
       return ACS_UARROW;
@@ -127,6 +192,40 @@ chtype acsFor(char32_t c) {
   }
 }
 
+// Whether the terminal's alternate character set has the glyph of a VT100
+// line-drawing character ('0' the block, 'a' the checker board): its
+// description lists it in acsc (where it does not, ncurses would send an
+// ASCII stand-in such as '#').
+bool terminalHas(char vt100) {
+  const char* acsc = capability("acsc");
+  for (std::size_t i = 0; acsc && acsc[i] && acsc[i + 1]; i += 2)
+    if (acsc[i] == vt100) return true;
+  return false;
+}
+
+// Block and shade characters that the terminal cannot show: a cell of
+// solid colour (the character's colour as the background) for the blocks,
+// a plain cell for the shades, never an ASCII stand-in such as '#'.
+enum class Narrow { glyph, solid, blank };
+Narrow narrowForm(char32_t c) {
+  switch (c) {
+    case U'▄':
+    case U'▀':
+    case U'▌':
+    case U'▐':
+      return Narrow::solid;
+    case U'█':
+    case U'■':
+      return terminalHas('0') ? Narrow::glyph : Narrow::solid;
+    case U'░':
+    case U'▒':
+    case U'▓':
+      return terminalHas('a') ? Narrow::glyph : Narrow::blank;
+    default:
+      return Narrow::glyph;
+  }
+}
+
 }  // namespace
 
 NcursesScreen::NcursesScreen() : Screen({80, 25}) {
@@ -134,14 +233,26 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     throw TerminalError("standard input and output must be a terminal");
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  checkTerminalType();
   restore.haveOriginal = ::tcgetattr(STDIN_FILENO, &restore.original) == 0;
-  if (!getenv("ESCDELAY")) set_escdelay(25);
-  if (!initscr()) throw TerminalError("the terminal cannot be used");
+  if (const char* delay = std::getenv("ESCDELAY")) {
+    char* end = nullptr;
+    const long ms = std::strtol(delay, &end, 10);
+    if (end != delay && ms >= 0 && ms <= 10000) escDelayMs_ = int(ms);
+  }
+  // The actions in place before the screen (and ncurses, which puts its
+  // own on some of these signals) took the signals.
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i)
+    sigaction(fatalSignals[i], nullptr, &previousActions[i]);
+  sigaction(SIGWINCH, nullptr, &previousResizeAction);
+  if (!newterm(nullptr, stdout, stdin)) throw TerminalError("the terminal cannot be used");
+  const bool mouse = capability("kmous") != nullptr;
   restore.length = 0;
-  appendSequence("\033[?1000l\033[?1002l\033[?1006l");
-  appendSequence(tigetstr(const_cast<char*>("sgr0")));
-  appendSequence(tigetstr(const_cast<char*>("cnorm")));
-  appendSequence(tigetstr(const_cast<char*>("rmcup")));
+  appendSequence(mouseOff);
+  appendSequence(capability("rmkx"));
+  appendSequence(capability("sgr0"));
+  appendSequence(capability("cnorm"));
+  appendSequence(capability("rmcup"));
   appendSequence("\r\n");
   restore.active = true;
   static bool hooked = false;
@@ -150,21 +261,31 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     hooked = true;
   }
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
-    sigaction(fatalSignals[i], nullptr, &previousActions[i]);
     if (previousActions[i].sa_handler == SIG_IGN) continue;  // a signal ignored stays ignored
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(fatalSignals[i], &sa, nullptr);
   }
+  if (resizePipe[0] < 0 && ::pipe2(resizePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0)
+    resizePipe = {-1, -1};
+  {
+    struct sigaction sa {};
+    sa.sa_handler = onResize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
+  }
   cbreak();
   noecho();
   nonl();
+  // The keys are read as bytes and decoded here; ncurses only sends the
+  // terminal into keypad transmit mode (and out of it at endwin).
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION, nullptr);
-  mouseinterval(0);
+  typeahead(-1);
+  if (mouse) writeAll(mouseOn);
   colours_ = has_colors();
   if (colours_) {
     start_color();
@@ -183,11 +304,13 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
 
 NcursesScreen::~NcursesScreen() {
   if (restore.active) {
+    writeAll(mouseOff);
     endwin();
     restoreTerminalNow();
   }
   for (std::size_t i = 0; i < fatalSignals.size(); ++i)
     sigaction(fatalSignals[i], &previousActions[i], nullptr);
+  sigaction(SIGWINCH, &previousResizeAction, nullptr);
 }
 
 void NcursesScreen::flush() {
@@ -195,10 +318,23 @@ void NcursesScreen::flush() {
   for (int y = 0; y < s.y; ++y)
     for (int x = 0; x < s.x; ++x) {
       const Cell* c = grid().at(x, y);
+      char32_t ch = c->ch;
+      int fg = c->attr & 0x0F;
+      int bg = (c->attr >> 4) & 0x07;
+      const bool narrow = ch >= 0x80 && !utf8_;
+      if (narrow) {
+        const Narrow form = narrowForm(ch);
+        if (form != Narrow::glyph) {
+          if (form == Narrow::solid) {
+            const int block = fg & 7;
+            fg = bg;
+            bg = block;
+          }
+          ch = U' ';
+        }
+      }
       attr_t a = A_NORMAL;
       short pair = 0;
-      const int fg = c->attr & 0x0F;
-      const int bg = (c->attr >> 4) & 0x07;
       if (colours_) {
         const int fgCount = wideColours_ ? 16 : 8;
         pair = short(1 + bg * fgCount + (wideColours_ ? fg : (fg & 7)));
@@ -211,13 +347,13 @@ void NcursesScreen::flush() {
           a |= A_BOLD;
         if ((fg & 7) == 1) a |= A_UNDERLINE;
       }
-      if (c->ch < 0x80 || utf8_) {
-        wchar_t wc[2] = {wchar_t(c->ch < 0x20 ? U' ' : c->ch), L'\0'};
+      if (ch < 0x80 || utf8_) {
+        wchar_t wc[2] = {wchar_t(ch < 0x20 ? U' ' : ch), L'\0'};
         cchar_t cc;
         setcchar(&cc, wc, a, pair, nullptr);
         mvadd_wch(y, x, &cc);
       } else {
-        mvaddch(y, x, acsFor(c->ch) | a | COLOR_PAIR(pair));
+        mvaddch(y, x, acsFor(ch) | a | COLOR_PAIR(pair));
       }
     }
   if (cursorVisible()) {
@@ -229,98 +365,78 @@ void NcursesScreen::flush() {
   refresh();
 }
 
-Event NcursesScreen::readKey() {
-  for (;;) {
-    wint_t ch = 0;
-    const int r = get_wch(&ch);
-    if (r == ERR) continue;
-    if (r == KEY_CODE_YES) {
-      switch (ch) {
-        case KEY_RESIZE: {
-          int h = 0, w = 0;
-          getmaxyx(stdscr, h, w);
-          grid().resize({w, h});
-          clear();
-          Event e;
-          e.what = evResize;
-          return e;
-        }
-        case KEY_MOUSE: {
-          MEVENT m;
-          if (getmouse(&m) != OK) continue;
-          const Point where{m.x, m.y};
-          if (m.bstate & BUTTON1_PRESSED) {
-            const long t = nowMs();
-            const bool dbl = where == lastPress_ && t - lastPressMs_ < 400;
-            lastPress_ = where;
-            lastPressMs_ = dbl ? -1000 : t;
-            return Event::mouseAt(evMouseDown, where, dbl);
-          }
-          if (m.bstate & BUTTON1_RELEASED) return Event::mouseAt(evMouseUp, where);
-          if (m.bstate & REPORT_MOUSE_POSITION) return Event::mouseAt(evMouseMove, where);
-          continue;
-        }
-        case KEY_UP:
-          return Event::key(kbUp);
-        case KEY_DOWN:
-          return Event::key(kbDown);
-        case KEY_LEFT:
-          return Event::key(kbLeft);
-        case KEY_RIGHT:
-          return Event::key(kbRight);
-        case KEY_HOME:
-          return Event::key(kbHome);
-        case KEY_END:
-          return Event::key(kbEnd);
-        case KEY_PPAGE:
-          return Event::key(kbPgUp);
-        case KEY_NPAGE:
-          return Event::key(kbPgDn);
-        case KEY_IC:
-          return Event::key(kbIns);
-        case KEY_DC:
-          return Event::key(kbDel);
-        case KEY_BTAB:
-          return Event::key(kbShiftTab);
-        case KEY_BACKSPACE:
-          return Event::key(kbBack);
-        case KEY_ENTER:
-          return Event::key(kbEnter);
-        default:
-          if (ch >= KEY_F(1) && ch <= KEY_F(12)) return Event::key(KeyCode(kbF1 + (ch - KEY_F(1))));
-          continue;
-      }
+void NcursesScreen::applyTerminalSize() {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  int h = 0, w = 0;
+  getmaxyx(stdscr, h, w);
+  grid().resize({w, h});
+  clear();
+}
+
+void NcursesScreen::readInput() {
+  std::vector<Event> decoded;
+  const InputDecoder::Wait wait = decoder_.waiting();
+  const int timeout = wait == InputDecoder::Wait::none     ? -1
+                      : wait == InputDecoder::Wait::escape ? escDelayMs_
+                                                           : sequenceDelayMs;
+  std::array<pollfd, 2> fds{pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{resizePipe[0], POLLIN, 0}};
+  const int ready = ::poll(fds.data(), resizePipe[0] >= 0 ? 2 : 1, timeout);
+  if (ready < 0) {
+    if (errno != EINTR && errno != EAGAIN) inputEnded_ = true;
+    return;
+  }
+  if (ready == 0) {
+    decoder_.expire(decoded);
+  } else if (resizePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
+    char drain[64];
+    while (::read(resizePipe[0], drain, sizeof drain) > 0) {
     }
-    switch (ch) {
-      case 27: {
-        // Esc alone, or Alt with the key that follows at once.
-        timeout(30);
-        wint_t next = 0;
-        const int n = get_wch(&next);
-        timeout(-1);
-        if (n == OK && next < 0x80) {
-          if (KeyCode alt = altKey(char(next))) return Event::key(alt);
-          unget_wch(wchar_t(next));
-        }
-        return Event::key(kbEsc);
-      }
-      case '\r':
-      case '\n':
-        return Event::key(kbEnter);
-      case '\t':
-        return Event::key(kbTab);
-      case 127:
-      case 8:
-        return Event::key(kbBack);
-      default:
-        if (ch >= 0x20 && ch < 0x7F) return Event::key(KeyCode(ch));
-        continue;  // control characters and characters outside ASCII are not used
+    applyTerminalSize();
+    Event e;
+    e.what = evResize;
+    events_.push_back(e);
+    return;
+  } else if (fds[0].revents) {
+    char buf[512];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.feed(std::string_view(buf, std::size_t(n)), decoded);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      return;
+    } else {
+      // End of file or a read error: the terminal has gone.
+      decoder_.expire(decoded);
+      inputEnded_ = true;
     }
+  }
+  for (Event& e : decoded) {
+    if (e.what == evMouseDown) {
+      const long t = nowMs();
+      const bool dbl = e.mouse.where == lastPress_ && t - lastPressMs_ < 400;
+      lastPress_ = e.mouse.where;
+      lastPressMs_ = dbl ? -1000 : t;
+      e.mouse.doubleClick = dbl;
+    }
+    events_.push_back(e);
   }
 }
 
 Event NcursesScreen::waitEvent() {
-  return readKey();
+  for (;;) {
+    if (!events_.empty()) {
+      const Event e = events_.front();
+      events_.pop_front();
+      return e;
+    }
+    if (inputEnded_) {
+      Event e;
+      e.what = evEndOfInput;
+      return e;
+    }
+    readInput();
+  }
 }
 
 }  // namespace tv

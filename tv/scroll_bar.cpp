@@ -13,7 +13,7 @@ constexpr std::array<std::uint8_t, 3> scrollBarPalette{4, 5, 5};
 }
 
 ScrollBar::ScrollBar(const Rect& bounds) : View(bounds) {
-  eventMask = evMouseDown;
+  eventMask = evMouseDown | evMouseWheel;
 }
 
 Palette ScrollBar::getPalette() const {
@@ -58,6 +58,12 @@ void ScrollBar::draw(Canvas& canvas) {
 
 void ScrollBar::handleEvent(Event& event) {
   View::handleEvent(event);
+  if (event.what == evMouseWheel) {
+    // Three steps a notch, as the list beside it scrolls.
+    setValue(value_ + (event.mouse.wheel == mwUp ? -3 : 3) * arStep_);
+    clearEvent(event);
+    return;
+  }
   if (event.what != evMouseDown) return;
   const Point p = makeLocal(event.mouse.where);
   const int i = vertical() ? p.y : p.x;

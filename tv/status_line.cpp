@@ -36,6 +36,14 @@ const StatusDef* StatusLine::definitionFor(HelpCtx context) const {
   return nullptr;
 }
 
+Command StatusLine::commandFor(KeyCode k) const {
+  const StatusDef* def = definitionFor(context());
+  if (!def || k == kbNoKey) return 0;
+  for (const StatusItem& item : def->items)
+    if (item.keyCode == k) return commandEnabled(item.command) ? item.command : 0;
+  return 0;
+}
+
 HelpCtx StatusLine::context() const {
   Application* app = application();
   return app ? app->currentHelpCtx() : hcNoContext;

@@ -33,6 +33,9 @@ class StatusLine : public View {
   virtual std::string hint(HelpCtx context);
   // The definition that covers a help context, nullptr for none.
   const StatusDef* definitionFor(HelpCtx context) const;
+  // The command of a key item of the current help context, 0 for none or
+  // while the command is disabled.
+  Command commandFor(KeyCode k) const;
 
   void draw(Canvas& canvas) override;
   void handleEvent(Event& event) override;

@@ -85,6 +85,10 @@ void Window::dragBy(Point grab) {
   for (;;) {
     Event e;
     getEvent(e);
+    if (application() && application()->ending()) {
+      if (e.what != evNothing) putEvent(e);
+      break;
+    }
     if (e.what != evMouseMove && e.what != evMouseUp) continue;
     if (owner()) {
       Point p = owner()->makeLocal(e.mouse.where) - grab;

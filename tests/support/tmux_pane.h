@@ -1,6 +1,9 @@
 // A program on a real terminal for end-to-end tests: one tmux server of its
-// own (a private socket) with one 80 x 25 pane that runs the program, then
-// records its exit status and the terminal settings it left behind.
+// own (a private socket) with one pane (80 x 25 unless told otherwise) that
+// runs the program (SIGHUP ignored if asked, as under nohup), then records
+// its exit status and the terminal settings it left behind. The pane's TERM
+// is xterm-256color and its LANG C.UTF-8 unless the environment given says
+// otherwise.
 #pragma once
 
 #include <unistd.h>
@@ -22,7 +25,8 @@ class TmuxPane {
   // Starts `program` with `args` (each quoted) in `cwd`, with extra
   // environment assignments ("NAME=value").
   TmuxPane(const std::string& program, const std::vector<std::string>& args,
-           const std::vector<std::string>& env = {}, const std::string& cwd = "") {
+           const std::vector<std::string>& env = {}, const std::string& cwd = "", int columns = 80,
+           int rows = 25, bool ignoreHangup = false) {
     static int count = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("tmux_pane_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
@@ -33,6 +37,10 @@ class TmuxPane {
     script << "#!/bin/sh\n";
     if (!cwd.empty()) script << "cd '" << cwd << "' || exit 99\n";
     for (const std::string& e : env) script << "export " << e << "\n";
+    if (ignoreHangup) script << "trap '' HUP\n";  // as nohup does
+    // Ctrl-C goes to the program; the pane's shell records what it left, as
+    // an interactive shell would survive it.
+    script << "trap 'true' INT\n";
     script << "'" << program << "'";
     for (const std::string& a : args) script << " '" << a << "'";
     script << "\necho $? > '" << Path("status.tmp") << "'\n"
@@ -41,8 +49,8 @@ class TmuxPane {
            << "sleep 30\n";
     std::ofstream(Path("pane.sh")) << script.str();
     std::filesystem::permissions(Path("pane.sh"), std::filesystem::perms::owner_all);
-    Run(Tmux() + " new-session -d -x 80 -y 25 'LANG=C.UTF-8 TERM=xterm-256color " +
-        Path("pane.sh") + "'");
+    Run(Tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " 'LANG=C.UTF-8 TERM=xterm-256color " + Path("pane.sh") + "'");
   }
   ~TmuxPane() {
     Run(Tmux() + " kill-server 2>/dev/null");
@@ -59,6 +67,24 @@ class TmuxPane {
   void Keys(const std::string& keys, bool literal = false) {
     Run(Tmux() + " send-keys " + (literal ? "-l '" + keys + "'" : keys));
   }
+  // Bytes sent to the program as the terminal would send them, in hex
+  // ("1b 5b 34 7e").
+  void Bytes(const std::string& hex) { Run(Tmux() + " send-keys -H " + hex); }
+  // Gives the terminal another size (the program gets SIGWINCH).
+  void Resize(int columns, int rows) {
+    Run(Tmux() + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+  // A format of the pane's state as tmux keeps it ("#{keypad_cursor_flag}").
+  std::string Display(const std::string& format) {
+    std::string out = Run(Tmux() + " display-message -p '" + format + "' 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // Closes the terminal under the program: the tmux server ends (the files
+  // of the pane, its exit status among them, stay until the destructor).
+  void CloseTerminal() { Run(Tmux() + " kill-server 2>/dev/null"); }
+  // A file of the pane's directory, for the program to write.
+  std::string File(const std::string& name) const { return Path(name); }
   // Waits up to five seconds for a text on the screen.
   bool WaitFor(const std::string& text) {
     for (int i = 0; i < 100; ++i) {
@@ -67,9 +93,10 @@ class TmuxPane {
     }
     return false;
   }
-  // The program's exit status once it has ended (-1 after five seconds).
-  int ExitStatus() {
-    for (int i = 0; i < 100; ++i) {
+  // The program's exit status once it has ended (-1 after five seconds, or
+  // the seconds given).
+  int ExitStatus(int seconds = 5) {
+    for (int i = 0; i < seconds * 20; ++i) {
       std::ifstream in(Path("status"));
       int status = -1;
       if (in >> status) return status;
