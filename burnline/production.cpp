@@ -102,7 +102,8 @@ void ClearAddressAfterFailure(const DevInf& controller) {
 
   const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::uint16_t address = kAddressByte;
-  if (InitOurDevice(controller.handle)) WriteSROM(address, cleared.size(), cleared);
+  if (std::optional<SromPort> port = InitOurDevice(controller.handle))
+    WriteSROM(*port, address, cleared.size(), cleared);
 }
 
 }  // namespace
@@ -132,7 +133,8 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
          std::uint16_t& cis_high) {
   SromImage image{};     // the template, then the image written
   SromImage contents{};  // what the SROM holds now
-  if (!InitOurDevice(controller.handle)) return 0;
+  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  if (!port) return 0;
 
   const int topology = SanityCheck(template_name, controller.code);
   if (topology < 0) return 0;
@@ -213,7 +215,9 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
   bool written;
   {
     ProgressLine progress(StrPrintf("Writing SROM #%d", DevIndx + 1));
-    written = WriteSROM(address, SromBytes(), image) != 0;
+    port->Progress = progress.Callback();
+    written = WriteSROM(*port, address, port->SromBytes(), image) != 0;
+    port->Progress = nullptr;
   }
   if (!written) {
     Error("Error during write.\n");
@@ -223,7 +227,7 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
   bool verified;
   {
     ProgressLine progress(StrPrintf("Verifying SROM #%d", DevIndx + 1));
-    verified = VerifySROM(image, *CurrROM) != 0;
+    verified = VerifySROM(image, *CurrROM, progress.Callback()) != 0;
   }
   if (!verified) {
     Error("Error in verifying write.\n");

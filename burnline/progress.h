@@ -6,12 +6,20 @@
 
 #include <string>
 
+#include "srom.h"
+
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // The callback to give the SROM transfers: empty when no terminal shows it.
+  const SromProgress& Callback() const { return callback_; }
+
+ private:
+  SromProgress callback_;
 };
 
 // Erases a progress line that is showing; called before every message.

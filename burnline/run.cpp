@@ -27,7 +27,8 @@ void Out(const std::string& text) {
 }
 
 int SROMToFile(const std::string& file_name, const DevInf& controller) {
-  if (!InitOurDevice(controller.handle)) return 0;
+  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  if (!port) return 0;
   std::FILE* file = std::fopen(file_name.c_str(), "w");
   if (!file) {
     Error(StrPrintf("Error : Unable to open file %s to write to.\n", file_name.c_str()));
@@ -35,14 +36,14 @@ int SROMToFile(const std::string& file_name, const DevInf& controller) {
   }
   SromImage contents{};
   std::uint16_t address = 0;
-  if (!ReadSROM(address, SromBytes(), contents)) {
+  if (!ReadSROM(*port, address, port->SromBytes(), contents)) {
     std::fclose(file);
     Error("Error during read.\n");
     return 0;
   }
   if (CheckCRC(contents) == 0)
     Error("Warning: Illegal CRC on SROM read. SROM may be corrupted or of wrong format.\n");
-  const bool written = WriteImageText(file, std::span(contents).first(SromBytes()));
+  const bool written = WriteImageText(file, std::span(contents).first(port->SromBytes()));
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     Error(StrPrintf("Error : Unable to write SROM dump to file %s.\n", file_name.c_str()));

@@ -134,13 +134,13 @@ std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::str
 // 126-127 and the block is there because its CRC-8 is right.
 bool MagicBlockKept = false;
 
-bool SromKeepsMagicBlock() {
+bool SromKeepsMagicBlock(SromPort& port) {
   if (!BigSROM) return false;
   if (MagicFormat) return true;
   std::array<std::uint8_t, kMagicBlockBytes> block{};
   std::uint16_t address = kBigMagicBlock;
   // What cannot be read is not known to be free.
-  if (!ReadSROM(address, block.size(), block)) return true;
+  if (!ReadSROM(port, address, block.size(), block)) return true;
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) != 0;
 }
 
@@ -171,9 +171,9 @@ bool BlocksApart() {
   return lower_end < upper_start;
 }
 
-bool WriteBlock(std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
+bool WriteBlock(SromPort& port, std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
   std::uint16_t address = offset;
-  return WriteSROM(address, bytes.size(), bytes) != 0;
+  return WriteSROM(port, address, bytes.size(), bytes) != 0;
 }
 
 constexpr const char* kUnableEthernet = "Error : Unable to open ethernet tuples file\n";
@@ -241,10 +241,10 @@ int CheckTuplesOffsets() {
   return 1;
 }
 
-int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
+int GetCISPointer(SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high) {
   SromImage image{};
   std::uint16_t address = 0;
-  if (!ReadSROM(address, kSmallSromBytes, image)) {
+  if (!ReadSROM(port, address, kSmallSromBytes, image)) {
     Out("Error : ReadSROM failed.\n");
     return 0;
   }
@@ -262,7 +262,8 @@ int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
     const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
     if (BigSROM) {
       address = static_cast<std::uint16_t>(block);
-      if (!ReadSROM(address, kMagicBlockBytes, std::span(image).subspan(block, kMagicBlockBytes))) {
+      if (!ReadSROM(port, address, kMagicBlockBytes,
+                    std::span(image).subspan(block, kMagicBlockBytes))) {
         Out("Error : ReadSROM failed.\n");
         return 0;
       }
@@ -281,10 +282,12 @@ int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
 
 int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
   const DevInf* controller = CurrROM ? IndxItemInfo(*CurrROM, 0) : nullptr;
-  if (!controller || !InitOurDevice(controller->handle)) return 0;
+  if (!controller) return 0;
+  std::optional<SromPort> port = InitOurDevice(controller->handle);
+  if (!port) return 0;
 
   // Without a template written just now the pointer comes from the SROM.
-  if (!FlagSeen(kFlagTemplate) && !GetCISPointer(cis_low, cis_high)) return 0;
+  if (!FlagSeen(kFlagTemplate) && !GetCISPointer(*port, cis_low, cis_high)) return 0;
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
   // The tuples area lies beyond the 128 bytes that a 1K SROM has.
@@ -303,7 +306,7 @@ int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
     GetModemTuplesOffset(static_cast<std::uint8_t>(cis_high & 0xFF));
   }
   if (!FlagSeen(kFlagEthernetTuples)) return 0;
-  MagicBlockKept = SromKeepsMagicBlock();
+  MagicBlockKept = SromKeepsMagicBlock(*port);
   if (!CheckTuplesOffsets()) return 0;
 
   const auto ethernet = ReadTuples(EthernetFileName, EthernetTuplesLen, kUnableEthernet);
@@ -314,13 +317,13 @@ int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
     if (!modem_tuples) return 0;
   }
 
-  if (!WriteBlock(EthernetOffset, *ethernet)) {
+  if (!WriteBlock(*port, EthernetOffset, *ethernet)) {
     Error("Error during ethernet tuples write.\n");
     return 0;
   }
   Out(StrPrintf("Ethernet Tuples written to SROM at offset %4xh.\n", EthernetOffset));
   if (modem) {
-    if (!WriteBlock(ModemOffset, *modem_tuples)) {
+    if (!WriteBlock(*port, ModemOffset, *modem_tuples)) {
       Error("Error during modem tuples write.\n");
       return 0;
     }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "srom.h"
+
 extern std::uint16_t EthernetOffset, ModemOffset;
 extern std::uint16_t EthernetTuplesLen, ModemTuplesLen;
 
@@ -13,9 +15,9 @@ extern std::uint16_t EthernetTuplesLen, ModemTuplesLen;
 // 1 when written, 0 otherwise (messages written). Offset-limit errors end
 // the program with exit code 1.
 int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high);
-// Reads the CIS pointer from the SROM itself and decides MagicFormat from
-// the layout it holds; 1 / 0.
-int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high);
+// Reads the CIS pointer from the SROM behind `port` and decides MagicFormat
+// from the layout it holds; 1 / 0.
+int GetCISPointer(SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high);
 // 1 when the pointer designates the SROM (address space indicator 2).
 int CheckSROMTuples(std::uint16_t cis_low);
 void GetEthernetTuplesOffset(std::uint16_t cis_low);

@@ -66,15 +66,17 @@ std::string ModelName(std::uint16_t code) {
 }
 
 bool ReadMarks(std::uint16_t handle, std::array<std::uint8_t, kMarkBytes>& marks) {
-  if (!InitOurDevice(handle)) return false;
+  std::optional<SromPort> port = InitOurDevice(handle);
+  if (!port) return false;
   std::uint16_t address = kMarkAddress;
-  return ReadSROM(address, kMarkBytes, marks) != 0;
+  return ReadSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
 bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>& marks) {
-  if (!InitOurDevice(handle)) return false;
+  std::optional<SromPort> port = InitOurDevice(handle);
+  if (!port) return false;
   std::uint16_t address = kMarkAddress;
-  return WriteSROM(address, kMarkBytes, marks) != 0;
+  return WriteSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
 }  // namespace
@@ -295,7 +297,8 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
   // Each controller leaves its number in the first free mark word of the
   // SROM it reaches, reading the words one by one.
   for (std::size_t i = 0; i < remaining.size(); ++i) {
-    if (!InitOurDevice(remaining[i]->handle)) {
+    std::optional<SromPort> port = InitOurDevice(remaining[i]->handle);
+    if (!port) {
       restore();
       return 0;
     }
@@ -303,7 +306,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
     for (; slot < kMarkWords; ++slot) {
       std::array<std::uint8_t, 2> word{};
       std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-      if (!ReadSROM(address, word.size(), word)) {
+      if (!ReadSROM(*port, address, word.size(), word)) {
         restore();
         return 0;
       }
@@ -318,7 +321,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
                                            static_cast<std::uint8_t>(counter >> 8)};
     std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-    if (!WriteSROM(address, 2, mark)) {
+    if (!WriteSROM(*port, address, 2, mark)) {
       restore();
       return 0;
     }
@@ -396,20 +399,22 @@ const char* SROMName(const DevGroup& group) {
 
 // Compares the whole SROM, all 512 bytes of a 4K part included, with the
 // image that was written.
-int VerifyDev(const SromImage& image) {
+int VerifyDev(SromPort& port, const SromImage& image) {
   SromImage contents{};
   std::uint16_t address = 0;
-  const std::size_t bytes = SromBytes();
-  if (!ReadSROM(address, bytes, contents)) return 0;
+  const std::size_t bytes = port.SromBytes();
+  if (!ReadSROM(port, address, bytes, contents)) return 0;
   for (std::size_t i = 0; i < bytes; ++i)
     if (contents[i] != image[i]) return 0;
   return 1;
 }
 
-int VerifySROM(const SromImage& image, const DevGroup& group) {
+int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress) {
   for (ListElement<DevInf>* p = group.get(); !ListEnd(p); p = Next(p)) {
-    if (!InitOurDevice(ItemInfo(p)->handle)) return 0;
-    if (!VerifyDev(image)) return 0;
+    std::optional<SromPort> port = InitOurDevice(ItemInfo(p)->handle);
+    if (!port) return 0;
+    port->Progress = progress;
+    if (!VerifyDev(*port, image)) return 0;
   }
   return 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "list.h"
+#include "srom.h"
 #include "utildefs.h"
 
 // One discovered controller.
@@ -62,10 +63,11 @@ void PrintSROMs(const List<DevGroup>& rom_list);
 // Describes an SROM for the log; the text is valid until the next call.
 const char* SROMName(const DevGroup& group);
 
-// 1 when the selected controller's SROM holds `image`.
-int VerifyDev(const SromImage& image);
-// 1 when every controller of `group` sees `image`.
-int VerifySROM(const SromImage& image, const DevGroup& group);
+// 1 when the SROM behind `port` holds `image` (as many bytes as the SROM has).
+int VerifyDev(SromPort& port, const SromImage& image);
+// 1 when every controller of `group`, each selected in turn, sees `image`;
+// `progress` follows each controller's read.
+int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress = {});
 
 // Controller count of the image programmed last (the address advance).
 extern int ControllerCount;

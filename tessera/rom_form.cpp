@@ -1,6 +1,7 @@
 // Reading the chosen board's SROM, decoding an image into the editor state
 // and rebuilding an image from it.
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "crc.h"
@@ -195,7 +196,9 @@ int GetROMCont(SromImage& buffer) {
     Error("No adapters defined");
     return 0;
   }
-  if (!ReadWholeSROM(ChosenDev->handle, buffer)) return 0;
+  std::optional<SromPort> port = ReadWholeSROM(ChosenDev->handle, buffer);
+  if (!port) return 0;
+  SelectedPort = *port;
   if (ROMCRC(std::span(buffer).first(kPlainCrcCovers)) == GetWord(buffer, kPlainCrcCovers))
     return 1;
   if (buffer[kFormatVersion] != 4) {

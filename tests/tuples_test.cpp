@@ -661,10 +661,11 @@ TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
 TEST(Tuples, GetCISPointerReadsA1KMagicPacketImage) {
   Board board("93LC46B", MagicImage({0x02, 0x50, 0x60, 0x00}, 128));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(GetCISPointer(cis_low, cis_high), 1);
+  EXPECT_EQ(GetCISPointer(*port, cis_low, cis_high), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(cis_low, 0x5002);
   EXPECT_EQ(cis_high, 0x0060);
@@ -709,7 +710,8 @@ TEST(Tuples, PointerOfABrokenImageIsRefused) {
 TEST(Tuples, GetCISPointerReportsAFailedRead) {
   Board board("93C66", PlainImage({0x02, 0x50, 0x00, 0x00}, 512));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   // The part stops answering once the controller has been selected.
   SimLab dead;
   LabController controller;
@@ -728,7 +730,7 @@ TEST(Tuples, GetCISPointerReportsAFailedRead) {
 
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(GetCISPointer(cis_low, cis_high), 0);
+  EXPECT_EQ(GetCISPointer(*port, cis_low, cis_high), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error : ReadSROM failed.\n");
   EXPECT_EQ(ui.errors, "SROM did not become busy in read command\n");
 }

@@ -2,6 +2,7 @@
 
 #include "model_ui.h"
 
+SromPort SelectedPort;
 int EnableMagicMode = 0;
 int CanAddMagicBlock = 0;
 std::uint8_t MinFormat = 1;

@@ -10,7 +10,12 @@
 
 #include <cstdint>
 
+#include "srom.h"
 #include "utildefs.h"  // BigSROM
+
+// The serial access of the controller whose SROM was read or written last;
+// Save ROM reads the board through it.
+extern SromPort SelectedPort;
 
 // 1 while the image being decoded or rebuilt carries a Magic Packet block.
 extern int EnableMagicMode;
