@@ -10,6 +10,7 @@
 #include "addrlog.h"
 #include "crc.h"
 #include "flags.h"
+#include "idblock.h"
 #include "image_file.h"
 #include "oldform.h"
 #include "progress.h"
@@ -56,7 +57,7 @@ void MoveMagicBlockToBigSrom(SromImage& image) {
 }
 
 void ApplyMagicOverrides(SromImage& image) {
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = MagicBlockOffset(image);
   if (FlagSeen(kFlagMagicIeee)) {
     const IeeeAddr& address = UseSelfAddrAsMagicAddr ? IEEEAddr : MagicIEEEAddr;
     std::copy(address.begin(), address.end(), image.begin() + block + 6);
@@ -69,7 +70,7 @@ void RecomputeCrcs(SromImage& image) {
     PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
     return;
   }
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = MagicBlockOffset(image);
   PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
   image[block + kMagicBlockCrcIndex] =
       CRC8(std::span(image).subspan(block, 2 * kMagicBlockWords), kMagicBlockWords);
@@ -154,25 +155,25 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
     return 0;
   }
   BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
-  if (BigTemplate && !BigSROM) {
+  const int big_srom = port->BigSROM;
+  if (BigTemplate && !big_srom) {
     Error(StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
                     "        Cannot program SROM.\n",
                     template_name.c_str()));
     return 0;
   }
 
-  int crc = CheckCRC(image);
+  // The checksums are checked where the SROM keeps them; a Magic Packet
+  // block found bad there is looked for where the template keeps it.
+  SromImage at_srom_size = image;
+  at_srom_size.BigSROM = big_srom;
+  int crc = CheckCRC(at_srom_size);
   if (crc == 0 && !CrcErrorsIgnored()) {
     Error(StrPrintf("Error : Illegal CRC on template file %s.\n", template_name.c_str()));
     return 0;
   }
   if (crc == 2) {
-    if (BigTemplate != BigSROM) {
-      const int srom_size = BigSROM;
-      BigSROM = BigTemplate;
-      crc = CheckCRC(image);
-      BigSROM = srom_size;
-    }
+    if (BigTemplate != big_srom) crc = CheckCRC(image);
     if (crc == 2 && !CrcErrorsIgnored() && FlagSeen(kFlagMagicFormat)) {
       Error(StrPrintf("Error : Illegal CRC of Magic Block on template file %s.\n",
                       template_name.c_str()));
@@ -197,7 +198,9 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
     }
   }
 
-  if (BigSROM && !BigTemplate && FlagSeen(kFlagMagicFormat)) MoveMagicBlockToBigSrom(image);
+  // From here on the image is the one the SROM receives, of the SROM's size.
+  if (big_srom && !BigTemplate && FlagSeen(kFlagMagicFormat)) MoveMagicBlockToBigSrom(image);
+  image.BigSROM = big_srom;
   std::copy(IEEEAddr.begin(), IEEEAddr.end(), image.begin() + kAddressByte);
   MagicFormat = FlagSeen(kFlagMagicFormat) ? 1 : 0;
   if (MagicFormat) ApplyMagicOverrides(image);

@@ -135,7 +135,7 @@ std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::str
 bool MagicBlockKept = false;
 
 bool SromKeepsMagicBlock(SromPort& port) {
-  if (!BigSROM) return false;
+  if (!port.BigSROM) return false;
   if (MagicFormat) return true;
   std::array<std::uint8_t, kMagicBlockBytes> block{};
   std::uint16_t address = kBigMagicBlock;
@@ -259,8 +259,8 @@ int GetCISPointer(SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_hig
       Out("Error : Bad CRC Value.\n");
       return 0;
     }
-    const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
-    if (BigSROM) {
+    const std::size_t block = port.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+    if (port.BigSROM) {
       address = static_cast<std::uint16_t>(block);
       if (!ReadSROM(port, address, kMagicBlockBytes,
                     std::span(image).subspan(block, kMagicBlockBytes))) {
@@ -291,7 +291,7 @@ int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
   // The tuples area lies beyond the 128 bytes that a 1K SROM has.
-  if (!BigSROM) {
+  if (!port->BigSROM) {
     Error(StrPrintf("Error : SROM #%d is of 1K size and has no room for tuples.\n", DevIndx + 1));
     return 0;
   }

@@ -68,7 +68,7 @@ int CheckCRC(const SromImage& image) {
   if (ROMCRC(bytes.first(kMagicCrcCovers)) != GetWord(image, kMagicCrcCovers)) return 0;
   // Magic Packet layout: the block's CRC-8 sits at block byte 30, which is
   // image byte 126 for a 1K SROM and 510 for a 4K one.
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
   return CheckCRC8(bytes.subspan(block, 2 * kMagicBlockWords), kMagicBlockWords,
                    kMagicBlockCrcIndex)
              ? 1

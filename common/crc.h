@@ -33,8 +33,8 @@ std::uint8_t CRC8(std::span<const std::uint8_t> words, std::size_t count);
 // 1 when CRC8(block, count) equals block[index], else 0 (also when index is
 // outside the block).
 int CheckCRC8(std::span<const std::uint8_t> block, std::size_t count, std::size_t index);
-// 0 bad, 1 good, 2 Magic Packet layout with a bad block CRC-8. Uses BigSROM
-// to find the Magic Packet block (480 for 4K, 96 for 1K).
+// 0 bad, 1 good, 2 Magic Packet layout with a bad block CRC-8. The image's
+// size places the Magic Packet block (480 for 4K, 96 for 1K).
 int CheckCRC(const SromImage& image);
 
 // Stores a 16-bit value little-endian at image[offset].

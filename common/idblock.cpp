@@ -28,10 +28,10 @@ int NullIDBlock(const SromImage& image) {
 
 int NullMagicBlock(const SromImage& image) {
   const auto block =
-      std::span<const std::uint8_t>(image).subspan(MagicBlockOffset(), kMagicBlockBytes);
+      std::span<const std::uint8_t>(image).subspan(MagicBlockOffset(image), kMagicBlockBytes);
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) ? 0 : 1;
 }
 
-std::size_t MagicBlockOffset() {
-  return BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+std::size_t MagicBlockOffset(const SromImage& image) {
+  return image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
 }

@@ -55,6 +55,7 @@ std::size_t ReadImageText(std::FILE* file, SromImage& image) {
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
     if (!reader.Feed(static_cast<char>(c))) break;
   }
+  image.BigSROM = reader.full() ? 1 : 0;
   return reader.bytes();
 }
 
@@ -64,6 +65,7 @@ std::size_t ParseImageText(std::string_view text, SromImage& image) {
   for (const char c : text) {
     if (!reader.Feed(c)) break;
   }
+  image.BigSROM = reader.full() ? 1 : 0;
   return reader.bytes();
 }
 

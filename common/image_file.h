@@ -40,7 +40,8 @@ class ImageTextReader {
 int HexDigit(int c);
 
 // Reads an image from an open file by the reading rules into `image` (which
-// is cleared first); returns the number of bytes stored (0 to 512).
+// is cleared first); returns the number of bytes stored (0 to 512). The image
+// is a 4K one when all 512 bytes were stored, else a 1K one.
 std::size_t ReadImageText(std::FILE* file, SromImage& image);
 // The same over text in memory.
 std::size_t ParseImageText(std::string_view text, SromImage& image);

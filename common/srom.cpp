@@ -10,8 +10,6 @@
 #include "platform/platform.h"
 #include "ui.h"
 
-int BigSROM = 0;
-
 namespace {
 
 constexpr std::uint32_t kIdle = kCsr9RomSelect | kCsr9WriteOperation;  // 2800h
@@ -202,7 +200,6 @@ int InitSROM(SromPort& port) {
   const int last_bit = CheckSROMAddress(port);
   port.SROM_93LC46B_LastAddressBit = static_cast<std::uint16_t>(last_bit);
   port.BigSROM = last_bit == 7 ? 1 : 0;
-  BigSROM = port.BigSROM;
   Edge(port, kIdle);
   if (last_bit == 0) {
     Error("SROM did not become busy in read command\n");
@@ -294,9 +291,11 @@ int ReadSROM(SromPort& port, std::uint16_t& address, std::size_t count,
 
 std::optional<SromPort> ReadWholeSROM(std::uint16_t handle, SromImage& image) {
   image.fill(0);
+  image.BigSROM = 0;
   std::optional<SromPort> port = InitOurDevice(handle);
   if (!port) return std::nullopt;
   std::uint16_t address = 0;
+  image.BigSROM = port->BigSROM;
   if (!ReadSROM(*port, address, port->SromBytes(), image)) return std::nullopt;
   return port;
 }

@@ -308,6 +308,7 @@ void ROMApp::WriteROM() {
     return;
   }
   SelectedPort = *port;
+  BigSROM = port->BigSROM;
   // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
   // an image laid out for the other size would leave the part with a block
   // that no reader finds (and, on a 4K part, an empty block at 480).
