@@ -23,6 +23,7 @@
 const DevGroup* CurrROM = nullptr;
 int MagicFormat = 0;
 int BigTemplate = 0;
+int ControllerCount = 1;
 
 namespace {
 
@@ -245,13 +246,13 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
   return r;
 }
 
-int ProgramSROMs() {
+int ProgramSROMs(const List<DevGroup>& roms) {
   SettleAddressInFlight();
   const int first = FlagSeen(kFlagSrom) ? ChosenDev : 0;
   const bool tuples = FlagSeen(kFlagEthernetTuples) || FlagSeen(kFlagModemTuples);
   const bool with_template = FlagSeen(kFlagTemplate) && TmpltName;
   for (DevIndx = first; DevIndx < SROMCount; ++DevIndx) {
-    CurrROM = IndxItemInfo(ROMList, DevIndx);
+    CurrROM = IndxItemInfo(roms, DevIndx);
     const DevInf controller = *IndxItemInfo(*CurrROM, 0);
 
     if (!with_template && ListLength(*CurrROM) > 1) {
@@ -267,7 +268,7 @@ int ProgramSROMs() {
         const IeeeAddr written = IEEEAddr;
         Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
                       written[1], written[2], written[3], written[4], written[5], DevIndx + 1));
-        IncrAddr(FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr);
+        IncrAddr(FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr, ControllerCount);
         if (r == 1) UpdateAddrLog();
         if (!FlagSeen(kFlagNoLog)) UpdateTextLog(written);
       }

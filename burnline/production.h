@@ -17,6 +17,8 @@ extern const DevGroup* CurrROM;
 extern int MagicFormat;
 // 1 when the template is a 4K one.
 extern int BigTemplate;
+// Controllers of the board programmed last: the address advance.
+extern int ControllerCount;
 
 // Programs the SROM of `controller` from the template: 0 nothing written (or
 // failed), 1 written with a new address from the log, 2 written keeping the
@@ -28,6 +30,6 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
 // overwrite keeping the board's address. Reads the SROM into `contents`.
 int CheckROMCont(SromImage& contents, DevInf controller);
 
-// The programming loop over SROMs ChosenDev (0 without "srom=") to
-// SROMCount - 1; returns the exit code.
-int ProgramSROMs();
+// The programming loop over the SROMs `roms` ChosenDev (0 without "srom=")
+// to SROMCount - 1; returns the exit code.
+int ProgramSROMs(const List<DevGroup>& roms);

@@ -54,22 +54,22 @@ int SROMToFile(const std::string& file_name, const DevInf& controller) {
 
 namespace {
 
-const DevInf& FirstController(int index) {
-  const DevGroup* group = IndxItemInfo(ROMList, index);
+const DevInf& FirstController(const List<DevGroup>& roms, int index) {
+  const DevGroup* group = IndxItemInfo(roms, index);
   return *IndxItemInfo(*group, 0);
 }
 
 // The SROM number of "srom=" or "/dump=" must name one of the SROMs found.
-bool ChosenSromExists() {
+bool ChosenSromExists(const List<DevGroup>& roms) {
   if (ChosenDev >= 0 && ChosenDev < SROMCount) return true;
   Out("\n");
   Out("Illegal SROM number. Please choose a legal SROM and run the program again.\n");
-  PrintSROMs(ROMList);
+  PrintSROMs(roms);
   return false;
 }
 
-int DumpMode() {
-  if (!ChosenSromExists()) return 0;
+int DumpMode(const List<DevGroup>& roms) {
+  if (!ChosenSromExists(roms)) return 0;
   std::string file_name;
   if (FlagSeen(kFlagDumpFile) && TmpltName) {
     file_name = *TmpltName;
@@ -82,7 +82,7 @@ int DumpMode() {
       return 1;
     }
   }
-  if (!SROMToFile(file_name, FirstController(ChosenDev))) return 1;
+  if (!SROMToFile(file_name, FirstController(roms, ChosenDev))) return 1;
   Error(StrPrintf("Contents of SROM #%d written to file %s.\n", ChosenDev + 1, file_name.c_str()));
   return 0;
 }
@@ -101,23 +101,23 @@ int BurnlineMain(int argc, char** argv) {
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
-  ResetDevices();
-  if (!GetDevices(DevList, ExistsExtraCFID != 0, UserDefinedCFID)) return 1;
-  if (!GroupWParse(DevList, ROMList)) return 1;
-  if (!GroupDevices(DevList, ROMList)) return 1;
-  SROMCount = ListLength(ROMList);
+  Discovery found;
+  if (!GetDevices(found, ExistsExtraCFID != 0, UserDefinedCFID)) return 1;
+  if (!GroupWParse(found)) return 1;
+  if (!GroupDevices(found)) return 1;
+  SROMCount = ListLength(found.ROMList);
 
   if (FlagSeen(kFlagMap)) {
-    PrintSROMs(ROMList);
+    PrintSROMs(found.ROMList);
     return 0;
   }
-  if (FlagSeen(kFlagDump)) return DumpMode();
+  if (FlagSeen(kFlagDump)) return DumpMode(found.ROMList);
   if (FlagSeen(kFlagSrom)) {
-    if (!ChosenSromExists()) return 0;
+    if (!ChosenSromExists(found.ROMList)) return 0;
     SROMCount = ChosenDev + 1;
   }
 
-  const int code = ProgramSROMs();
+  const int code = ProgramSROMs(found.ROMList);
   FreeFlags();
   TmpltName.reset();
   return code;

@@ -14,15 +14,7 @@
 #include "strfmt.h"
 #include "ui.h"
 
-List<DevInf> DevList;
-List<DevGroup> ROMList;
-int ControllerCount = 1;
-
 namespace {
-
-// Owners of the records and of the group lists; the lists point into them.
-std::deque<DevInf> Records;
-std::deque<DevGroup> Groups;
 
 constexpr std::array<ControllerModel, 8> kModels{{
     {0x0009, "QS6700", "QS6700", false, false, false},
@@ -49,9 +41,9 @@ constexpr std::size_t kControllerEntryBytes = 3;
 // Upper bound of an enumeration by index: every bus, device and function.
 constexpr int kMaxPciFunctions = 256 * 32 * 8;
 
-DevGroup& NewGroup() {
-  Groups.push_back(NewList<DevInf>());
-  return Groups.back();
+DevGroup& NewGroup(Discovery& found) {
+  found.groups.push_back(NewList<DevInf>());
+  return found.groups.back();
 }
 
 void PrintOut(const std::string& text) {
@@ -113,17 +105,8 @@ int IsMagicDev(std::uint16_t code) {
   return model && model->magic ? 1 : 0;
 }
 
-void ResetDevices() {
-  DevList.reset();
-  ROMList.reset();
-  Groups.clear();
-  Records.clear();
-  DevList = NewList<DevInf>();
-  ROMList = NewList<DevGroup>();
-}
-
-int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
-  if (!list) list = NewList<DevInf>();
+int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
+  List<DevInf>& list = found.DevList;
   std::vector<std::uint16_t> search;
   for (const auto& model : kModels) search.push_back(model.code);
   if (extra_given) {
@@ -141,7 +124,7 @@ int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
     return 0;
   }
 
-  int found = 0;
+  int found_count = 0;
   for (const std::uint16_t entry : search) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
@@ -156,13 +139,13 @@ int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
         }
         code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
       }
-      Records.push_back(DevInf{handle, code, 0});
-      InsertItem(list.get(), &Records.back());
-      ++found;
+      found.records.push_back(DevInf{handle, code, 0});
+      InsertItem(list.get(), &found.records.back());
+      ++found_count;
     }
   }
 
-  if (found == 0) {
+  if (found_count == 0) {
     Error("No supported NICs found on this machine\n");
     return 0;
   }
@@ -179,11 +162,12 @@ int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
         GetBusNum(dev->handle), GetDevNum(dev->handle), dev->handle & 7, driver->c_str());
     if (!Prompt(question)) return 0;
   }
-  return found;
+  return found_count;
 }
 
-int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
-  if (!rom_list) rom_list = NewList<DevGroup>();
+int GroupWParse(Discovery& found) {
+  List<DevInf>& dev_list = found.DevList;
+  List<DevGroup>& rom_list = found.ROMList;
   for (ListElement<DevInf>* p = dev_list.get(); !ListEnd(p); p = Next(p)) ItemInfo(p)->grouped = 0;
 
   ListElement<DevInf>* p = dev_list.get();
@@ -204,7 +188,7 @@ int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
       continue;
     }
 
-    DevGroup& group = NewGroup();
+    DevGroup& group = NewGroup(found);
     const unsigned count = image[kControllerCountByte];
     const bool table_fits = kControllerTable + kControllerEntryBytes * count < kSmallSromBytes;
     bool alone = !crc_valid || count <= 1 || !table_fits;
@@ -255,8 +239,9 @@ int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
   return 1;
 }
 
-int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
-  if (!rom_list) rom_list = NewList<DevGroup>();
+int GroupDevices(Discovery& found) {
+  List<DevInf>& dev_list = found.DevList;
+  List<DevGroup>& rom_list = found.ROMList;
   std::vector<DevInf*> remaining;
   for (ListElement<DevInf>* p = dev_list.get(); !ListEnd(p); p = Next(p))
     remaining.push_back(ItemInfo(p));
@@ -333,7 +318,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
       restore();
       return 0;
     }
-    DevGroup& group = NewGroup();
+    DevGroup& group = NewGroup(found);
     bool any = false;
     for (std::size_t slot = 0; slot < kMarkWords; ++slot) {
       const unsigned k = marks[2 * slot] | (marks[2 * slot + 1] << 8);
@@ -419,11 +404,11 @@ int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress
   return 1;
 }
 
-int IncrAddr(IeeeAddr& address) {
+int IncrAddr(IeeeAddr& address, int controller_count) {
   bool all_ones = true;
   for (const auto byte : address) all_ones = all_ones && byte == 0xFF;
   if (all_ones) return 0;
-  AddToAddr(address, static_cast<unsigned>(ControllerCount));
+  AddToAddr(address, static_cast<unsigned>(controller_count));
   return 1;
 }
 

@@ -2,7 +2,8 @@
 // the controllers that share one SROM: by the controller table of a valid
 // SROM, else by temporary marks written into the SROMs. Also the SROM map,
 // the SROM description of the operation log, write verification through
-// every controller of an SROM, and the controller-code table.
+// every controller of an SROM, and the controller-code table. What discovery
+// finds is a value its caller owns.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,17 @@ struct DevInf {
 
 using DevGroup = List<DevInf>;  // the controllers of one SROM
 
-// All discovered controllers (emptied by the grouping) and the SROM groups.
-extern List<DevInf> DevList;
-extern List<DevGroup> ROMList;
+// What discovery found: the controllers and the SROM groups they form. It
+// owns every record and every group, and the lists point into it, so it can
+// be moved but not copied.
+struct Discovery {
+  List<DevInf> DevList = NewList<DevInf>();     // controllers not in a group (yet)
+  List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
+
+  // The owners of the records and groups; a deque never moves its elements.
+  std::deque<DevInf> records;
+  std::deque<DevGroup> groups;
+};
 
 // One entry of the controller-code table.
 struct ControllerModel {
@@ -50,14 +59,16 @@ inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
 }
 
 // Finds the controllers (the eight codes, plus an extra device ID when
-// given) and inserts a record for each at the head of `list`; returns the
-// number found, 0 on failure (message written).
-int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code);
-int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list);
-int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list);
-
-// Drops every record and group (tests run discovery many times).
-void ResetDevices();
+// given) and inserts a record for each at the head of found.DevList; returns
+// the number found, 0 on failure (message written).
+int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code);
+// Groups the controllers of found.DevList whose SROM holds a valid
+// controller table (or stands alone in a valid or legacy image) into
+// found.ROMList; the controllers left in DevList could not be grouped so.
+int GroupWParse(Discovery& found);
+// Groups the rest by temporary marks written into bytes 108-117 of their
+// SROMs (and put back); DevList is empty afterwards.
+int GroupDevices(Discovery& found);
 
 void PrintSROMs(const List<DevGroup>& rom_list);
 // Describes an SROM for the log; the text is valid until the next call.
@@ -69,11 +80,10 @@ int VerifyDev(SromPort& port, const SromImage& image);
 // `progress` follows each controller's read.
 int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress = {});
 
-// Controller count of the image programmed last (the address advance).
-extern int ControllerCount;
-// Adds ControllerCount to the address as a 48-bit number; 0 (unchanged) when
-// it was FF-FF-FF-FF-FF-FF.
-int IncrAddr(IeeeAddr& address);
+// Adds `controller_count` (the controllers of the board programmed last) to
+// the address as a 48-bit number; 0 (unchanged) when it was
+// FF-FF-FF-FF-FF-FF.
+int IncrAddr(IeeeAddr& address, int controller_count);
 // Adds `count` to the address as a 48-bit number, byte 0 most significant;
 // past the top it stops at FF-FF-FF-FF-FF-FF, a multicast address that is
 // never handed out, instead of starting again from 0.

@@ -389,12 +389,10 @@ TEST(Addresses, IncrAddrAdvancesByTheControllerCount) {
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, 2, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1},
   };
   for (const auto& c : cases) {
-    ControllerCount = c.count;
     IeeeAddr address = c.before;
-    EXPECT_EQ(IncrAddr(address), c.result);
+    EXPECT_EQ(IncrAddr(address, c.count), c.result);
     EXPECT_EQ(address, c.after);
   }
-  ControllerCount = 1;
 }
 
 TEST(Addresses, SromNameDescribesTheBoard) {
