@@ -16,17 +16,6 @@
 
 namespace {
 
-constexpr std::array<ControllerModel, 8> kModels{{
-    {0x0009, "QS6700", "QS6700", false, false, false},
-    {0x0014, "QS6601", "QS6601", false, false, false},
-    {0x0019, "QS6800", "QS6800", true, false, false},
-    {0x2019, "QS6900", "QS6900", true, false, true},
-    {0x4019, "QS6950", "QS6900 Rev 4.0/Rev 4.1", true, true, true},
-    {0x4119, "QS6950", "QS6900 Rev 4.0/Rev 4.1", true, true, true},
-    {0x4819, "QS6950", "QS6950 Rev 4.8/Rev 4.9", true, true, true},
-    {0x4919, "QS6950", "QS6950 Rev 4.8/Rev 4.9", true, true, true},
-}};
-
 // Bytes 108-117 (words 54-58) of an SROM hold the temporary marks of the
 // grouping by probing: one word per controller that reaches the SROM.
 constexpr std::uint16_t kMarkAddress = 108;
@@ -73,42 +62,10 @@ bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>
 
 }  // namespace
 
-const ControllerModel* FindModel(std::uint16_t code) {
-  for (const auto& model : kModels)
-    if (model.code == code) return &model;
-  return nullptr;
-}
-
-std::uint16_t CodeForRevision(std::uint8_t revision) {
-  if (revision < 0x20) return 0x0019;
-  switch (revision) {
-    case 0x40: return 0x4019;
-    case 0x41: return 0x4119;
-    case 0x48: return 0x4819;
-    case 0x49: return 0x4919;
-    default: return 0x2019;
-  }
-}
-
-int IsCardBusDev(std::uint16_t code) {
-  const ControllerModel* model = FindModel(code);
-  return model && model->cardbus ? 1 : 0;
-}
-
-int IsDualFuncDev(std::uint16_t code) {
-  const ControllerModel* model = FindModel(code);
-  return model && model->dual_function ? 1 : 0;
-}
-
-int IsMagicDev(std::uint16_t code) {
-  const ControllerModel* model = FindModel(code);
-  return model && model->magic ? 1 : 0;
-}
-
 int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   List<DevInf>& list = found.DevList;
   std::vector<std::uint16_t> search;
-  for (const auto& model : kModels) search.push_back(model.code);
+  for (const ControllerModel& model : ControllerModels()) search.push_back(model.code);
   if (extra_given) {
     if (FindModel(extra_code))
       PrintOut(StrPrintf("The CFID 0x%04x is already recognized by the program.\n", extra_code));

@@ -2,8 +2,8 @@
 // the controllers that share one SROM: by the controller table of a valid
 // SROM, else by temporary marks written into the SROMs. Also the SROM map,
 // the SROM description of the operation log, write verification through
-// every controller of an SROM, and the controller-code table. What discovery
-// finds is a value its caller owns.
+// every controller of an SROM. What discovery finds is a value its caller
+// owns.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "controller_models.h"
 #include "list.h"
 #include "srom.h"
 #include "utildefs.h"
@@ -35,21 +36,6 @@ struct Discovery {
   std::deque<DevInf> records;
   std::deque<DevGroup> groups;
 };
-
-// One entry of the controller-code table.
-struct ControllerModel {
-  std::uint16_t code;
-  const char* map_name;       // name in the SROM map and the log
-  const char* template_name;  // name in the template warning
-  bool cardbus, dual_function, magic;
-};
-const ControllerModel* FindModel(std::uint16_t code);
-// The controller code of device ID 0019h by its revision ID.
-std::uint16_t CodeForRevision(std::uint8_t revision);
-
-int IsCardBusDev(std::uint16_t code);
-int IsDualFuncDev(std::uint16_t code);
-int IsMagicDev(std::uint16_t code);
 
 // PCI location handle helpers.
 inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
