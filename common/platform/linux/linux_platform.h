@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../platform.h"
+#include "../platform_interface.h"
 
 struct pci_access;
 struct pci_dev;
