@@ -157,3 +157,10 @@ bool ReadLine(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
+
+void Out(const std::string& text) {
+  ClearProgressLine();
+  std::fflush(stderr);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}

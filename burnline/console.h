@@ -14,6 +14,10 @@ class ConsoleUi : public UserInterface {
   bool Prompt(std::string_view text) override;
 };
 
+// Writes to standard output, keeping it in order with standard error (and
+// clearing a progress line first).
+void Out(const std::string& text);
+
 // Reads one whitespace-delimited word from standard input (the dump file
 // name); empty at end of input.
 std::string ReadWord();

@@ -11,20 +11,10 @@
 #include "machine_lock.h"
 #include "platform/platform.h"
 #include "production.h"
-#include "progress.h"
+#include "run_state.h"
 #include "srom.h"
 #include "strfmt.h"
 #include "ui.h"
-
-int SROMCount = 0;
-int DevIndx = 0;
-
-void Out(const std::string& text) {
-  ClearProgressLine();
-  std::fflush(stderr);
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
 
 int SROMToFile(const std::string& file_name, const DevInf& controller) {
   std::optional<SromPort> port = InitOurDevice(controller.handle);
@@ -60,19 +50,21 @@ const DevInf& FirstController(const List<DevGroup>& roms, int index) {
 }
 
 // The SROM number of "srom=" or "/dump=" must name one of the SROMs found.
-bool ChosenSromExists(const List<DevGroup>& roms) {
-  if (ChosenDev >= 0 && ChosenDev < SROMCount) return true;
+bool ChosenSromExists(const Run& run, const List<DevGroup>& roms) {
+  const int chosen = run.settings.ChosenDev;
+  if (chosen >= 0 && chosen < run.SROMCount) return true;
   Out("\n");
   Out("Illegal SROM number. Please choose a legal SROM and run the program again.\n");
   PrintSROMs(roms);
   return false;
 }
 
-int DumpMode(const List<DevGroup>& roms) {
-  if (!ChosenSromExists(roms)) return 0;
+int DumpMode(const Run& run, const List<DevGroup>& roms) {
+  if (!ChosenSromExists(run, roms)) return 0;
+  const Settings& settings = run.settings;
   std::string file_name;
-  if (FlagSeen(kFlagDumpFile) && TmpltName) {
-    file_name = *TmpltName;
+  if (settings.FlagSeen(kFlagDumpFile) && settings.TmpltName) {
+    file_name = *settings.TmpltName;
   } else {
     Out("Enter name of file to write SROM dump into>");
     file_name = ReadWord();
@@ -82,8 +74,9 @@ int DumpMode(const List<DevGroup>& roms) {
       return 1;
     }
   }
-  if (!SROMToFile(file_name, FirstController(roms, ChosenDev))) return 1;
-  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", ChosenDev + 1, file_name.c_str()));
+  if (!SROMToFile(file_name, FirstController(roms, settings.ChosenDev))) return 1;
+  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", settings.ChosenDev + 1,
+                  file_name.c_str()));
   return 0;
 }
 
@@ -94,31 +87,29 @@ int BurnlineMain(int argc, char** argv) {
   SetUserInterface(&console);
 
   PrintBanner();
-  InitFlags();
-  if (!ParseParams(argc, argv, Flags)) PrintUsage();
-  --ChosenDev;
+  Settings settings = ParseCommandLine(argc, argv);
+  --settings.ChosenDev;
+  Run run(std::move(settings));
 
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
   Discovery found;
-  if (!GetDevices(found, ExistsExtraCFID != 0, UserDefinedCFID)) return 1;
+  if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID))
+    return 1;
   if (!GroupWParse(found)) return 1;
   if (!GroupDevices(found)) return 1;
-  SROMCount = ListLength(found.ROMList);
+  run.SROMCount = ListLength(found.ROMList);
 
-  if (FlagSeen(kFlagMap)) {
+  if (run.settings.FlagSeen(kFlagMap)) {
     PrintSROMs(found.ROMList);
     return 0;
   }
-  if (FlagSeen(kFlagDump)) return DumpMode(found.ROMList);
-  if (FlagSeen(kFlagSrom)) {
-    if (!ChosenSromExists(found.ROMList)) return 0;
-    SROMCount = ChosenDev + 1;
+  if (run.settings.FlagSeen(kFlagDump)) return DumpMode(run, found.ROMList);
+  if (run.settings.FlagSeen(kFlagSrom)) {
+    if (!ChosenSromExists(run, found.ROMList)) return 0;
+    run.SROMCount = run.settings.ChosenDev + 1;
   }
 
-  const int code = ProgramSROMs(found.ROMList);
-  FreeFlags();
-  TmpltName.reset();
-  return code;
+  return ProgramSROMs(run, found.ROMList);
 }

@@ -37,7 +37,7 @@ int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table) {
     const char* argument = argv[i];
     FlagInformation* entry = Match(Lower(argument).c_str(), table);
     if (entry == nullptr || entry->seen != 0) return 0;
-    if (entry->handler != nullptr) entry->handler(argument + entry->keyword.size());
+    if (entry->handler) entry->handler(argument + entry->keyword.size());
     entry->seen = 1;
   }
   return 1;

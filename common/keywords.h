@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct FlagInformation {
-  std::string keyword;                      // lower case; empty ends the table
-  void (*handler)(const char* value) = nullptr;
+  std::string keyword;                              // lower case; empty ends the table
+  std::function<void(const char* value)> handler;  // empty: the keyword takes no value
   std::uint16_t seen = 0;
 };
 
