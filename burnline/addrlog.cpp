@@ -294,7 +294,7 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
   localtime_r(&now, &local);
   text += StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
                     local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                    AddrText(written).c_str(), SROMName(srom));
+                    AddrText(written).c_str(), SROMName(srom).c_str());
 
   // One write: a line is in the log whole or, if the disk refuses it, cut
   // off again.

@@ -322,8 +322,8 @@ void PrintSROMs(const List<DevGroup>& rom_list) {
   PrintOut(map);
 }
 
-const char* SROMName(const DevGroup& group) {
-  static std::string name;
+std::string SROMName(const DevGroup& group) {
+  std::string name;
   const int count = ListLength(group);
   if (count == 1) {
     const DevInf* dev = IndxItemInfo(group, 0);
@@ -336,7 +336,7 @@ const char* SROMName(const DevGroup& group) {
   } else {
     name = StrPrintf("SROM shared by %d boards", count);
   }
-  return name.c_str();
+  return name;
 }
 
 // Compares the whole SROM, all 512 bytes of a 4K part included, with the

@@ -57,8 +57,8 @@ int GroupWParse(Discovery& found);
 int GroupDevices(Discovery& found);
 
 void PrintSROMs(const List<DevGroup>& rom_list);
-// Describes an SROM for the log; the text is valid until the next call.
-const char* SROMName(const DevGroup& group);
+// Describes an SROM for the log.
+std::string SROMName(const DevGroup& group);
 
 // 1 when the SROM behind `port` holds `image` (as many bytes as the SROM has).
 int VerifyDev(SromPort& port, const SromImage& image);

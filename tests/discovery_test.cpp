@@ -400,12 +400,12 @@ TEST(Addresses, SromNameDescribesTheBoard) {
   DevInf other{static_cast<std::uint16_t>(7 << 3), 0x0025, 0};
   DevGroup one = NewList<DevInf>();
   InsertItem(one.get(), &qs6700);
-  EXPECT_STREQ(SROMName(one), "Quillon Semiconductor QS6700 DevNum=4");
+  EXPECT_EQ(SROMName(one), "Quillon Semiconductor QS6700 DevNum=4");
   DevGroup unnamed = NewList<DevInf>();
   InsertItem(unnamed.get(), &other);
-  EXPECT_STREQ(SROMName(unnamed), "Quillon Semiconductor with CFID=0025 DevNum=7");
+  EXPECT_EQ(SROMName(unnamed), "Quillon Semiconductor with CFID=0025 DevNum=7");
   InsertItem(one.get(), &other);
-  EXPECT_STREQ(SROMName(one), "SROM shared by 2 boards");
+  EXPECT_EQ(SROMName(one), "SROM shared by 2 boards");
 }
 
 }  // namespace
