@@ -14,6 +14,9 @@
 #include "platform/sim/sim_machine.h"
 #include "srom.h"
 
+using namespace srom;
+using namespace srom::platform;
+
 namespace {
 
 constexpr double kWaitNs = 840.0;

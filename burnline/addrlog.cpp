@@ -16,6 +16,10 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace burnline {
+
+using namespace srom;
+
 void AddrLock::Acquire() {
   if (held()) return;
   // Every station's user must be able to take the lock, whoever made it.
@@ -326,3 +330,5 @@ void AddressLog::SettleAddressInFlight() {
   SettleUnderLock();
   lock_.Release();
 }
+
+}  // namespace burnline

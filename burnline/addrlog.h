@@ -18,6 +18,8 @@
 #include "dev.h"
 #include "utildefs.h"
 
+namespace burnline {
+
 inline constexpr const char* kAddrLogFile = "addr.log";
 inline constexpr const char* kAddrMaxFile = "addr.max";
 inline constexpr const char* kAddrLockFile = "addr.lock";
@@ -27,19 +29,19 @@ inline constexpr const char* kTextLogFile = "log.txt";
 // Reads the address in `file_name` into `address`. When the file is missing
 // and `may_create`, asks for the first address, checks it against `max`
 // and creates the file; 0 on failure (message written).
-int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create,
-                    const IeeeAddr& max);
+int GetAddrFromFile(srom::IeeeAddr& address, const char* file_name, bool may_create,
+                    const srom::IeeeAddr& max);
 // 1 when `address` is neither multicast nor above `max` (else a message).
-int CheckAddress(const IeeeAddr& address, const IeeeAddr& max);
-int MulticastAddr(const IeeeAddr& address);
-int InrangeAddr(const IeeeAddr& address, const IeeeAddr& max);
+int CheckAddress(const srom::IeeeAddr& address, const srom::IeeeAddr& max);
+int MulticastAddr(const srom::IeeeAddr& address);
+int InrangeAddr(const srom::IeeeAddr& address, const srom::IeeeAddr& max);
 // Writes "%02x-%02x-%02x-%02x-%02x-%02x" to standard error.
-void PrintAddr(const IeeeAddr& address);
-void SwapTokenAddrToIEEEAddr(IeeeAddr& address);
-std::string AddrText(const IeeeAddr& address);
+void PrintAddr(const srom::IeeeAddr& address);
+void SwapTokenAddrToIEEEAddr(srom::IeeeAddr& address);
+std::string AddrText(const srom::IeeeAddr& address);
 // Replaces "addr.log" by `next`, the next free address in the bit order of
 // "addr.log"; ends the program with exit code 1 when it cannot.
-int UpdateAddrLog(const IeeeAddr& next);
+int UpdateAddrLog(const srom::IeeeAddr& next);
 
 // The exclusive lock on "addr.lock" that serialises the address range
 // between processes.
@@ -67,17 +69,17 @@ class AddressLog {
   // Takes the address lock, settles an address left in flight, loads `max`
   // from "addr.max" and `address` from "addr.log" and checks them; ends the
   // program with exit code 1 on any failure. Returns 1.
-  int GetNewAddr(IeeeAddr& address, IeeeAddr& max);
+  int GetNewAddr(srom::IeeeAddr& address, srom::IeeeAddr& max);
   // Records, just before the SROM is written, that the address taken from
   // "addr.log" is in flight and that `next` follows it (both in the bit
   // order of "addr.log"). Ends the program with exit code 1 when it cannot.
-  void RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next);
+  void RecordAddressInFlight(const srom::IeeeAddr& logged, const srom::IeeeAddr& next);
   // The board failed: its address is not consumed; the record and the lock go.
   void ReleaseAddress();
   // Appends one entry for `written` and the SROM `srom` to "log.txt"
   // (created with its header when missing), whole or not at all; ends the
   // program with exit code 1 when it cannot.
-  int UpdateTextLog(const IeeeAddr& written, const DevGroup& srom);
+  int UpdateTextLog(const srom::IeeeAddr& written, const srom::DevGroup& srom);
   // End of one SROM: drops the in-flight record (the board is programmed,
   // addr.log advanced and the board logged) and lets go of the lock.
   void ReleaseAddrLock();
@@ -91,3 +93,5 @@ class AddressLog {
   AddrLock lock_;
   bool pending_recorded_ = false;
 };
+
+}  // namespace burnline

@@ -19,6 +19,10 @@
 #include <csignal>
 #include <cstdio>
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 
 // The terminal's mode and the signal actions to put back, reachable from the
@@ -164,3 +168,5 @@ void Out(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }
+
+}  // namespace burnline

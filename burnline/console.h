@@ -8,7 +8,9 @@
 
 #include "ui.h"
 
-class ConsoleUi : public UserInterface {
+namespace burnline {
+
+class ConsoleUi : public srom::UserInterface {
  public:
   void Error(std::string_view text) override;
   bool Prompt(std::string_view text) override;
@@ -24,3 +26,5 @@ std::string ReadWord();
 // Reads one line from standard input, without its line end; nothing at end
 // of input.
 bool ReadLine(std::string& line);
+
+}  // namespace burnline

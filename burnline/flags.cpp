@@ -12,6 +12,10 @@
 #include <strings.h>
 #include <new>
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 
 struct KeywordSpec {
@@ -253,3 +257,5 @@ void GetMagicIEEEAddr(Settings& settings, const char* text) {
   }
   settings.MagicIEEEAddr = *address;
 }
+
+}  // namespace burnline

@@ -12,6 +12,8 @@
 #include "keywords.h"
 #include "utildefs.h"
 
+namespace burnline {
+
 // Indexes of the keywords in the table, in table order.
 enum FlagIndex {
   kFlagSrom = 0,
@@ -38,7 +40,7 @@ struct Settings {
   std::optional<std::string> TmpltName;  // "template=" or "dumpfile=", the later wins
   std::uint16_t UserDefinedCFID = 0;
   std::uint8_t ExistsExtraCFID = 0;
-  IeeeAddr MagicIEEEAddr{};
+  srom::IeeeAddr MagicIEEEAddr{};
   std::uint16_t UseSelfAddrAsMagicAddr = 0;
   std::uint16_t MagicCommand = 0;
   std::optional<std::string> EthernetFileName;
@@ -52,7 +54,7 @@ struct Settings {
 // store into `settings`, which must outlive the table. Each entry also marks
 // its keyword seen in `settings` once its handler has run, so a handler sees
 // only the keywords given before it.
-std::vector<FlagInformation> KeywordTable(Settings& settings);
+std::vector<srom::FlagInformation> KeywordTable(Settings& settings);
 // Parses argv[1..] into a settings value; a command line that is refused
 // ends the program with the usage text and exit code 1.
 Settings ParseCommandLine(int argc, char** argv);
@@ -75,7 +77,7 @@ std::optional<std::int16_t> SromNumber(const char* text);
 // number, FFFFh for a number above FFFFh.
 std::uint16_t HexWord(const char* text);
 // Six "%2x" fields separated by "-"; nothing when fewer than six are read.
-std::optional<IeeeAddr> IeeeAddress(const char* text);
+std::optional<srom::IeeeAddr> IeeeAddress(const char* text);
 
 // Keyword handlers: each stores the value of its keyword into `settings`.
 void GetDevNum(Settings& settings, const char* text);
@@ -87,3 +89,5 @@ void GetMagicIEEEAddr(Settings& settings, const char* text);
 void GetMagicCmd(Settings& settings, const char* text);
 void GetEthernetFileName(Settings& settings, const char* text);
 void GetModemFileName(Settings& settings, const char* text);
+
+}  // namespace burnline

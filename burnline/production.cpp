@@ -20,6 +20,10 @@
 #include "tuples.h"
 #include "ui.h"
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 
 constexpr std::size_t kAddressByte = 20;
@@ -291,3 +295,5 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   }
   return 0;
 }
+
+}  // namespace burnline

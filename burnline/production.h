@@ -11,18 +11,22 @@
 #include "run_state.h"
 #include "utildefs.h"
 
+namespace burnline {
+
 // Programs the SROM of `controller` (the first of run.CurrROM) from the
 // template: 0 nothing written (or failed), 1 written with a new address from
 // the log, 2 written keeping the board's own address. On success cis_low /
 // cis_high receive bytes 4-5 and 6-7 of the image written, and the run its
 // address, layout and controller count.
-int Dump(Run& run, const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
+int Dump(Run& run, const std::string& template_name, srom::DevInf controller, std::uint16_t& cis_low,
          std::uint16_t& cis_high);
 // What the SROM holds now: 0 skip, 1 overwrite with a new address, 2
 // overwrite keeping the board's address (then taken into run.IEEEAddr).
 // Reads the SROM into `contents`.
-int CheckROMCont(Run& run, SromImage& contents, DevInf controller);
+int CheckROMCont(Run& run, srom::SromImage& contents, srom::DevInf controller);
 
 // The programming loop over the SROMs `roms` ChosenDev (0 without "srom=")
 // to run.SROMCount - 1; returns the exit code.
-int ProgramSROMs(Run& run, const List<DevGroup>& roms);
+int ProgramSROMs(Run& run, const srom::List<srom::DevGroup>& roms);
+
+}  // namespace burnline

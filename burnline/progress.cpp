@@ -6,6 +6,10 @@
 
 #include "srom.h"
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 bool Showing = false;
 }
@@ -27,3 +31,5 @@ void ClearProgressLine() {
   std::fflush(stdout);
   Showing = false;
 }
+
+}  // namespace burnline

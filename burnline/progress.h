@@ -8,6 +8,8 @@
 
 #include "srom.h"
 
+namespace burnline {
+
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label);
@@ -16,11 +18,13 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   // The callback to give the SROM transfers: empty when no terminal shows it.
-  const SromProgress& Callback() const { return callback_; }
+  const srom::SromProgress& Callback() const { return callback_; }
 
  private:
-  SromProgress callback_;
+  srom::SromProgress callback_;
 };
 
 // Erases a progress line that is showing; called before every message.
 void ClearProgressLine();
+
+}  // namespace burnline

@@ -16,6 +16,11 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace burnline {
+
+using namespace srom;
+using namespace srom::platform;
+
 int SROMToFile(const std::string& file_name, const DevInf& controller) {
   std::optional<SromPort> port = InitOurDevice(controller.handle);
   if (!port) return 0;
@@ -113,3 +118,5 @@ int BurnlineMain(int argc, char** argv) {
 
   return ProgramSROMs(run, found.ROMList);
 }
+
+}  // namespace burnline

@@ -12,6 +12,8 @@
 #include "flags.h"
 #include "utildefs.h"
 
+namespace burnline {
+
 struct Run {
   explicit Run(Settings settings_) : settings(std::move(settings_)) {}
 
@@ -22,7 +24,7 @@ struct Run {
   // whose first controller is used for access and checks.
   int SROMCount = 0;
   int DevIndx = 0;
-  const DevGroup* CurrROM = nullptr;
+  const srom::DevGroup* CurrROM = nullptr;
 
   // 1 when the image is handled in the Magic Packet layout ("/magic_format",
   // or as the SROM holds it when tuples are written without a template).
@@ -32,9 +34,9 @@ struct Run {
   // Controllers of the board programmed last: the address advance.
   int ControllerCount = 1;
 
-  IeeeAddr IEEEAddr{};   // the address being handed out
-  IeeeAddr TokenAddr{};  // the same in Token Ring bit order ("/token_format")
-  IeeeAddr MaxAddr{};    // from "addr.max"
+  srom::IeeeAddr IEEEAddr{};   // the address being handed out
+  srom::IeeeAddr TokenAddr{};  // the same in Token Ring bit order ("/token_format")
+  srom::IeeeAddr MaxAddr{};    // from "addr.max"
   AddressLog addresses;  // the address files and their lock
 
   // The tuples of the SROM at hand: where each block starts and how long it
@@ -43,3 +45,5 @@ struct Run {
   std::uint16_t EthernetTuplesLen = 0, ModemTuplesLen = 0;
   bool MagicBlockKept = false;
 };
+
+}  // namespace burnline

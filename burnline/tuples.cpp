@@ -21,6 +21,10 @@
 #include "ui.h"
 #include "utildefs.h"
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 
 // Bits 0-2 of the CIS pointer name the address space that holds the CIS;
@@ -337,3 +341,5 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   }
   return 1;
 }
+
+}  // namespace burnline

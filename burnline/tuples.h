@@ -9,6 +9,8 @@
 #include "run_state.h"
 #include "srom.h"
 
+namespace burnline {
+
 // Writes the tuples files of run.settings to the SROM at hand (the first
 // controller of run.CurrROM); 1 when written, 0 otherwise (messages
 // written). Offset-limit errors end the program with exit code 1. Leaves the
@@ -16,7 +18,7 @@
 int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high);
 // Reads the CIS pointer from the SROM behind `port` and decides
 // run.MagicFormat from the layout it holds; 1 / 0.
-int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high);
+int GetCISPointer(Run& run, srom::SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high);
 // 1 when the pointer designates the SROM (address space indicator 2).
 int CheckSROMTuples(std::uint16_t cis_low);
 // Sets run.EthernetOffset (run.ModemOffset) from the pointer, within the
@@ -25,3 +27,5 @@ void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low);
 void GetModemTuplesOffset(Run& run, std::uint8_t byte6);
 // Counts the tuples files into run's lengths and checks that the blocks fit.
 int CheckTuplesOffsets(Run& run);
+
+}  // namespace burnline

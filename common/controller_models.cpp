@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace srom {
+
 namespace {
 
 using enum ControllerFamily;
@@ -56,3 +58,5 @@ int IsMagicDev(std::uint16_t code) {
   const ControllerModel* model = FindModel(code);
   return model && model->magic ? 1 : 0;
 }
+
+}  // namespace srom

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace srom {
+
 // The model the editor builds for a controller: the five families differ in
 // their media, connection types and info-leaf formats.
 enum class ControllerFamily { QS6601, QS6700, QS6800, QS6900, QS6950 };
@@ -31,3 +33,5 @@ std::uint16_t CodeForRevision(std::uint8_t revision);
 int IsCardBusDev(std::uint16_t code);
 int IsDualFuncDev(std::uint16_t code);
 int IsMagicDev(std::uint16_t code);
+
+}  // namespace srom

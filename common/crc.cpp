@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace srom {
+
 namespace {
 
 constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
@@ -87,3 +89,5 @@ std::uint16_t GetWord(const SromImage& image, std::size_t offset) {
   if (offset >= image.size() || image.size() - offset < 2) return 0;
   return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
 }
+
+}  // namespace srom

@@ -12,6 +12,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 // Where the checksums sit.
 inline constexpr std::size_t kPlainCrcCovers = 126;   // ROM CRC over 0-125, stored at 126-127
 inline constexpr std::size_t kMagicCrcCovers = 94;    // ROM CRC over 0-93, stored at 94-95
@@ -41,3 +43,5 @@ int CheckCRC(const SromImage& image);
 void PutWord(SromImage& image, std::size_t offset, std::uint16_t value);
 // Reads the 16-bit little-endian value at image[offset].
 std::uint16_t GetWord(const SromImage& image, std::size_t offset);
+
+}  // namespace srom

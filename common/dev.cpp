@@ -14,6 +14,11 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace srom {
+
+// The platform operations, under the names the serial code uses.
+using namespace platform;
+
 namespace {
 
 // Bytes 108-117 (words 54-58) of an SROM hold the temporary marks of the
@@ -378,3 +383,5 @@ void AddToAddr(IeeeAddr& address, unsigned count) {
   }
   if (carry != 0) address.fill(0xFF);
 }
+
+}  // namespace srom

@@ -16,6 +16,8 @@
 #include "srom.h"
 #include "utildefs.h"
 
+namespace srom {
+
 // One discovered controller.
 struct DevInf {
   std::uint16_t handle = 0;   // PCI location handle
@@ -74,3 +76,5 @@ int IncrAddr(IeeeAddr& address, int controller_count);
 // past the top it stops at FF-FF-FF-FF-FF-FF, a multicast address that is
 // never handed out, instead of starting again from 0.
 void AddToAddr(IeeeAddr& address, unsigned count);
+
+}  // namespace srom

@@ -9,6 +9,8 @@
 
 #include "crc.h"
 
+namespace srom {
+
 namespace {
 constexpr std::size_t kIdBlockWords = kIdBlockBytes / 2;
 }  // namespace
@@ -35,3 +37,5 @@ int NullMagicBlock(const SromImage& image) {
 std::size_t MagicBlockOffset(const SromImage& image) {
   return image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
 }
+
+}  // namespace srom

@@ -6,6 +6,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 inline constexpr std::size_t kIdBlockBytes = 18;
 inline constexpr std::size_t kIdBlockCrcIndex = 16;
 
@@ -20,3 +22,5 @@ int NullIDBlock(const SromImage& image);
 int NullMagicBlock(const SromImage& image);
 // Offset of the Magic Packet block for the image's size.
 std::size_t MagicBlockOffset(const SromImage& image);
+
+}  // namespace srom

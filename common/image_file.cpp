@@ -13,6 +13,8 @@
 #include "file_ptr.h"
 #include "ui.h"
 
+namespace srom {
+
 namespace {
 
 constexpr std::string_view kTopologySuffix = ".top";
@@ -107,3 +109,5 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   }
   return value == code ? 1 : 0;
 }
+
+}  // namespace srom

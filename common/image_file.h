@@ -18,6 +18,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 // Incremental reader of the image text format, fed one character at a time.
 class ImageTextReader {
  public:
@@ -57,3 +59,5 @@ std::optional<std::string> TopologyName(const std::string& image_name);
 // Checks the first line of the template's topology file against a
 // controller code: 1 matches, 0 does not, -1 error (message written).
 int SanityCheck(const std::string& template_name, std::uint16_t code);
+
+}  // namespace srom

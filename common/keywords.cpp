@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace srom {
+
 namespace {
 
 std::string Lower(const char* argument) {
@@ -42,3 +44,5 @@ int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table) {
   }
   return 1;
 }
+
+}  // namespace srom

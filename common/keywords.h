@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace srom {
+
 struct FlagInformation {
   std::string keyword;                              // lower case; empty ends the table
   std::function<void(const char* value)> handler;  // empty: the keyword takes no value
@@ -17,3 +19,5 @@ struct FlagInformation {
 // 1 when every argument from argv[1] on matched a keyword not yet seen; 0 at
 // the first that does not (later arguments are not examined).
 int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table);
+
+}  // namespace srom

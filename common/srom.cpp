@@ -10,6 +10,11 @@
 #include "platform/platform.h"
 #include "ui.h"
 
+namespace srom {
+
+// The platform operations, under the names the serial code uses.
+using namespace platform;
+
 namespace {
 
 constexpr std::uint32_t kIdle = kCsr9RomSelect | kCsr9WriteOperation;  // 2800h
@@ -366,3 +371,5 @@ void WriteCommandEWDS(const SromPort& port) {
   }
   TrailingClock(port);
 }
+
+}  // namespace srom

@@ -12,6 +12,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 // CSR9 bits.
 inline constexpr std::uint32_t kCsr9ChipSelect = 0x0001;
 inline constexpr std::uint32_t kCsr9Clock = 0x0002;
@@ -88,3 +90,5 @@ std::optional<SromPort> ReadWholeSROM(std::uint16_t handle, SromImage& image);
 // Writes `count` bytes of `buffer` from the even byte `address`.
 int WriteSROM(SromPort& port, std::uint16_t& address, std::size_t count,
               std::span<const std::uint8_t> buffer);
+
+}  // namespace srom

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace srom {
+
 // Every image buffer is 512 bytes, cleared before use. A 1K-bit SROM (64
 // words) fills bytes 0-127, a 4K-bit SROM (256 words) all 512. Image byte 2n is
 // the low byte of SROM word n.
@@ -29,3 +31,5 @@ using IeeeAddr = std::array<std::uint8_t, 6>;
 
 // PCI vendor ID of the controller family.
 inline constexpr std::uint16_t kQuillonVendorId = 0x1011;
+
+}  // namespace srom

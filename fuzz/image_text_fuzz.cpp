@@ -14,6 +14,8 @@
 #include "image_file.h"
 #include "oldform.h"
 
+using namespace srom;
+
 namespace {
 
 void Require(bool condition) {

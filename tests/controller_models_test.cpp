@@ -18,6 +18,8 @@
 #include "qs6900_family.h"
 #include "support/model_fixture.h"
 
+using namespace srom;
+
 namespace {
 
 TEST(ControllerModels, TheEightCodesWithTheirNamesAndKinds) {

@@ -9,6 +9,8 @@
 
 #include "idblock.h"
 
+using namespace srom;
+
 namespace {
 
 // An image of the given SROM size (1 = 4K, 0 = 1K).

@@ -11,6 +11,8 @@
 #include "dev.h"
 #include "support/sim_lab.h"
 
+using namespace srom;
+
 namespace {
 
 const IeeeAddr kAddress{0x02, 0x00, 0x5e, 0x10, 0x00, 0x01};

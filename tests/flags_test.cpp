@@ -24,6 +24,9 @@
 #include "support/command_line.h"
 #include "support/run_program.h"
 
+using namespace srom;
+using namespace burnline;
+
 namespace {
 
 // The usage text as the operator sees it: 18 lines, each with its count of

@@ -29,6 +29,8 @@
 #include "common/oldform.h"
 #include "common/utildefs.h"
 
+using namespace srom;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 
 #include "crc.h"
 
+using namespace srom;
+
 namespace {
 
 constexpr std::array<std::uint8_t, 32> kLayoutOf001122334455 = {

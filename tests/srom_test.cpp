@@ -14,6 +14,9 @@
 #include "support/sim_lab.h"
 #include "support/timer_platform.h"
 
+using namespace srom;
+using namespace srom::platform;
+
 namespace {
 
 constexpr std::uint16_t kHandle = (1 << 8) | (4 << 3);  // bus 1, device 4, function 0

@@ -26,6 +26,10 @@
 #include "support/sim_lab.h"
 #include "tuples.h"
 
+using namespace srom;
+using namespace srom::platform;
+using namespace burnline;
+
 namespace {
 
 constexpr std::uint16_t kHandle = (1 << 8) | (4 << 3);  // bus 1, device 4, function 0
@@ -188,7 +192,7 @@ class Board {
   }
 
   SimLab lab;
-  ::Run run{Settings{}};
+  burnline::Run run{Settings{}};
   std::vector<std::uint8_t> before;  // the SROM as the board came
 
  private:
@@ -200,7 +204,7 @@ class Board {
 // Offsets and their limits.
 
 TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
-  ::Run run{Settings{}};
+  burnline::Run run{Settings{}};
   struct Case {
     std::uint8_t byte;
     int magic;
@@ -245,7 +249,7 @@ TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
 }
 
 TEST(TuplesDeathTest, ModemTuplesAtTheEthernetOffsetEndTheProgram) {
-  ::Run run{Settings{}};
+  burnline::Run run{Settings{}};
   run.MagicFormat = 0;
   run.EthernetOffset = 128;
   EXPECT_EXIT(GetModemTuplesOffset(run, 0x50), testing::ExitedWithCode(1),
@@ -429,7 +433,7 @@ TEST(Tuples, ModemTuplesNeedEthernetTuples) {
 }
 
 TEST(Tuples, LengthsStartFromZeroForEverySrom) {
-  ::Run run{Settings{}};
+  burnline::Run run{Settings{}};
   SimLab lab;
   for (const char* name : {"a", "b"}) {
     LabController controller;

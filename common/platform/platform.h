@@ -16,6 +16,8 @@
 
 #include "platform_interface.h"
 
+namespace srom::platform {
+
 // The platform in use. StartPlatform must have succeeded (or a test must have
 // installed one with InstallPlatform).
 Platform& CurrentPlatform();
@@ -54,3 +56,5 @@ std::uint32_t ReadRegDword(std::uint16_t port);
 std::uint16_t READTICKCOUNTER();
 // The memory-manager bit (bit 5 of the BIOS data area byte at 0040:007Bh).
 bool MemoryManagerActive();
+
+}  // namespace srom::platform

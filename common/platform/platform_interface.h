@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace srom::platform {
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -39,3 +41,5 @@ class Platform {
   // which would touch the controller's registers behind our back.
   virtual std::optional<std::string> BoundDriver(std::uint16_t handle) = 0;
 };
+
+}  // namespace srom::platform

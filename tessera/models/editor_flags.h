@@ -13,6 +13,12 @@
 #include "srom.h"
 #include "utildefs.h"
 
+// The editor is written against the names of the shared code (namespace
+// srom) and its platform layer.
+namespace srom::platform {}
+using namespace srom;
+using namespace srom::platform;
+
 // 1 while the image being edited is a 4K-bit one.
 extern int BigSROM;
 // Bytes of an SROM of the edited image's size, and where its Magic Packet

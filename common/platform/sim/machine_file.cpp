@@ -16,6 +16,8 @@
 
 #include "sim_image_file.h"
 
+namespace srom::platform {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -299,3 +301,5 @@ MachineDescription ReadMachineFile(const std::string& path) {
   ReadControllers(controllers, description.sroms, description.controllers);
   return description;
 }
+
+}  // namespace srom::platform

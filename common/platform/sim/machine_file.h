@@ -14,6 +14,8 @@
 #include "machine_file_error.h"
 #include "sim_eeprom.h"
 
+namespace srom::platform {
+
 // One SROM of the file, with the words its image file holds.
 struct SromDescription {
   std::string name;
@@ -51,3 +53,5 @@ struct MachineDescription {
 
 // Reads and checks the machine file at `path`; throws MachineFileError.
 MachineDescription ReadMachineFile(const std::string& path);
+
+}  // namespace srom::platform

@@ -4,7 +4,11 @@
 
 #include <stdexcept>
 
+namespace srom::platform {
+
 class MachineFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+}  // namespace srom::platform

@@ -12,6 +12,8 @@
 #include "image_file.h"
 #include "machine_file_error.h"
 
+namespace srom::platform {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,3 +84,5 @@ bool SaveImageFile(const fs::path& path, std::span<const std::uint8_t> bytes,
   if (!ok) ::unlink(name.c_str());
   return ok;
 }
+
+}  // namespace srom::platform

@@ -12,6 +12,8 @@
 
 #include "sim_eeprom.h"
 
+namespace srom::platform {
+
 // Reads an SROM's image file into the part's words; a missing file (in a
 // directory that exists) is a blank part, every word FFFFh. Throws
 // MachineFileError, its text starting with `where`.
@@ -23,3 +25,5 @@ std::vector<std::uint16_t> LoadImageFile(const std::filesystem::path& path,
 // could not.
 bool SaveImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                    std::string& problem);
+
+}  // namespace srom::platform

@@ -13,6 +13,8 @@
 #include "machine_file.h"
 #include "sim_image_file.h"
 
+namespace srom::platform {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -372,3 +374,5 @@ bool SimMachine::WriteTrace(const std::string& path) const {
   const bool closed = ::close(fd) == 0;
   return written == static_cast<ssize_t>(line.size()) && closed;
 }
+
+}  // namespace srom::platform

@@ -26,6 +26,8 @@
 #include "machine_file_error.h"
 #include "sim_eeprom.h"
 
+namespace srom::platform {
+
 struct SimCounters {
   std::uint64_t csr9_reads = 0, csr9_writes = 0;
   std::uint64_t config_reads = 0, config_writes = 0;
@@ -81,3 +83,5 @@ class SimMachine : public Platform {
   bool record_csr9_ = false;
   std::vector<std::uint32_t> csr9_log_;
 };
+
+}  // namespace srom::platform
