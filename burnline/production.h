@@ -18,8 +18,8 @@ namespace burnline {
 // the log, 2 written keeping the board's own address. On success cis_low /
 // cis_high receive bytes 4-5 and 6-7 of the image written, and the run its
 // address, layout and controller count.
-int Dump(Run& run, const std::string& template_name, srom::DevInf controller, std::uint16_t& cis_low,
-         std::uint16_t& cis_high);
+int Dump(Run& run, const std::string& template_name, srom::DevInf controller,
+         std::uint16_t& cis_low, std::uint16_t& cis_high);
 // What the SROM holds now: 0 skip, 1 overwrite with a new address, 2
 // overwrite keeping the board's address (then taken into run.IEEEAddr).
 // Reads the SROM into `contents`.

@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"SelfInCapitals",
                      {"/MAGIC_FORMAT", "/Magic_IEEE=SELF"},
                      [](const Settings& s) { EXPECT_EQ(s.UseSelfAddrAsMagicAddr, 1); }},
-        AcceptedCase{"EmptyTemplateName", {"template="}, [](const Settings& s) { EXPECT_EQ(s.TmpltName, ""); }},
+        AcceptedCase{"EmptyTemplateName",
+                     {"template="},
+                     [](const Settings& s) { EXPECT_EQ(s.TmpltName, ""); }},
         AcceptedCase{"DumpFileAfterTemplateWins",
                      {"template=a.txt", "dumpfile=b.txt"},
                      [](const Settings& s) {
@@ -119,12 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(s.FlagSeen(kFlagSrom));
                        EXPECT_EQ(s.ChosenDev, 2);
                      }},
-        AcceptedCase{"SromZeroPassesParsing", {"srom=0"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
-        AcceptedCase{"SromInCapitals", {"SROM=12"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 12); }},
-        AcceptedCase{"SromNegative", {"srom=-3"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -3); }},
+        AcceptedCase{"SromZeroPassesParsing",
+                     {"srom=0"},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
+        AcceptedCase{
+            "SromInCapitals", {"SROM=12"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 12); }},
+        AcceptedCase{
+            "SromNegative", {"srom=-3"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -3); }},
         // Too large for the setting: held at the largest number, which names
         // no SROM, instead of wrapping round to a small one (65537 -> 1).
-        AcceptedCase{"SromTooLargeIsHeld", {"srom=65537"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 32767); }},
+        AcceptedCase{"SromTooLargeIsHeld",
+                     {"srom=65537"},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 32767); }},
         AcceptedCase{"SromTooSmallIsHeld",
                      {"srom=-99999999999999999999"},
                      [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -32767); }},
@@ -140,18 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(s.ChosenDev, 3);
                        EXPECT_EQ(s.TmpltName, "OUT.TXT");
                      }},
-        AcceptedCase{"DumpZeroPassesParsing", {"/dump=0"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
+        AcceptedCase{"DumpZeroPassesParsing",
+                     {"/dump=0"},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
         AcceptedCase{"CfidNotHexIsZero",
                      {"cfid=zz"},
                      [](const Settings& s) {
                        EXPECT_EQ(s.ExistsExtraCFID, 1);
                        EXPECT_EQ(s.UserDefinedCFID, 0);
                      }},
-        AcceptedCase{"CfidHex", {"CFID=4019"}, [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x4019); }},
-        AcceptedCase{"CfidWithPrefix", {"cfid=0x19"}, [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x19); }},
-        AcceptedCase{"CfidStopsAtNonHex", {"cfid=19g7"}, [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x19); }},
-        AcceptedCase{
-            "CfidTooLargeIsHeld", {"cfid=123456"}, [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0xffff); }},
+        AcceptedCase{"CfidHex",
+                     {"CFID=4019"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x4019); }},
+        AcceptedCase{"CfidWithPrefix",
+                     {"cfid=0x19"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x19); }},
+        AcceptedCase{"CfidStopsAtNonHex",
+                     {"cfid=19g7"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x19); }},
+        AcceptedCase{"CfidTooLargeIsHeld",
+                     {"cfid=123456"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0xffff); }},
         AcceptedCase{"MagicCommandAfterFormat",
                      {"/magic_format", "/magic_cmd=8A01"},
                      [](const Settings& s) {
