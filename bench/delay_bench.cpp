@@ -22,6 +22,9 @@
 #include "srom.h"
 #include "support/timer_platform.h"
 
+using namespace srom;
+using namespace srom::platform;
+
 namespace {
 
 constexpr double kNominalNs = 840.0;

@@ -13,6 +13,8 @@
 
 #include "crc.h"
 
+using namespace srom;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,12 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "dev.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
 #include "srom.h"
+
+using namespace srom;
+using namespace srom::platform;
 
 namespace {
 
@@ -68,13 +72,17 @@ struct Bench {
 
 void WholeSromRead(benchmark::State& state, const char* part, int address_bits, std::size_t bytes) {
   Bench bench(part);
-  if (!InitOurDevice(bench.handle)) state.SkipWithError("select failed");
+  std::optional<SromPort> port = InitOurDevice(bench.handle);
+  if (!port) {
+    state.SkipWithError("select failed");
+    return;
+  }
   SromImage image{};
   double ratio = 0;
   for (auto _ : state) {
     const std::uint64_t before = bench.machine->virtual_ns();
     std::uint16_t address = 0;
-    if (!ReadSROM(address, bytes, image)) state.SkipWithError("read failed");
+    if (!ReadSROM(*port, address, bytes, image)) state.SkipWithError("read failed");
     const double spent = static_cast<double>(bench.machine->virtual_ns() - before);
     const double floor = static_cast<double>(ReadWaits(bytes / 2, address_bits)) * kWaitNs;
     ratio = spent / floor;
@@ -97,9 +105,13 @@ void ProgramAndVerify(benchmark::State& state, const char* part, int address_bit
     const std::uint64_t before = bench.machine->virtual_ns();
     // As a production run does it: select, write the whole part, then
     // verify through each controller of the SROM.
-    if (!InitOurDevice(bench.handle)) state.SkipWithError("select failed");
+    std::optional<SromPort> port = InitOurDevice(bench.handle);
+    if (!port) {
+      state.SkipWithError("select failed");
+      break;
+    }
     std::uint16_t address = 0;
-    if (!WriteSROM(address, bytes, image)) state.SkipWithError("write failed");
+    if (!WriteSROM(*port, address, bytes, image)) state.SkipWithError("write failed");
     if (!VerifySROM(image, group)) state.SkipWithError("verify failed");
     const double spent = static_cast<double>(bench.machine->virtual_ns() - before);
     const std::uint64_t words = bytes / 2;

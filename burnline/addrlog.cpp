@@ -13,61 +13,41 @@
 
 #include "console.h"
 #include "dev.h"
-#include "flags.h"
-#include "production.h"
-#include "run.h"
 #include "strfmt.h"
 #include "ui.h"
 
-IeeeAddr IEEEAddr{};
-IeeeAddr TokenAddr{};
-IeeeAddr MaxAddr{};
+namespace burnline {
 
-namespace {
+using namespace srom;
 
-// The exclusive lock that serialises the address range between processes.
-class AddrLock {
- public:
-  AddrLock() = default;
-  AddrLock(const AddrLock&) = delete;
-  AddrLock& operator=(const AddrLock&) = delete;
-  ~AddrLock() { Release(); }
-
-  bool held() const { return fd_ >= 0; }
-
-  void Acquire() {
-    if (held()) return;
-    // Every station's user must be able to take the lock, whoever made it.
-    fd_ = ::open(kAddrLockFile, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
-      std::exit(1);
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno == EWOULDBLOCK) {
-      Out("Waiting for another burnline run to finish with addr.log...\n");
-      int result;
-      while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-      }
-      if (result == 0) return;
-    }
-    // Without the lock two stations could hand out one address twice.
-    Error(StrPrintf("Error : Unable to lock %s.\n", kAddrLockFile));
+void AddrLock::Acquire() {
+  if (held()) return;
+  // Every station's user must be able to take the lock, whoever made it.
+  fd_ = ::open(kAddrLockFile, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
     std::exit(1);
   }
-
-  void Release() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // closing drops the lock
-    fd_ = -1;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno == EWOULDBLOCK) {
+    Out("Waiting for another burnline run to finish with addr.log...\n");
+    int result;
+    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return;
   }
+  // Without the lock two stations could hand out one address twice.
+  Error(StrPrintf("Error : Unable to lock %s.\n", kAddrLockFile));
+  std::exit(1);
+}
 
- private:
-  int fd_ = -1;
-};
+void AddrLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing drops the lock
+  fd_ = -1;
+}
 
-AddrLock Lock;
-bool PendingRecorded = false;
+namespace {
 
 // Six "%2x" fields separated by "-", as fscanf would read them from the
 // start of `text`; true when all six were read.
@@ -124,11 +104,6 @@ int Compare(const IeeeAddr& a, const IeeeAddr& b) {
   return 0;
 }
 
-void DropPending() {
-  ::unlink(kAddrPendingFile);
-  PendingRecorded = false;
-}
-
 // The in-flight record: the address being written and the one after it.
 struct InFlight {
   IeeeAddr written{};
@@ -149,7 +124,14 @@ std::optional<InFlight> ReadPending(bool& malformed) {
   return record;
 }
 
-void SettleUnderLock() {
+}  // namespace
+
+void AddressLog::DropPending() {
+  ::unlink(kAddrPendingFile);
+  pending_recorded_ = false;
+}
+
+void AddressLog::SettleUnderLock() {
   if (::access(kAddrPendingFile, F_OK) != 0) return;
   bool malformed = false;
   const auto record = ReadPending(malformed);
@@ -177,8 +159,6 @@ void SettleUnderLock() {
   DropPending();
 }
 
-}  // namespace
-
 std::string AddrText(const IeeeAddr& a) {
   return StrPrintf("%02x-%02x-%02x-%02x-%02x-%02x", a[0], a[1], a[2], a[3], a[4], a[5]);
 }
@@ -187,20 +167,22 @@ void PrintAddr(const IeeeAddr& address) { Error(AddrText(address)); }
 
 int MulticastAddr(const IeeeAddr& address) { return (address[0] & 1) ? 1 : 0; }
 
-int InrangeAddr(const IeeeAddr& address) { return Compare(address, MaxAddr) <= 0 ? 1 : 0; }
+int InrangeAddr(const IeeeAddr& address, const IeeeAddr& max) {
+  return Compare(address, max) <= 0 ? 1 : 0;
+}
 
-int CheckAddress() {
-  if (MulticastAddr(IEEEAddr)) {
+int CheckAddress(const IeeeAddr& address, const IeeeAddr& max) {
+  if (MulticastAddr(address)) {
     Error("Error : Illegal address (Multicast) : ");
-    PrintAddr(IEEEAddr);
+    PrintAddr(address);
     Out("\n");
     return 0;
   }
-  if (!InrangeAddr(IEEEAddr)) {
+  if (!InrangeAddr(address, max)) {
     Error("Error : Address : ");
-    PrintAddr(IEEEAddr);
+    PrintAddr(address);
     Error(" exceeded max address : ");
-    PrintAddr(MaxAddr);
+    PrintAddr(max);
     Out("\n");
     return 0;
   }
@@ -216,7 +198,8 @@ void SwapTokenAddrToIEEEAddr(IeeeAddr& address) {
   }
 }
 
-int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create) {
+int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create,
+                    const IeeeAddr& max) {
   if (const auto text = ReadSmallFile(file_name)) {
     if (ScanAddress(*text, address)) return 1;
     Error(StrPrintf("Error : Illegal address in file %s.\n", file_name));
@@ -241,7 +224,7 @@ int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create) {
     return 0;
   }
   address = entered;
-  if (!CheckAddress()) return 0;
+  if (!CheckAddress(address, max)) return 0;
   const std::string text = StrPrintf("%2x-%2x-%2x-%2x-%2x-%2x", entered[0], entered[1], entered[2],
                                      entered[3], entered[4], entered[5]);
   if (!ReplaceFile(file_name, text)) {
@@ -251,37 +234,36 @@ int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create) {
   return 1;
 }
 
-int GetNewAddr() {
-  Lock.Acquire();
+int AddressLog::GetNewAddr(IeeeAddr& address, IeeeAddr& max) {
+  lock_.Acquire();
   SettleUnderLock();
-  if (!GetAddrFromFile(MaxAddr, kAddrMaxFile, false)) {
+  if (!GetAddrFromFile(max, kAddrMaxFile, false, max)) {
     Error(StrPrintf("\nError : Cannot get max address from log.\nCreate %s file with max address.\n",
                     kAddrMaxFile));
     std::exit(1);
   }
-  if (!GetAddrFromFile(IEEEAddr, kAddrLogFile, true)) {
+  if (!GetAddrFromFile(address, kAddrLogFile, true, max)) {
     Error(StrPrintf("Change the %s file to hold first address, for future use.\n", kAddrLogFile));
     std::exit(1);
   }
-  if (!CheckAddress()) std::exit(1);
+  if (!CheckAddress(address, max)) std::exit(1);
   return 1;
 }
 
-void RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next) {
+void AddressLog::RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next) {
   if (!ReplaceFile(kAddrPendingFile, AddrText(logged) + "\n" + AddrText(next) + "\n")) {
     Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
     std::exit(1);
   }
-  PendingRecorded = true;
+  pending_recorded_ = true;
 }
 
-void ReleaseAddress() {
-  if (PendingRecorded) DropPending();
-  Lock.Release();
+void AddressLog::ReleaseAddress() {
+  if (pending_recorded_) DropPending();
+  lock_.Release();
 }
 
-int UpdateAddrLog() {
-  const IeeeAddr& next = FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr;
+int UpdateAddrLog(const IeeeAddr& next) {
   if (!ReplaceFile(kAddrLogFile, AddrText(next) + "\n")) {
     Error("Error : Unable to open addr log file for update\n");
     std::exit(1);
@@ -289,9 +271,9 @@ int UpdateAddrLog() {
   return 1;
 }
 
-int UpdateTextLog(const IeeeAddr& written) {
-  const bool had_lock = Lock.held();
-  Lock.Acquire();
+int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
+  const bool had_lock = lock_.held();
+  lock_.Acquire();
   std::string text;
   int fd = ::open(kTextLogFile, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   const bool created = fd >= 0;
@@ -316,7 +298,7 @@ int UpdateTextLog(const IeeeAddr& written) {
   localtime_r(&now, &local);
   text += StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
                     local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                    AddrText(written).c_str(), SROMName(*CurrROM));
+                    AddrText(written).c_str(), SROMName(srom).c_str());
 
   // One write: a line is in the log whole or, if the disk refuses it, cut
   // off again.
@@ -328,7 +310,7 @@ int UpdateTextLog(const IeeeAddr& written) {
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok && created) ::unlink(kTextLogFile);
-  if (!had_lock) Lock.Release();
+  if (!had_lock) lock_.Release();
   if (!ok) {
     Error("Error : Unable to open text log file for update\n");
     std::exit(1);
@@ -336,15 +318,17 @@ int UpdateTextLog(const IeeeAddr& written) {
   return 1;
 }
 
-void ReleaseAddrLock() {
+void AddressLog::ReleaseAddrLock() {
   // The board is programmed, addr.log advanced and the board logged.
-  if (PendingRecorded) DropPending();
-  Lock.Release();
+  if (pending_recorded_) DropPending();
+  lock_.Release();
 }
 
-void SettleAddressInFlight() {
+void AddressLog::SettleAddressInFlight() {
   if (::access(kAddrPendingFile, F_OK) != 0) return;
-  Lock.Acquire();
+  lock_.Acquire();
   SettleUnderLock();
-  Lock.Release();
+  lock_.Release();
 }
+
+}  // namespace burnline

@@ -15,7 +15,10 @@
 
 #include <string>
 
+#include "dev.h"
 #include "utildefs.h"
+
+namespace burnline {
 
 inline constexpr const char* kAddrLogFile = "addr.log";
 inline constexpr const char* kAddrMaxFile = "addr.max";
@@ -23,39 +26,72 @@ inline constexpr const char* kAddrLockFile = "addr.lock";
 inline constexpr const char* kAddrPendingFile = "addr.pending";
 inline constexpr const char* kTextLogFile = "log.txt";
 
-extern IeeeAddr IEEEAddr;   // the address being handed out
-extern IeeeAddr TokenAddr;  // the same in Token Ring bit order ("/token_format")
-extern IeeeAddr MaxAddr;    // from "addr.max"
-
-// Takes the address lock, settles an address left in flight, loads MaxAddr
-// and IEEEAddr and checks them; ends the program with exit code 1 on any
-// failure. Returns 1.
-int GetNewAddr();
-int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create);
-int CheckAddress();
-int MulticastAddr(const IeeeAddr& address);
-int InrangeAddr(const IeeeAddr& address);
+// Reads the address in `file_name` into `address`. When the file is missing
+// and `may_create`, asks for the first address, checks it against `max`
+// and creates the file; 0 on failure (message written).
+int GetAddrFromFile(srom::IeeeAddr& address, const char* file_name, bool may_create,
+                    const srom::IeeeAddr& max);
+// 1 when `address` is neither multicast nor above `max` (else a message).
+int CheckAddress(const srom::IeeeAddr& address, const srom::IeeeAddr& max);
+int MulticastAddr(const srom::IeeeAddr& address);
+int InrangeAddr(const srom::IeeeAddr& address, const srom::IeeeAddr& max);
 // Writes "%02x-%02x-%02x-%02x-%02x-%02x" to standard error.
-void PrintAddr(const IeeeAddr& address);
-void SwapTokenAddrToIEEEAddr(IeeeAddr& address);
-std::string AddrText(const IeeeAddr& address);
+void PrintAddr(const srom::IeeeAddr& address);
+void SwapTokenAddrToIEEEAddr(srom::IeeeAddr& address);
+std::string AddrText(const srom::IeeeAddr& address);
+// Replaces "addr.log" by `next`, the next free address in the bit order of
+// "addr.log"; ends the program with exit code 1 when it cannot.
+int UpdateAddrLog(const srom::IeeeAddr& next);
 
-// Records, just before the SROM is written, that the address taken from
-// "addr.log" is in flight and that `next` follows it (both in the bit order
-// of "addr.log"). Ends the program with exit code 1 when it cannot.
-void RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next);
-// The board failed: its address is not consumed; the record and the lock go.
-void ReleaseAddress();
-// Replaces "addr.log" by the next free address (TokenAddr with
-// "/token_format", else IEEEAddr); ends the program with exit code 1 when
-// it cannot.
-int UpdateAddrLog();
-// Appends one entry for `written` and the current SROM to "log.txt"
-// (created with its header when missing), whole or not at all; ends the
-// program with exit code 1 when it cannot.
-int UpdateTextLog(const IeeeAddr& written);
-// End of one SROM: drops the in-flight record (the board is programmed,
-// addr.log advanced and the board logged) and lets go of the lock.
-void ReleaseAddrLock();
-// Settles an address left in flight by a run that died (takes the lock).
-void SettleAddressInFlight();
+// The exclusive lock on "addr.lock" that serialises the address range
+// between processes.
+class AddrLock {
+ public:
+  AddrLock() = default;
+  AddrLock(const AddrLock&) = delete;
+  AddrLock& operator=(const AddrLock&) = delete;
+  ~AddrLock() { Release(); }
+
+  bool held() const { return fd_ >= 0; }
+  // Waits for the lock; ends the program with exit code 1 when it cannot
+  // be taken.
+  void Acquire();
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// The address files as one run uses them: the lock and whether this run has
+// an address recorded in flight.
+class AddressLog {
+ public:
+  // Takes the address lock, settles an address left in flight, loads `max`
+  // from "addr.max" and `address` from "addr.log" and checks them; ends the
+  // program with exit code 1 on any failure. Returns 1.
+  int GetNewAddr(srom::IeeeAddr& address, srom::IeeeAddr& max);
+  // Records, just before the SROM is written, that the address taken from
+  // "addr.log" is in flight and that `next` follows it (both in the bit
+  // order of "addr.log"). Ends the program with exit code 1 when it cannot.
+  void RecordAddressInFlight(const srom::IeeeAddr& logged, const srom::IeeeAddr& next);
+  // The board failed: its address is not consumed; the record and the lock go.
+  void ReleaseAddress();
+  // Appends one entry for `written` and the SROM `srom` to "log.txt"
+  // (created with its header when missing), whole or not at all; ends the
+  // program with exit code 1 when it cannot.
+  int UpdateTextLog(const srom::IeeeAddr& written, const srom::DevGroup& srom);
+  // End of one SROM: drops the in-flight record (the board is programmed,
+  // addr.log advanced and the board logged) and lets go of the lock.
+  void ReleaseAddrLock();
+  // Settles an address left in flight by a run that died (takes the lock).
+  void SettleAddressInFlight();
+
+ private:
+  void DropPending();
+  void SettleUnderLock();
+
+  AddrLock lock_;
+  bool pending_recorded_ = false;
+};
+
+}  // namespace burnline

@@ -19,6 +19,10 @@
 #include <csignal>
 #include <cstdio>
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 
 // The terminal's mode and the signal actions to put back, reachable from the
@@ -157,3 +161,12 @@ bool ReadLine(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
+
+void Out(const std::string& text) {
+  ClearProgressLine();
+  std::fflush(stderr);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace burnline

@@ -8,11 +8,17 @@
 
 #include "ui.h"
 
-class ConsoleUi : public UserInterface {
+namespace burnline {
+
+class ConsoleUi : public srom::UserInterface {
  public:
   void Error(std::string_view text) override;
   bool Prompt(std::string_view text) override;
 };
+
+// Writes to standard output, keeping it in order with standard error (and
+// clearing a progress line first).
+void Out(const std::string& text);
 
 // Reads one whitespace-delimited word from standard input (the dump file
 // name); empty at end of input.
@@ -20,3 +26,5 @@ std::string ReadWord();
 // Reads one line from standard input, without its line end; nothing at end
 // of input.
 bool ReadLine(std::string& line);
+
+}  // namespace burnline

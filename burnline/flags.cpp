@@ -12,23 +12,15 @@
 #include <strings.h>
 #include <new>
 
-std::vector<FlagInformation> Flags;
+namespace burnline {
 
-std::int16_t ChosenDev = 1;
-std::optional<std::string> TmpltName;
-std::uint16_t UserDefinedCFID = 0;
-std::uint8_t ExistsExtraCFID = 0;
-IeeeAddr MagicIEEEAddr{};
-std::uint16_t UseSelfAddrAsMagicAddr = 0;
-std::uint16_t MagicCommand = 0;
-std::optional<std::string> EthernetFileName;
-std::optional<std::string> ModemFileName;
+using namespace srom;
 
 namespace {
 
 struct KeywordSpec {
   const char* keyword;
-  void (*handler)(const char*);
+  void (*handler)(Settings&, const char*);
 };
 
 // Table order matters: the first keyword that begins an argument wins.
@@ -111,9 +103,6 @@ void CopyName(std::optional<std::string>& setting, const char* text, const char*
   }
 }
 
-bool MagicFormatSeen() {
-  return FlagSeen(kFlagMagicFormat);
-}
 
 }  // namespace
 
@@ -169,32 +158,31 @@ std::string_view BannerText() {
   return {kBanner, sizeof kBanner - 1};
 }
 
-void InitFlags() {
-  ChosenDev = 1;
-  TmpltName.reset();
-  UserDefinedCFID = 0;
-  ExistsExtraCFID = 0;
-  MagicIEEEAddr = {};
-  UseSelfAddrAsMagicAddr = 0;
-  MagicCommand = 0;
-  EthernetFileName.reset();
-  ModemFileName.reset();
+std::vector<FlagInformation> KeywordTable(Settings& settings) {
+  std::vector<FlagInformation> table;
   try {
-    std::vector<FlagInformation> table;
     table.reserve(kFlagCount + 1);
-    for (const KeywordSpec& spec : kKeywords) {
-      table.push_back({std::string(spec.keyword), spec.handler, 0});
+    for (std::size_t i = 0; i < kKeywords.size(); ++i) {
+      const KeywordSpec& spec = kKeywords[i];
+      table.push_back({std::string(spec.keyword),
+                       [&settings, i, handler = spec.handler](const char* text) {
+                         if (handler) handler(settings, text);
+                         settings.seen[i] = 1;
+                       },
+                       0});
     }
     table.push_back({});  // the terminator: no keyword
-    Flags = std::move(table);
   } catch (const std::bad_alloc&) {
     Fail("Error initializing flags.\n");
   }
+  return table;
 }
 
-void FreeFlags() {
-  Flags.clear();
-  Flags.shrink_to_fit();
+Settings ParseCommandLine(int argc, char** argv) {
+  Settings settings;
+  std::vector<FlagInformation> table = KeywordTable(settings);
+  if (!ParseParams(argc, argv, table)) PrintUsage();
+  return settings;
 }
 
 void PrintUsage() {
@@ -208,58 +196,58 @@ void PrintBanner() {
   std::fflush(stdout);
 }
 
-void GetDevNum(const char* text) {
+void GetDevNum(Settings& settings, const char* text) {
   const std::optional<std::int16_t> number = SromNumber(text);
   if (!number) PrintUsage();
-  ChosenDev = *number;
+  settings.ChosenDev = *number;
 }
 
-void DumpSROM(const char* text) {
+void DumpSROM(Settings& settings, const char* text) {
   text = Text(text);
   if (*text == '\0') {
-    ChosenDev = 1;
+    settings.ChosenDev = 1;
     return;
   }
   if (*text != '=') PrintUsage();
-  GetDevNum(text + 1);
+  GetDevNum(settings, text + 1);
 }
 
-void GetTmpltName(const char* text) {
-  CopyName(TmpltName, text, "Error getting template file name.\n");
+void GetTmpltName(Settings& settings, const char* text) {
+  CopyName(settings.TmpltName, text, "Error getting template file name.\n");
 }
 
-void Dumpfile_Flag_handler(const char* text) {
-  GetTmpltName(text);
+void Dumpfile_Flag_handler(Settings& settings, const char* text) {
+  GetTmpltName(settings, text);
 }
 
-void GetEthernetFileName(const char* text) {
-  CopyName(EthernetFileName, text, "Error getting Ethernet tuples file name.\n");
+void GetEthernetFileName(Settings& settings, const char* text) {
+  CopyName(settings.EthernetFileName, text, "Error getting Ethernet tuples file name.\n");
 }
 
-void GetModemFileName(const char* text) {
-  CopyName(ModemFileName, text, "Error getting Modem tuples file name.\n");
+void GetModemFileName(Settings& settings, const char* text) {
+  CopyName(settings.ModemFileName, text, "Error getting Modem tuples file name.\n");
 }
 
-void GetUserCFID(const char* text) {
-  UserDefinedCFID = HexWord(text);
-  ExistsExtraCFID = 1;
+void GetUserCFID(Settings& settings, const char* text) {
+  settings.UserDefinedCFID = HexWord(text);
+  settings.ExistsExtraCFID = 1;
 }
 
-void GetMagicCmd(const char* text) {
-  if (!MagicFormatSeen()) {
+void GetMagicCmd(Settings& settings, const char* text) {
+  if (!settings.FlagSeen(kFlagMagicFormat)) {
     WriteError("Must first set /magic_format flag to use /magic_cmd flag\n");
     PrintUsage();
   }
-  MagicCommand = HexWord(text);
+  settings.MagicCommand = HexWord(text);
 }
 
-void GetMagicIEEEAddr(const char* text) {
-  if (!MagicFormatSeen()) {
+void GetMagicIEEEAddr(Settings& settings, const char* text) {
+  if (!settings.FlagSeen(kFlagMagicFormat)) {
     WriteError("Must first set /magic_format flag to use /magic_ieee flag\n");
     PrintUsage();
   }
   if (strcasecmp(Text(text), "self") == 0) {
-    UseSelfAddrAsMagicAddr = 1;
+    settings.UseSelfAddrAsMagicAddr = 1;
     return;
   }
   const std::optional<IeeeAddr> address = IeeeAddress(text);
@@ -267,5 +255,7 @@ void GetMagicIEEEAddr(const char* text) {
     WriteError("Address format is XX-XX-XX-XX-XX-XX.\n");
     PrintUsage();
   }
-  MagicIEEEAddr = *address;
+  settings.MagicIEEEAddr = *address;
 }
+
+}  // namespace burnline

@@ -1,7 +1,8 @@
-// The command line of burnline: its keyword table, the run settings the
-// keyword handlers store, the usage text and the banner.
+// The command line of burnline: its keyword table, the settings value that
+// the keyword handlers store into, the usage text and the banner.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +12,9 @@
 #include "keywords.h"
 #include "utildefs.h"
 
-// Indexes of the keywords in Flags, in table order.
+namespace burnline {
+
+// Indexes of the keywords in the table, in table order.
 enum FlagIndex {
   kFlagSrom = 0,
   kFlagNoLog,
@@ -31,24 +34,30 @@ enum FlagIndex {
   kFlagCount
 };
 
-extern std::vector<FlagInformation> Flags;  // kFlagCount entries and the terminator
+// What the command line asks for. A default value is the empty command line.
+struct Settings {
+  std::int16_t ChosenDev = 1;  // 1-based as given; BurnlineMain makes it 0-based
+  std::optional<std::string> TmpltName;  // "template=" or "dumpfile=", the later wins
+  std::uint16_t UserDefinedCFID = 0;
+  std::uint8_t ExistsExtraCFID = 0;
+  srom::IeeeAddr MagicIEEEAddr{};
+  std::uint16_t UseSelfAddrAsMagicAddr = 0;
+  std::uint16_t MagicCommand = 0;
+  std::optional<std::string> EthernetFileName;
+  std::optional<std::string> ModemFileName;
+  std::array<std::uint16_t, kFlagCount> seen{};  // the keywords given, by FlagIndex
 
-// Run settings.
-extern std::int16_t ChosenDev;  // 1-based from the command line, 0-based after parsing
-extern std::optional<std::string> TmpltName;
-extern std::uint16_t UserDefinedCFID;
-extern std::uint8_t ExistsExtraCFID;
-extern IeeeAddr MagicIEEEAddr;
-extern std::uint16_t UseSelfAddrAsMagicAddr;
-extern std::uint16_t MagicCommand;
-extern std::optional<std::string> EthernetFileName;
-extern std::optional<std::string> ModemFileName;
+  bool FlagSeen(FlagIndex index) const { return seen[index] != 0; }
+};
 
-inline bool FlagSeen(FlagIndex index) { return Flags.size() > index && Flags[index].seen != 0; }
-
-// Builds the table; resets every setting to its initial value.
-void InitFlags();
-void FreeFlags();
+// The keyword table (kFlagCount entries and the terminator) whose handlers
+// store into `settings`, which must outlive the table. Each entry also marks
+// its keyword seen in `settings` once its handler has run, so a handler sees
+// only the keywords given before it.
+std::vector<srom::FlagInformation> KeywordTable(Settings& settings);
+// Parses argv[1..] into a settings value; a command line that is refused
+// ends the program with the usage text and exit code 1.
+Settings ParseCommandLine(int argc, char** argv);
 // Writes the usage text to standard error and exits with 1.
 [[noreturn]] void PrintUsage();
 // The banner and the two-line notice, to standard output.
@@ -68,15 +77,17 @@ std::optional<std::int16_t> SromNumber(const char* text);
 // number, FFFFh for a number above FFFFh.
 std::uint16_t HexWord(const char* text);
 // Six "%2x" fields separated by "-"; nothing when fewer than six are read.
-std::optional<IeeeAddr> IeeeAddress(const char* text);
+std::optional<srom::IeeeAddr> IeeeAddress(const char* text);
 
-// Keyword handlers.
-void GetDevNum(const char* text);
-void GetTmpltName(const char* text);
-void GetUserCFID(const char* text);
-void DumpSROM(const char* text);
-void Dumpfile_Flag_handler(const char* text);
-void GetMagicIEEEAddr(const char* text);
-void GetMagicCmd(const char* text);
-void GetEthernetFileName(const char* text);
-void GetModemFileName(const char* text);
+// Keyword handlers: each stores the value of its keyword into `settings`.
+void GetDevNum(Settings& settings, const char* text);
+void GetTmpltName(Settings& settings, const char* text);
+void GetUserCFID(Settings& settings, const char* text);
+void DumpSROM(Settings& settings, const char* text);
+void Dumpfile_Flag_handler(Settings& settings, const char* text);
+void GetMagicIEEEAddr(Settings& settings, const char* text);
+void GetMagicCmd(Settings& settings, const char* text);
+void GetEthernetFileName(Settings& settings, const char* text);
+void GetModemFileName(Settings& settings, const char* text);
+
+}  // namespace burnline

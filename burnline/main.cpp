@@ -1,3 +1,3 @@
 #include "burnline.h"
 
-int main(int argc, char** argv) { return BurnlineMain(argc, argv); }
+int main(int argc, char** argv) { return burnline::BurnlineMain(argc, argv); }

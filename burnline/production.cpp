@@ -8,20 +8,21 @@
 #include <cstdlib>
 
 #include "addrlog.h"
+#include "console.h"
 #include "crc.h"
 #include "flags.h"
+#include "idblock.h"
 #include "image_file.h"
 #include "oldform.h"
 #include "progress.h"
-#include "run.h"
 #include "srom.h"
 #include "strfmt.h"
 #include "tuples.h"
 #include "ui.h"
 
-const DevGroup* CurrROM = nullptr;
-int MagicFormat = 0;
-int BigTemplate = 0;
+namespace burnline {
+
+using namespace srom;
 
 namespace {
 
@@ -33,7 +34,9 @@ const char* TemplateModelName(std::uint16_t code) {
   return model ? model->template_name : "No Dev";
 }
 
-bool CrcErrorsIgnored() { return FlagSeen(kFlagIgnoreCrc) || FlagSeen(kFlagNoCrc); }
+bool CrcErrorsIgnored(const Settings& settings) {
+  return settings.FlagSeen(kFlagIgnoreCrc) || settings.FlagSeen(kFlagNoCrc);
+}
 
 // Reads the template into `image`; the number of bytes read, or nothing
 // when the file cannot be opened (message written).
@@ -55,21 +58,24 @@ void MoveMagicBlockToBigSrom(SromImage& image) {
   std::fill(image.begin() + kSmallMagicBlock, image.begin() + kBigMagicBlock, 0);
 }
 
-void ApplyMagicOverrides(SromImage& image) {
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
-  if (FlagSeen(kFlagMagicIeee)) {
-    const IeeeAddr& address = UseSelfAddrAsMagicAddr ? IEEEAddr : MagicIEEEAddr;
+// The Magic Packet address and command of the command line, into the block.
+void ApplyMagicOverrides(const Run& run, SromImage& image) {
+  const Settings& settings = run.settings;
+  const std::size_t block = MagicBlockOffset(image);
+  if (settings.FlagSeen(kFlagMagicIeee)) {
+    const IeeeAddr& address =
+        settings.UseSelfAddrAsMagicAddr ? run.IEEEAddr : settings.MagicIEEEAddr;
     std::copy(address.begin(), address.end(), image.begin() + block + 6);
   }
-  if (FlagSeen(kFlagMagicCmd)) PutWord(image, block + 12, MagicCommand);
+  if (settings.FlagSeen(kFlagMagicCmd)) PutWord(image, block + 12, settings.MagicCommand);
 }
 
-void RecomputeCrcs(SromImage& image) {
-  if (!MagicFormat) {
+void RecomputeCrcs(SromImage& image, int magic_format) {
+  if (!magic_format) {
     PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
     return;
   }
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = MagicBlockOffset(image);
   PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
   image[block + kMagicBlockCrcIndex] =
       CRC8(std::span(image).subspan(block, 2 * kMagicBlockWords), kMagicBlockWords);
@@ -82,14 +88,14 @@ int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCo
 // Every controller of the board takes one address from the range: the last
 // of them must not lie above addr.max either. Ends the run like the check
 // of the first address.
-void CheckLastAddressOfBoard(const IeeeAddr& first, int controllers) {
+void CheckLastAddressOfBoard(const IeeeAddr& first, int controllers, const IeeeAddr& max) {
   IeeeAddr last = first;
   AddToAddr(last, static_cast<unsigned>(controllers - 1));
-  if (InrangeAddr(last)) return;
+  if (InrangeAddr(last, max)) return;
   Error("Error : Address : ");
   PrintAddr(last);
   Error(" exceeded max address : ");
-  PrintAddr(MaxAddr);
+  PrintAddr(max);
   Out("\n");
   std::exit(1);
 }
@@ -102,37 +108,40 @@ void ClearAddressAfterFailure(const DevInf& controller) {
 
   const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::uint16_t address = kAddressByte;
-  if (InitOurDevice(controller.handle)) WriteSROM(address, cleared.size(), cleared);
+  if (std::optional<SromPort> port = InitOurDevice(controller.handle))
+    WriteSROM(*port, address, cleared.size(), cleared);
 }
 
 }  // namespace
 
-int CheckROMCont(SromImage& contents, DevInf controller) {
+int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
   if (!ReadWholeSROM(controller.handle, contents)) return 0;
   if (CheckCRC(contents) != 0) {
-    Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", DevIndx + 1));
+    Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", run.DevIndx + 1));
     if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 0;
     if (Prompt("Would you like the board to keep its IEEE address?")) {
-      std::copy_n(contents.begin() + kAddressByte, 6, IEEEAddr.begin());
+      std::copy_n(contents.begin() + kAddressByte, 6, run.IEEEAddr.begin());
       Out("Recycling the board's IEEE address: ");
-      PrintAddr(IEEEAddr);
+      PrintAddr(run.IEEEAddr);
       Out(".\n");
       return 2;
     }
     return 1;
   }
   if (IsFormVerIntermediate1(contents)) {
-    Out(StrPrintf("SROM #%d : ROM is written in older format.\n", DevIndx + 1));
+    Out(StrPrintf("SROM #%d : ROM is written in older format.\n", run.DevIndx + 1));
     return Prompt("Are you sure you want to overwrite this ROM? (Y/N)") ? 1 : 0;
   }
   return 1;
 }
 
-int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
+int Dump(Run& run, const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
          std::uint16_t& cis_high) {
+  const Settings& settings = run.settings;
   SromImage image{};     // the template, then the image written
   SromImage contents{};  // what the SROM holds now
-  if (!InitOurDevice(controller.handle)) return 0;
+  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  if (!port) return 0;
 
   const int topology = SanityCheck(template_name, controller.code);
   if (topology < 0) return 0;
@@ -142,7 +151,7 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
     if (!Prompt("Continue? (Y/N)")) return 0;
   }
 
-  const int r = CheckROMCont(contents, controller);
+  const int r = CheckROMCont(run, contents, controller);
   if (r == 0) return 0;
 
   const auto bytes = ReadTemplate(template_name, image);
@@ -151,27 +160,27 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
     Error(StrPrintf("Error : Template file %s is of illegal size.\n", template_name.c_str()));
     return 0;
   }
-  BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
-  if (BigTemplate && !BigSROM) {
+  run.BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
+  const int big_srom = port->BigSROM;
+  if (run.BigTemplate && !big_srom) {
     Error(StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
                     "        Cannot program SROM.\n",
                     template_name.c_str()));
     return 0;
   }
 
-  int crc = CheckCRC(image);
-  if (crc == 0 && !CrcErrorsIgnored()) {
+  // The checksums are checked where the SROM keeps them; a Magic Packet
+  // block found bad there is looked for where the template keeps it.
+  SromImage at_srom_size = image;
+  at_srom_size.BigSROM = big_srom;
+  int crc = CheckCRC(at_srom_size);
+  if (crc == 0 && !CrcErrorsIgnored(settings)) {
     Error(StrPrintf("Error : Illegal CRC on template file %s.\n", template_name.c_str()));
     return 0;
   }
   if (crc == 2) {
-    if (BigTemplate != BigSROM) {
-      const int srom_size = BigSROM;
-      BigSROM = BigTemplate;
-      crc = CheckCRC(image);
-      BigSROM = srom_size;
-    }
-    if (crc == 2 && !CrcErrorsIgnored() && FlagSeen(kFlagMagicFormat)) {
+    if (run.BigTemplate != big_srom) crc = CheckCRC(image);
+    if (crc == 2 && !CrcErrorsIgnored(settings) && settings.FlagSeen(kFlagMagicFormat)) {
       Error(StrPrintf("Error : Illegal CRC of Magic Block on template file %s.\n",
                       template_name.c_str()));
       return 0;
@@ -179,92 +188,101 @@ int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis
   }
 
   if (r == 1) {
-    GetNewAddr();
-    CheckLastAddressOfBoard(IEEEAddr, BoardControllers(image));
-    if (FlagSeen(kFlagTokenFormat)) {
-      TokenAddr = IEEEAddr;
-      SwapTokenAddrToIEEEAddr(IEEEAddr);
+    run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
+    CheckLastAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
+    if (settings.FlagSeen(kFlagTokenFormat)) {
+      run.TokenAddr = run.IEEEAddr;
+      SwapTokenAddrToIEEEAddr(run.IEEEAddr);
       // The multicast bit of an address in Token Ring order is bit 7 of its
       // first byte: checked again in the order the SROM receives.
-      if (MulticastAddr(IEEEAddr)) {
+      if (MulticastAddr(run.IEEEAddr)) {
         Error("Error : Illegal address (Multicast) : ");
-        PrintAddr(IEEEAddr);
+        PrintAddr(run.IEEEAddr);
         Out("\n");
         std::exit(1);
       }
     }
   }
 
-  if (BigSROM && !BigTemplate && FlagSeen(kFlagMagicFormat)) MoveMagicBlockToBigSrom(image);
-  std::copy(IEEEAddr.begin(), IEEEAddr.end(), image.begin() + kAddressByte);
-  MagicFormat = FlagSeen(kFlagMagicFormat) ? 1 : 0;
-  if (MagicFormat) ApplyMagicOverrides(image);
-  if (!FlagSeen(kFlagNoCrc)) RecomputeCrcs(image);
+  // From here on the image is the one the SROM receives, of the SROM's size.
+  if (big_srom && !run.BigTemplate && settings.FlagSeen(kFlagMagicFormat))
+    MoveMagicBlockToBigSrom(image);
+  image.BigSROM = big_srom;
+  std::copy(run.IEEEAddr.begin(), run.IEEEAddr.end(), image.begin() + kAddressByte);
+  run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
+  if (run.MagicFormat) ApplyMagicOverrides(run, image);
+  if (!settings.FlagSeen(kFlagNoCrc)) RecomputeCrcs(image, run.MagicFormat);
 
   if (r == 1) {
     // From here until "addr.log" is advanced the address is in flight.
-    IeeeAddr logged = FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr;
+    IeeeAddr logged = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
     IeeeAddr next = logged;
     AddToAddr(next, static_cast<unsigned>(BoardControllers(image)));
-    RecordAddressInFlight(logged, next);
+    run.addresses.RecordAddressInFlight(logged, next);
   }
 
   std::uint16_t address = 0;
   bool written;
   {
-    ProgressLine progress(StrPrintf("Writing SROM #%d", DevIndx + 1));
-    written = WriteSROM(address, SromBytes(), image) != 0;
+    ProgressLine progress(StrPrintf("Writing SROM #%d", run.DevIndx + 1));
+    port->Progress = progress.Callback();
+    written = WriteSROM(*port, address, port->SromBytes(), image) != 0;
+    port->Progress = nullptr;
   }
   if (!written) {
     Error("Error during write.\n");
-    ReleaseAddress();
+    run.addresses.ReleaseAddress();
     return 0;
   }
   bool verified;
   {
-    ProgressLine progress(StrPrintf("Verifying SROM #%d", DevIndx + 1));
-    verified = VerifySROM(image, *CurrROM) != 0;
+    ProgressLine progress(StrPrintf("Verifying SROM #%d", run.DevIndx + 1));
+    verified = VerifySROM(image, *run.CurrROM, progress.Callback()) != 0;
   }
   if (!verified) {
     Error("Error in verifying write.\n");
     if (r == 1) ClearAddressAfterFailure(controller);
-    ReleaseAddress();
+    run.addresses.ReleaseAddress();
     return 0;
   }
 
   cis_low = GetWord(image, 4);
   cis_high = GetWord(image, 6);
-  ControllerCount = BoardControllers(image);
+  run.ControllerCount = BoardControllers(image);
   return r;
 }
 
-int ProgramSROMs() {
-  SettleAddressInFlight();
-  const int first = FlagSeen(kFlagSrom) ? ChosenDev : 0;
-  const bool tuples = FlagSeen(kFlagEthernetTuples) || FlagSeen(kFlagModemTuples);
-  const bool with_template = FlagSeen(kFlagTemplate) && TmpltName;
-  for (DevIndx = first; DevIndx < SROMCount; ++DevIndx) {
-    CurrROM = IndxItemInfo(ROMList, DevIndx);
-    const DevInf controller = *IndxItemInfo(*CurrROM, 0);
+int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
+  const Settings& settings = run.settings;
+  run.addresses.SettleAddressInFlight();
+  const int first = settings.FlagSeen(kFlagSrom) ? settings.ChosenDev : 0;
+  const bool tuples =
+      settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
+  const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
+  for (run.DevIndx = first; run.DevIndx < run.SROMCount; ++run.DevIndx) {
+    run.CurrROM = IndxItemInfo(roms, run.DevIndx);
+    const DevInf controller = *IndxItemInfo(*run.CurrROM, 0);
 
-    if (!with_template && ListLength(*CurrROM) > 1) {
-      Error(StrPrintf("Error : Template file name must be given for SROM #%d", DevIndx + 1));
+    if (!with_template && ListLength(*run.CurrROM) > 1) {
+      Error(StrPrintf("Error : Template file name must be given for SROM #%d", run.DevIndx + 1));
       std::exit(1);
     }
 
     int r = 0;
     std::uint16_t cis_low = 0, cis_high = 0;
     if (with_template) {
-      r = Dump(*TmpltName, controller, cis_low, cis_high);
+      r = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
       if (r == 1 || r == 2) {
-        const IeeeAddr written = IEEEAddr;
+        const IeeeAddr written = run.IEEEAddr;
         Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
-                      written[1], written[2], written[3], written[4], written[5], DevIndx + 1));
-        IncrAddr(FlagSeen(kFlagTokenFormat) ? TokenAddr : IEEEAddr);
-        if (r == 1) UpdateAddrLog();
-        if (!FlagSeen(kFlagNoLog)) UpdateTextLog(written);
+                      written[1], written[2], written[3], written[4], written[5],
+                      run.DevIndx + 1));
+        IeeeAddr& next = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
+        IncrAddr(next, run.ControllerCount);
+        if (r == 1) UpdateAddrLog(next);
+        if (!settings.FlagSeen(kFlagNoLog)) run.addresses.UpdateTextLog(written, *run.CurrROM);
       }
-      ReleaseAddrLock();
+      run.addresses.ReleaseAddrLock();
     }
 
     if (!tuples) continue;
@@ -273,7 +291,9 @@ int ProgramSROMs() {
       continue;
     }
     if (with_template && r == 0) continue;
-    WriteTuplesToSROM(cis_low, cis_high);
+    WriteTuplesToSROM(run, cis_low, cis_high);
   }
   return 0;
 }
+
+}  // namespace burnline

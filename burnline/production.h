@@ -8,26 +8,25 @@
 #include <string>
 
 #include "dev.h"
+#include "run_state.h"
 #include "utildefs.h"
 
-// The group of the SROM being handled; its first controller is used for
-// access and checks.
-extern const DevGroup* CurrROM;
-// 1 when the image is handled in the Magic Packet layout ("/magic_format").
-extern int MagicFormat;
-// 1 when the template is a 4K one.
-extern int BigTemplate;
+namespace burnline {
 
-// Programs the SROM of `controller` from the template: 0 nothing written (or
-// failed), 1 written with a new address from the log, 2 written keeping the
-// board's own address. On success cis_low / cis_high receive bytes 4-5 and
-// 6-7 of the image written.
-int Dump(const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
-         std::uint16_t& cis_high);
+// Programs the SROM of `controller` (the first of run.CurrROM) from the
+// template: 0 nothing written (or failed), 1 written with a new address from
+// the log, 2 written keeping the board's own address. On success cis_low /
+// cis_high receive bytes 4-5 and 6-7 of the image written, and the run its
+// address, layout and controller count.
+int Dump(Run& run, const std::string& template_name, srom::DevInf controller,
+         std::uint16_t& cis_low, std::uint16_t& cis_high);
 // What the SROM holds now: 0 skip, 1 overwrite with a new address, 2
-// overwrite keeping the board's address. Reads the SROM into `contents`.
-int CheckROMCont(SromImage& contents, DevInf controller);
+// overwrite keeping the board's address (then taken into run.IEEEAddr).
+// Reads the SROM into `contents`.
+int CheckROMCont(Run& run, srom::SromImage& contents, srom::DevInf controller);
 
-// The programming loop over SROMs ChosenDev (0 without "srom=") to
-// SROMCount - 1; returns the exit code.
-int ProgramSROMs();
+// The programming loop over the SROMs `roms` ChosenDev (0 without "srom=")
+// to run.SROMCount - 1; returns the exit code.
+int ProgramSROMs(Run& run, const srom::List<srom::DevGroup>& roms);
+
+}  // namespace burnline

@@ -6,23 +6,24 @@
 
 #include "srom.h"
 
+namespace burnline {
+
+using namespace srom;
+
 namespace {
 bool Showing = false;
 }
 
 ProgressLine::ProgressLine(std::string label) {
   if (!::isatty(STDOUT_FILENO)) return;
-  SetSromProgress([label = std::move(label)](std::size_t done, std::size_t total) {
+  callback_ = [label = std::move(label)](std::size_t done, std::size_t total) {
     std::fprintf(stdout, "\r%s: %zu/%zu words", label.c_str(), done, total);
     std::fflush(stdout);
     Showing = true;
-  });
+  };
 }
 
-ProgressLine::~ProgressLine() {
-  SetSromProgress(nullptr);
-  ClearProgressLine();
-}
+ProgressLine::~ProgressLine() { ClearProgressLine(); }
 
 void ClearProgressLine() {
   if (!Showing) return;
@@ -30,3 +31,5 @@ void ClearProgressLine() {
   std::fflush(stdout);
   Showing = false;
 }
+
+}  // namespace burnline

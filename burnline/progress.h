@@ -6,13 +6,25 @@
 
 #include <string>
 
+#include "srom.h"
+
+namespace burnline {
+
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // The callback to give the SROM transfers: empty when no terminal shows it.
+  const srom::SromProgress& Callback() const { return callback_; }
+
+ private:
+  srom::SromProgress callback_;
 };
 
 // Erases a progress line that is showing; called before every message.
 void ClearProgressLine();
+
+}  // namespace burnline

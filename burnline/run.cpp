@@ -11,23 +11,19 @@
 #include "machine_lock.h"
 #include "platform/platform.h"
 #include "production.h"
-#include "progress.h"
+#include "run_state.h"
 #include "srom.h"
 #include "strfmt.h"
 #include "ui.h"
 
-int SROMCount = 0;
-int DevIndx = 0;
+namespace burnline {
 
-void Out(const std::string& text) {
-  ClearProgressLine();
-  std::fflush(stderr);
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
+using namespace srom;
+using namespace srom::platform;
 
 int SROMToFile(const std::string& file_name, const DevInf& controller) {
-  if (!InitOurDevice(controller.handle)) return 0;
+  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  if (!port) return 0;
   std::FILE* file = std::fopen(file_name.c_str(), "w");
   if (!file) {
     Error(StrPrintf("Error : Unable to open file %s to write to.\n", file_name.c_str()));
@@ -35,14 +31,14 @@ int SROMToFile(const std::string& file_name, const DevInf& controller) {
   }
   SromImage contents{};
   std::uint16_t address = 0;
-  if (!ReadSROM(address, SromBytes(), contents)) {
+  if (!ReadSROM(*port, address, port->SromBytes(), contents)) {
     std::fclose(file);
     Error("Error during read.\n");
     return 0;
   }
   if (CheckCRC(contents) == 0)
     Error("Warning: Illegal CRC on SROM read. SROM may be corrupted or of wrong format.\n");
-  const bool written = WriteImageText(file, std::span(contents).first(SromBytes()));
+  const bool written = WriteImageText(file, std::span(contents).first(port->SromBytes()));
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     Error(StrPrintf("Error : Unable to write SROM dump to file %s.\n", file_name.c_str()));
@@ -53,25 +49,27 @@ int SROMToFile(const std::string& file_name, const DevInf& controller) {
 
 namespace {
 
-const DevInf& FirstController(int index) {
-  const DevGroup* group = IndxItemInfo(ROMList, index);
+const DevInf& FirstController(const List<DevGroup>& roms, int index) {
+  const DevGroup* group = IndxItemInfo(roms, index);
   return *IndxItemInfo(*group, 0);
 }
 
 // The SROM number of "srom=" or "/dump=" must name one of the SROMs found.
-bool ChosenSromExists() {
-  if (ChosenDev >= 0 && ChosenDev < SROMCount) return true;
+bool ChosenSromExists(const Run& run, const List<DevGroup>& roms) {
+  const int chosen = run.settings.ChosenDev;
+  if (chosen >= 0 && chosen < run.SROMCount) return true;
   Out("\n");
   Out("Illegal SROM number. Please choose a legal SROM and run the program again.\n");
-  PrintSROMs(ROMList);
+  PrintSROMs(roms);
   return false;
 }
 
-int DumpMode() {
-  if (!ChosenSromExists()) return 0;
+int DumpMode(const Run& run, const List<DevGroup>& roms) {
+  if (!ChosenSromExists(run, roms)) return 0;
+  const Settings& settings = run.settings;
   std::string file_name;
-  if (FlagSeen(kFlagDumpFile) && TmpltName) {
-    file_name = *TmpltName;
+  if (settings.FlagSeen(kFlagDumpFile) && settings.TmpltName) {
+    file_name = *settings.TmpltName;
   } else {
     Out("Enter name of file to write SROM dump into>");
     file_name = ReadWord();
@@ -81,8 +79,9 @@ int DumpMode() {
       return 1;
     }
   }
-  if (!SROMToFile(file_name, FirstController(ChosenDev))) return 1;
-  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", ChosenDev + 1, file_name.c_str()));
+  if (!SROMToFile(file_name, FirstController(roms, settings.ChosenDev))) return 1;
+  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", settings.ChosenDev + 1,
+                  file_name.c_str()));
   return 0;
 }
 
@@ -93,31 +92,31 @@ int BurnlineMain(int argc, char** argv) {
   SetUserInterface(&console);
 
   PrintBanner();
-  InitFlags();
-  if (!ParseParams(argc, argv, Flags)) PrintUsage();
-  --ChosenDev;
+  Settings settings = ParseCommandLine(argc, argv);
+  --settings.ChosenDev;
+  Run run(std::move(settings));
 
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
-  ResetDevices();
-  if (!GetDevices(DevList, ExistsExtraCFID != 0, UserDefinedCFID)) return 1;
-  if (!GroupWParse(DevList, ROMList)) return 1;
-  if (!GroupDevices(DevList, ROMList)) return 1;
-  SROMCount = ListLength(ROMList);
+  Discovery found;
+  if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID))
+    return 1;
+  if (!GroupWParse(found)) return 1;
+  if (!GroupDevices(found)) return 1;
+  run.SROMCount = ListLength(found.ROMList);
 
-  if (FlagSeen(kFlagMap)) {
-    PrintSROMs(ROMList);
+  if (run.settings.FlagSeen(kFlagMap)) {
+    PrintSROMs(found.ROMList);
     return 0;
   }
-  if (FlagSeen(kFlagDump)) return DumpMode();
-  if (FlagSeen(kFlagSrom)) {
-    if (!ChosenSromExists()) return 0;
-    SROMCount = ChosenDev + 1;
+  if (run.settings.FlagSeen(kFlagDump)) return DumpMode(run, found.ROMList);
+  if (run.settings.FlagSeen(kFlagSrom)) {
+    if (!ChosenSromExists(run, found.ROMList)) return 0;
+    run.SROMCount = run.settings.ChosenDev + 1;
   }
 
-  const int code = ProgramSROMs();
-  FreeFlags();
-  TmpltName.reset();
-  return code;
+  return ProgramSROMs(run, found.ROMList);
 }
+
+}  // namespace burnline

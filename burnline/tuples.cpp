@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "crc.h"
 #include "dev.h"
 #include "file_ptr.h"
 #include "flags.h"
 #include "image_file.h"
-#include "production.h"
-#include "run.h"
 #include "srom.h"
 #include "strfmt.h"
 #include "ui.h"
 #include "utildefs.h"
 
-std::uint16_t EthernetOffset = 0, ModemOffset = 0;
-std::uint16_t EthernetTuplesLen = 0, ModemTuplesLen = 0;
+namespace burnline {
+
+using namespace srom;
 
 namespace {
 
@@ -49,8 +49,12 @@ constexpr std::size_t kCisPointerLow = 4, kCisPointerHigh = 6;
 // No SROM holds more tuples than this; counting a file stops beyond it.
 constexpr std::size_t kMostPairsCounted = kBigSromBytes + 1;
 
-std::uint16_t LowestStart() { return MagicFormat ? kMagicLowestStart : kLowestStart; }
-std::uint16_t HighestStart() { return MagicFormat ? kMagicHighestStart : kHighestStart; }
+std::uint16_t LowestStart(int magic_format) {
+  return magic_format ? kMagicLowestStart : kLowestStart;
+}
+std::uint16_t HighestStart(int magic_format) {
+  return magic_format ? kMagicHighestStart : kHighestStart;
+}
 
 // The SROM offset that a pointer byte names, in 16-bit arithmetic as the
 // drivers compute it: bytes below 40h wrap to offsets far above any SROM.
@@ -129,31 +133,29 @@ std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::str
   return bytes;
 }
 
-// True while the SROM being handled keeps a Magic Packet block at 480-511:
-// in the layout of "/magic_format", or in the one where the ROM CRC stays at
-// 126-127 and the block is there because its CRC-8 is right.
-bool MagicBlockKept = false;
-
-bool SromKeepsMagicBlock() {
-  if (!BigSROM) return false;
-  if (MagicFormat) return true;
+// True when the SROM keeps a Magic Packet block at 480-511: in the layout of
+// "/magic_format", or in the one where the ROM CRC stays at 126-127 and the
+// block is there because its CRC-8 is right.
+bool SromKeepsMagicBlock(SromPort& port, int magic_format) {
+  if (!port.BigSROM) return false;
+  if (magic_format) return true;
   std::array<std::uint8_t, kMagicBlockBytes> block{};
   std::uint16_t address = kBigMagicBlock;
   // What cannot be read is not known to be free.
-  if (!ReadSROM(address, block.size(), block)) return true;
+  if (!ReadSROM(port, address, block.size(), block)) return true;
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) != 0;
 }
 
 // A block must end by the end of the tuples area and, where a 4K SROM keeps
 // a Magic Packet block, before that block at 480-511.
-bool BlockFits(std::uint16_t offset, std::uint16_t length, const char* function_name,
-               const char* too_long) {
+bool BlockFits(std::uint16_t offset, std::uint16_t length, bool magic_block_kept,
+               const char* function_name, const char* too_long) {
   const std::size_t end = std::size_t{offset} + length;
   if (end > kTuplesEnd) {
     Error(too_long);
     return false;
   }
-  if (MagicBlockKept && end > kBigMagicBlock) {
+  if (magic_block_kept && end > kBigMagicBlock) {
     Error(StrPrintf("Error : %s tuples would overwrite the Magic Packet block at offset %xh\n",
                     function_name, static_cast<unsigned>(kBigMagicBlock)));
     return false;
@@ -163,17 +165,18 @@ bool BlockFits(std::uint16_t offset, std::uint16_t length, const char* function_
 
 // The lower block must end before the other one starts, so that at least one
 // free byte separates them.
-bool BlocksApart() {
-  const bool ethernet_lower = EthernetOffset < ModemOffset;
-  const std::size_t lower_end = ethernet_lower ? std::size_t{EthernetOffset} + EthernetTuplesLen
-                                               : std::size_t{ModemOffset} + ModemTuplesLen;
-  const std::size_t upper_start = ethernet_lower ? ModemOffset : EthernetOffset;
+bool BlocksApart(const Run& run) {
+  const bool ethernet_lower = run.EthernetOffset < run.ModemOffset;
+  const std::size_t lower_end = ethernet_lower
+                                    ? std::size_t{run.EthernetOffset} + run.EthernetTuplesLen
+                                    : std::size_t{run.ModemOffset} + run.ModemTuplesLen;
+  const std::size_t upper_start = ethernet_lower ? run.ModemOffset : run.EthernetOffset;
   return lower_end < upper_start;
 }
 
-bool WriteBlock(std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
+bool WriteBlock(SromPort& port, std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
   std::uint16_t address = offset;
-  return WriteSROM(address, bytes.size(), bytes) != 0;
+  return WriteSROM(port, address, bytes.size(), bytes) != 0;
 }
 
 constexpr const char* kUnableEthernet = "Error : Unable to open ethernet tuples file\n";
@@ -185,72 +188,75 @@ int CheckSROMTuples(std::uint16_t cis_low) {
   return (cis_low & kAddressSpaceMask) == kAddressSpaceSrom ? 1 : 0;
 }
 
-void GetEthernetTuplesOffset(std::uint16_t cis_low) {
-  EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
-  if (EthernetOffset < LowestStart()) {
+void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
+  const int magic = run.MagicFormat;
+  run.EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
+  if (run.EthernetOffset < LowestStart(magic)) {
     Error(StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
                     "Please correct template.\n",
-                    LowestStart()));
+                    LowestStart(magic)));
     std::exit(1);
   }
-  if (EthernetOffset > HighestStart()) {
+  if (run.EthernetOffset > HighestStart(magic)) {
     Error(StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
                     "Please correct template.\n",
-                    HighestStart()));
+                    HighestStart(magic)));
     std::exit(1);
   }
 }
 
-void GetModemTuplesOffset(std::uint8_t byte6) {
-  ModemOffset = PointerOffset(byte6);
-  if (ModemOffset < LowestStart()) {
+void GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
+  const int magic = run.MagicFormat;
+  run.ModemOffset = PointerOffset(byte6);
+  if (run.ModemOffset < LowestStart(magic)) {
     Error(StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
                     "Please correct template.\n",
-                    LowestStart()));
+                    LowestStart(magic)));
     std::exit(1);
   }
-  if (ModemOffset > HighestStart()) {
+  if (run.ModemOffset > HighestStart(magic)) {
     Error(StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
                     "Please correct template.\n",
-                    HighestStart()));
+                    HighestStart(magic)));
     std::exit(1);
   }
-  if (ModemOffset == EthernetOffset) {
+  if (run.ModemOffset == run.EthernetOffset) {
     Error("Error : Modem Tuples must differ from ethernet tuples.\nPlease correct template.\n");
     std::exit(1);
   }
 }
 
-int CheckTuplesOffsets() {
-  const bool modem = FlagSeen(kFlagModemTuples);
-  ModemTuplesLen = 0;
-  EthernetTuplesLen = CountTuples(EthernetFileName, kUnableEthernet);
-  if (modem) ModemTuplesLen = CountTuples(ModemFileName, kUnableModem);
+int CheckTuplesOffsets(Run& run) {
+  const Settings& settings = run.settings;
+  const bool modem = settings.FlagSeen(kFlagModemTuples);
+  run.ModemTuplesLen = 0;
+  run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
+  if (modem) run.ModemTuplesLen = CountTuples(settings.ModemFileName, kUnableModem);
 
-  if (!BlockFits(EthernetOffset, EthernetTuplesLen, "Ethernet",
+  if (!BlockFits(run.EthernetOffset, run.EthernetTuplesLen, run.MagicBlockKept, "Ethernet",
                  "Error : Ethernet tuples too long to fit into SROM\n"))
     return 0;
   if (!modem) return 1;
-  if (!BlockFits(ModemOffset, ModemTuplesLen, "Modem",
+  if (!BlockFits(run.ModemOffset, run.ModemTuplesLen, run.MagicBlockKept, "Modem",
                  "Error : Modem tuples too long to fit into SROM\n"))
     return 0;
-  if (!BlocksApart()) {
+  if (!BlocksApart(run)) {
     Error("Error : Ethernet and Modem Tuples cannot colide.\nPlease correct template or tuples\n");
     return 0;
   }
   return 1;
 }
 
-int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
+int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high) {
   SromImage image{};
   std::uint16_t address = 0;
-  if (!ReadSROM(address, kSmallSromBytes, image)) {
+  if (!ReadSROM(port, address, kSmallSromBytes, image)) {
     Out("Error : ReadSROM failed.\n");
     return 0;
   }
   const auto bytes = std::span<const std::uint8_t>(image);
   if (ROMCRC(bytes.first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers)) {
-    MagicFormat = 0;
+    run.MagicFormat = 0;
   } else {
     // The Magic Packet layout: the ROM CRC covers 0-93 and the block at
     // 96 (1K) or 480 (4K) carries its own CRC-8.
@@ -259,10 +265,11 @@ int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
       Out("Error : Bad CRC Value.\n");
       return 0;
     }
-    const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
-    if (BigSROM) {
+    const std::size_t block = port.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+    if (port.BigSROM) {
       address = static_cast<std::uint16_t>(block);
-      if (!ReadSROM(address, kMagicBlockBytes, std::span(image).subspan(block, kMagicBlockBytes))) {
+      if (!ReadSROM(port, address, kMagicBlockBytes,
+                    std::span(image).subspan(block, kMagicBlockBytes))) {
         Out("Error : ReadSROM failed.\n");
         return 0;
       }
@@ -272,59 +279,67 @@ int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high) {
       Out("Error : Bad CRC8 value in Magic Packet block.\n");
       return 0;
     }
-    MagicFormat = 1;
+    run.MagicFormat = 1;
   }
   cis_low = GetWord(image, kCisPointerLow);
   cis_high = GetWord(image, kCisPointerHigh);
   return 1;
 }
 
-int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high) {
-  const DevInf* controller = CurrROM ? IndxItemInfo(*CurrROM, 0) : nullptr;
-  if (!controller || !InitOurDevice(controller->handle)) return 0;
+int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
+  const Settings& settings = run.settings;
+  const DevInf* controller = run.CurrROM ? IndxItemInfo(*run.CurrROM, 0) : nullptr;
+  if (!controller) return 0;
+  std::optional<SromPort> port = InitOurDevice(controller->handle);
+  if (!port) return 0;
 
   // Without a template written just now the pointer comes from the SROM.
-  if (!FlagSeen(kFlagTemplate) && !GetCISPointer(cis_low, cis_high)) return 0;
+  if (!settings.FlagSeen(kFlagTemplate) && !GetCISPointer(run, *port, cis_low, cis_high))
+    return 0;
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
   // The tuples area lies beyond the 128 bytes that a 1K SROM has.
-  if (!BigSROM) {
-    Error(StrPrintf("Error : SROM #%d is of 1K size and has no room for tuples.\n", DevIndx + 1));
+  if (!port->BigSROM) {
+    Error(StrPrintf("Error : SROM #%d is of 1K size and has no room for tuples.\n",
+                    run.DevIndx + 1));
     return 0;
   }
 
-  GetEthernetTuplesOffset(cis_low);
-  const bool modem = FlagSeen(kFlagModemTuples);
+  GetEthernetTuplesOffset(run, cis_low);
+  const bool modem = settings.FlagSeen(kFlagModemTuples);
   if (modem) {
-    if (!FlagSeen(kFlagEthernetTuples)) {
+    if (!settings.FlagSeen(kFlagEthernetTuples)) {
       Error("Error : You must provide ethernet tuples.\n");
       return 0;
     }
-    GetModemTuplesOffset(static_cast<std::uint8_t>(cis_high & 0xFF));
+    GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF));
   }
-  if (!FlagSeen(kFlagEthernetTuples)) return 0;
-  MagicBlockKept = SromKeepsMagicBlock();
-  if (!CheckTuplesOffsets()) return 0;
+  if (!settings.FlagSeen(kFlagEthernetTuples)) return 0;
+  run.MagicBlockKept = SromKeepsMagicBlock(*port, run.MagicFormat);
+  if (!CheckTuplesOffsets(run)) return 0;
 
-  const auto ethernet = ReadTuples(EthernetFileName, EthernetTuplesLen, kUnableEthernet);
+  const auto ethernet =
+      ReadTuples(settings.EthernetFileName, run.EthernetTuplesLen, kUnableEthernet);
   if (!ethernet) return 0;
   std::optional<std::vector<std::uint8_t>> modem_tuples;
   if (modem) {
-    modem_tuples = ReadTuples(ModemFileName, ModemTuplesLen, kUnableModem);
+    modem_tuples = ReadTuples(settings.ModemFileName, run.ModemTuplesLen, kUnableModem);
     if (!modem_tuples) return 0;
   }
 
-  if (!WriteBlock(EthernetOffset, *ethernet)) {
+  if (!WriteBlock(*port, run.EthernetOffset, *ethernet)) {
     Error("Error during ethernet tuples write.\n");
     return 0;
   }
-  Out(StrPrintf("Ethernet Tuples written to SROM at offset %4xh.\n", EthernetOffset));
+  Out(StrPrintf("Ethernet Tuples written to SROM at offset %4xh.\n", run.EthernetOffset));
   if (modem) {
-    if (!WriteBlock(ModemOffset, *modem_tuples)) {
+    if (!WriteBlock(*port, run.ModemOffset, *modem_tuples)) {
       Error("Error during modem tuples write.\n");
       return 0;
     }
-    Out(StrPrintf("Modem Tuples written to SROM at offset %4xh.\n", ModemOffset));
+    Out(StrPrintf("Modem Tuples written to SROM at offset %4xh.\n", run.ModemOffset));
   }
   return 1;
 }
+
+}  // namespace burnline

@@ -6,18 +6,26 @@
 
 #include <cstdint>
 
-extern std::uint16_t EthernetOffset, ModemOffset;
-extern std::uint16_t EthernetTuplesLen, ModemTuplesLen;
+#include "run_state.h"
+#include "srom.h"
 
-// Writes the tuples to the current SROM (the first controller of CurrROM);
-// 1 when written, 0 otherwise (messages written). Offset-limit errors end
-// the program with exit code 1.
-int WriteTuplesToSROM(std::uint16_t cis_low, std::uint16_t cis_high);
-// Reads the CIS pointer from the SROM itself and decides MagicFormat from
-// the layout it holds; 1 / 0.
-int GetCISPointer(std::uint16_t& cis_low, std::uint16_t& cis_high);
+namespace burnline {
+
+// Writes the tuples files of run.settings to the SROM at hand (the first
+// controller of run.CurrROM); 1 when written, 0 otherwise (messages
+// written). Offset-limit errors end the program with exit code 1. Leaves the
+// offsets, lengths and layout found in `run`.
+int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high);
+// Reads the CIS pointer from the SROM behind `port` and decides
+// run.MagicFormat from the layout it holds; 1 / 0.
+int GetCISPointer(Run& run, srom::SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high);
 // 1 when the pointer designates the SROM (address space indicator 2).
 int CheckSROMTuples(std::uint16_t cis_low);
-void GetEthernetTuplesOffset(std::uint16_t cis_low);
-void GetModemTuplesOffset(std::uint8_t byte6);
-int CheckTuplesOffsets();
+// Sets run.EthernetOffset (run.ModemOffset) from the pointer, within the
+// limits of run.MagicFormat's layout; ends the program when outside them.
+void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low);
+void GetModemTuplesOffset(Run& run, std::uint8_t byte6);
+// Counts the tuples files into run's lengths and checks that the blocks fit.
+int CheckTuplesOffsets(Run& run);
+
+}  // namespace burnline

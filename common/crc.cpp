@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace srom {
+
 namespace {
 
 constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
@@ -68,7 +70,7 @@ int CheckCRC(const SromImage& image) {
   if (ROMCRC(bytes.first(kMagicCrcCovers)) != GetWord(image, kMagicCrcCovers)) return 0;
   // Magic Packet layout: the block's CRC-8 sits at block byte 30, which is
   // image byte 126 for a 1K SROM and 510 for a 4K one.
-  const std::size_t block = BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+  const std::size_t block = image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
   return CheckCRC8(bytes.subspan(block, 2 * kMagicBlockWords), kMagicBlockWords,
                    kMagicBlockCrcIndex)
              ? 1
@@ -87,3 +89,5 @@ std::uint16_t GetWord(const SromImage& image, std::size_t offset) {
   if (offset >= image.size() || image.size() - offset < 2) return 0;
   return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
 }
+
+}  // namespace srom

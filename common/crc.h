@@ -12,6 +12,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 // Where the checksums sit.
 inline constexpr std::size_t kPlainCrcCovers = 126;   // ROM CRC over 0-125, stored at 126-127
 inline constexpr std::size_t kMagicCrcCovers = 94;    // ROM CRC over 0-93, stored at 94-95
@@ -33,11 +35,13 @@ std::uint8_t CRC8(std::span<const std::uint8_t> words, std::size_t count);
 // 1 when CRC8(block, count) equals block[index], else 0 (also when index is
 // outside the block).
 int CheckCRC8(std::span<const std::uint8_t> block, std::size_t count, std::size_t index);
-// 0 bad, 1 good, 2 Magic Packet layout with a bad block CRC-8. Uses BigSROM
-// to find the Magic Packet block (480 for 4K, 96 for 1K).
+// 0 bad, 1 good, 2 Magic Packet layout with a bad block CRC-8. The image's
+// size places the Magic Packet block (480 for 4K, 96 for 1K).
 int CheckCRC(const SromImage& image);
 
 // Stores a 16-bit value little-endian at image[offset].
 void PutWord(SromImage& image, std::size_t offset, std::uint16_t value);
 // Reads the 16-bit little-endian value at image[offset].
 std::uint16_t GetWord(const SromImage& image, std::size_t offset);
+
+}  // namespace srom

@@ -6,6 +6,11 @@
 #include "platform/platform.h"
 #include "srom.h"
 
+namespace srom {
+
+// The platform operations, under the names the serial code uses.
+using namespace platform;
+
 void Delay840nSec() {
   const std::uint16_t first = READTICKCOUNTER();
   for (;;) {
@@ -13,3 +18,5 @@ void Delay840nSec() {
     if (static_cast<std::uint16_t>(first - now) >= 2) break;
   }
 }
+
+}  // namespace srom

@@ -14,26 +14,12 @@
 #include "strfmt.h"
 #include "ui.h"
 
-List<DevInf> DevList;
-List<DevGroup> ROMList;
-int ControllerCount = 1;
+namespace srom {
+
+// The platform operations, under the names the serial code uses.
+using namespace platform;
 
 namespace {
-
-// Owners of the records and of the group lists; the lists point into them.
-std::deque<DevInf> Records;
-std::deque<DevGroup> Groups;
-
-constexpr std::array<ControllerModel, 8> kModels{{
-    {0x0009, "QS6700", "QS6700", false, false, false},
-    {0x0014, "QS6601", "QS6601", false, false, false},
-    {0x0019, "QS6800", "QS6800", true, false, false},
-    {0x2019, "QS6900", "QS6900", true, false, true},
-    {0x4019, "QS6950", "QS6900 Rev 4.0/Rev 4.1", true, true, true},
-    {0x4119, "QS6950", "QS6900 Rev 4.0/Rev 4.1", true, true, true},
-    {0x4819, "QS6950", "QS6950 Rev 4.8/Rev 4.9", true, true, true},
-    {0x4919, "QS6950", "QS6950 Rev 4.8/Rev 4.9", true, true, true},
-}};
 
 // Bytes 108-117 (words 54-58) of an SROM hold the temporary marks of the
 // grouping by probing: one word per controller that reaches the SROM.
@@ -49,9 +35,9 @@ constexpr std::size_t kControllerEntryBytes = 3;
 // Upper bound of an enumeration by index: every bus, device and function.
 constexpr int kMaxPciFunctions = 256 * 32 * 8;
 
-DevGroup& NewGroup() {
-  Groups.push_back(NewList<DevInf>());
-  return Groups.back();
+DevGroup& NewGroup(Discovery& found) {
+  found.groups.push_back(NewList<DevInf>());
+  return found.groups.back();
 }
 
 void PrintOut(const std::string& text) {
@@ -66,64 +52,25 @@ std::string ModelName(std::uint16_t code) {
 }
 
 bool ReadMarks(std::uint16_t handle, std::array<std::uint8_t, kMarkBytes>& marks) {
-  if (!InitOurDevice(handle)) return false;
+  std::optional<SromPort> port = InitOurDevice(handle);
+  if (!port) return false;
   std::uint16_t address = kMarkAddress;
-  return ReadSROM(address, kMarkBytes, marks) != 0;
+  return ReadSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
 bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>& marks) {
-  if (!InitOurDevice(handle)) return false;
+  std::optional<SromPort> port = InitOurDevice(handle);
+  if (!port) return false;
   std::uint16_t address = kMarkAddress;
-  return WriteSROM(address, kMarkBytes, marks) != 0;
+  return WriteSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
 }  // namespace
 
-const ControllerModel* FindModel(std::uint16_t code) {
-  for (const auto& model : kModels)
-    if (model.code == code) return &model;
-  return nullptr;
-}
-
-std::uint16_t CodeForRevision(std::uint8_t revision) {
-  if (revision < 0x20) return 0x0019;
-  switch (revision) {
-    case 0x40: return 0x4019;
-    case 0x41: return 0x4119;
-    case 0x48: return 0x4819;
-    case 0x49: return 0x4919;
-    default: return 0x2019;
-  }
-}
-
-int IsCardBusDev(std::uint16_t code) {
-  const ControllerModel* model = FindModel(code);
-  return model && model->cardbus ? 1 : 0;
-}
-
-int IsDualFuncDev(std::uint16_t code) {
-  const ControllerModel* model = FindModel(code);
-  return model && model->dual_function ? 1 : 0;
-}
-
-int IsMagicDev(std::uint16_t code) {
-  const ControllerModel* model = FindModel(code);
-  return model && model->magic ? 1 : 0;
-}
-
-void ResetDevices() {
-  DevList.reset();
-  ROMList.reset();
-  Groups.clear();
-  Records.clear();
-  DevList = NewList<DevInf>();
-  ROMList = NewList<DevGroup>();
-}
-
-int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
-  if (!list) list = NewList<DevInf>();
+int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
+  List<DevInf>& list = found.DevList;
   std::vector<std::uint16_t> search;
-  for (const auto& model : kModels) search.push_back(model.code);
+  for (const ControllerModel& model : ControllerModels()) search.push_back(model.code);
   if (extra_given) {
     if (FindModel(extra_code))
       PrintOut(StrPrintf("The CFID 0x%04x is already recognized by the program.\n", extra_code));
@@ -139,7 +86,7 @@ int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
     return 0;
   }
 
-  int found = 0;
+  int found_count = 0;
   for (const std::uint16_t entry : search) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
@@ -154,13 +101,13 @@ int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
         }
         code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
       }
-      Records.push_back(DevInf{handle, code, 0});
-      InsertItem(list.get(), &Records.back());
-      ++found;
+      found.records.push_back(DevInf{handle, code, 0});
+      InsertItem(list.get(), &found.records.back());
+      ++found_count;
     }
   }
 
-  if (found == 0) {
+  if (found_count == 0) {
     Error("No supported NICs found on this machine\n");
     return 0;
   }
@@ -177,11 +124,12 @@ int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code) {
         GetBusNum(dev->handle), GetDevNum(dev->handle), dev->handle & 7, driver->c_str());
     if (!Prompt(question)) return 0;
   }
-  return found;
+  return found_count;
 }
 
-int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
-  if (!rom_list) rom_list = NewList<DevGroup>();
+int GroupWParse(Discovery& found) {
+  List<DevInf>& dev_list = found.DevList;
+  List<DevGroup>& rom_list = found.ROMList;
   for (ListElement<DevInf>* p = dev_list.get(); !ListEnd(p); p = Next(p)) ItemInfo(p)->grouped = 0;
 
   ListElement<DevInf>* p = dev_list.get();
@@ -202,7 +150,7 @@ int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
       continue;
     }
 
-    DevGroup& group = NewGroup();
+    DevGroup& group = NewGroup(found);
     const unsigned count = image[kControllerCountByte];
     const bool table_fits = kControllerTable + kControllerEntryBytes * count < kSmallSromBytes;
     bool alone = !crc_valid || count <= 1 || !table_fits;
@@ -253,8 +201,9 @@ int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
   return 1;
 }
 
-int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
-  if (!rom_list) rom_list = NewList<DevGroup>();
+int GroupDevices(Discovery& found) {
+  List<DevInf>& dev_list = found.DevList;
+  List<DevGroup>& rom_list = found.ROMList;
   std::vector<DevInf*> remaining;
   for (ListElement<DevInf>* p = dev_list.get(); !ListEnd(p); p = Next(p))
     remaining.push_back(ItemInfo(p));
@@ -295,7 +244,8 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
   // Each controller leaves its number in the first free mark word of the
   // SROM it reaches, reading the words one by one.
   for (std::size_t i = 0; i < remaining.size(); ++i) {
-    if (!InitOurDevice(remaining[i]->handle)) {
+    std::optional<SromPort> port = InitOurDevice(remaining[i]->handle);
+    if (!port) {
       restore();
       return 0;
     }
@@ -303,7 +253,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
     for (; slot < kMarkWords; ++slot) {
       std::array<std::uint8_t, 2> word{};
       std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-      if (!ReadSROM(address, word.size(), word)) {
+      if (!ReadSROM(*port, address, word.size(), word)) {
         restore();
         return 0;
       }
@@ -318,7 +268,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
                                            static_cast<std::uint8_t>(counter >> 8)};
     std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-    if (!WriteSROM(address, 2, mark)) {
+    if (!WriteSROM(*port, address, 2, mark)) {
       restore();
       return 0;
     }
@@ -330,7 +280,7 @@ int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list) {
       restore();
       return 0;
     }
-    DevGroup& group = NewGroup();
+    DevGroup& group = NewGroup(found);
     bool any = false;
     for (std::size_t slot = 0; slot < kMarkWords; ++slot) {
       const unsigned k = marks[2 * slot] | (marks[2 * slot + 1] << 8);
@@ -377,8 +327,8 @@ void PrintSROMs(const List<DevGroup>& rom_list) {
   PrintOut(map);
 }
 
-const char* SROMName(const DevGroup& group) {
-  static std::string name;
+std::string SROMName(const DevGroup& group) {
+  std::string name;
   const int count = ListLength(group);
   if (count == 1) {
     const DevInf* dev = IndxItemInfo(group, 0);
@@ -391,34 +341,36 @@ const char* SROMName(const DevGroup& group) {
   } else {
     name = StrPrintf("SROM shared by %d boards", count);
   }
-  return name.c_str();
+  return name;
 }
 
 // Compares the whole SROM, all 512 bytes of a 4K part included, with the
 // image that was written.
-int VerifyDev(const SromImage& image) {
+int VerifyDev(SromPort& port, const SromImage& image) {
   SromImage contents{};
   std::uint16_t address = 0;
-  const std::size_t bytes = SromBytes();
-  if (!ReadSROM(address, bytes, contents)) return 0;
+  const std::size_t bytes = port.SromBytes();
+  if (!ReadSROM(port, address, bytes, contents)) return 0;
   for (std::size_t i = 0; i < bytes; ++i)
     if (contents[i] != image[i]) return 0;
   return 1;
 }
 
-int VerifySROM(const SromImage& image, const DevGroup& group) {
+int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress) {
   for (ListElement<DevInf>* p = group.get(); !ListEnd(p); p = Next(p)) {
-    if (!InitOurDevice(ItemInfo(p)->handle)) return 0;
-    if (!VerifyDev(image)) return 0;
+    std::optional<SromPort> port = InitOurDevice(ItemInfo(p)->handle);
+    if (!port) return 0;
+    port->Progress = progress;
+    if (!VerifyDev(*port, image)) return 0;
   }
   return 1;
 }
 
-int IncrAddr(IeeeAddr& address) {
+int IncrAddr(IeeeAddr& address, int controller_count) {
   bool all_ones = true;
   for (const auto byte : address) all_ones = all_ones && byte == 0xFF;
   if (all_ones) return 0;
-  AddToAddr(address, static_cast<unsigned>(ControllerCount));
+  AddToAddr(address, static_cast<unsigned>(controller_count));
   return 1;
 }
 
@@ -431,3 +383,5 @@ void AddToAddr(IeeeAddr& address, unsigned count) {
   }
   if (carry != 0) address.fill(0xFF);
 }
+
+}  // namespace srom

@@ -2,7 +2,8 @@
 // the controllers that share one SROM: by the controller table of a valid
 // SROM, else by temporary marks written into the SROMs. Also the SROM map,
 // the SROM description of the operation log, write verification through
-// every controller of an SROM, and the controller-code table.
+// every controller of an SROM. What discovery finds is a value its caller
+// owns.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "controller_models.h"
 #include "list.h"
+#include "srom.h"
 #include "utildefs.h"
+
+namespace srom {
 
 // One discovered controller.
 struct DevInf {
@@ -22,24 +27,17 @@ struct DevInf {
 
 using DevGroup = List<DevInf>;  // the controllers of one SROM
 
-// All discovered controllers (emptied by the grouping) and the SROM groups.
-extern List<DevInf> DevList;
-extern List<DevGroup> ROMList;
+// What discovery found: the controllers and the SROM groups they form. It
+// owns every record and every group, and the lists point into it, so it can
+// be moved but not copied.
+struct Discovery {
+  List<DevInf> DevList = NewList<DevInf>();     // controllers not in a group (yet)
+  List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
 
-// One entry of the controller-code table.
-struct ControllerModel {
-  std::uint16_t code;
-  const char* map_name;       // name in the SROM map and the log
-  const char* template_name;  // name in the template warning
-  bool cardbus, dual_function, magic;
+  // The owners of the records and groups; a deque never moves its elements.
+  std::deque<DevInf> records;
+  std::deque<DevGroup> groups;
 };
-const ControllerModel* FindModel(std::uint16_t code);
-// The controller code of device ID 0019h by its revision ID.
-std::uint16_t CodeForRevision(std::uint8_t revision);
-
-int IsCardBusDev(std::uint16_t code);
-int IsDualFuncDev(std::uint16_t code);
-int IsMagicDev(std::uint16_t code);
 
 // PCI location handle helpers.
 inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
@@ -49,30 +47,34 @@ inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
 }
 
 // Finds the controllers (the eight codes, plus an extra device ID when
-// given) and inserts a record for each at the head of `list`; returns the
-// number found, 0 on failure (message written).
-int GetDevices(List<DevInf>& list, bool extra_given, std::uint16_t extra_code);
-int GroupWParse(List<DevInf>& dev_list, List<DevGroup>& rom_list);
-int GroupDevices(List<DevInf>& dev_list, List<DevGroup>& rom_list);
-
-// Drops every record and group (tests run discovery many times).
-void ResetDevices();
+// given) and inserts a record for each at the head of found.DevList; returns
+// the number found, 0 on failure (message written).
+int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code);
+// Groups the controllers of found.DevList whose SROM holds a valid
+// controller table (or stands alone in a valid or legacy image) into
+// found.ROMList; the controllers left in DevList could not be grouped so.
+int GroupWParse(Discovery& found);
+// Groups the rest by temporary marks written into bytes 108-117 of their
+// SROMs (and put back); DevList is empty afterwards.
+int GroupDevices(Discovery& found);
 
 void PrintSROMs(const List<DevGroup>& rom_list);
-// Describes an SROM for the log; the text is valid until the next call.
-const char* SROMName(const DevGroup& group);
+// Describes an SROM for the log.
+std::string SROMName(const DevGroup& group);
 
-// 1 when the selected controller's SROM holds `image`.
-int VerifyDev(const SromImage& image);
-// 1 when every controller of `group` sees `image`.
-int VerifySROM(const SromImage& image, const DevGroup& group);
+// 1 when the SROM behind `port` holds `image` (as many bytes as the SROM has).
+int VerifyDev(SromPort& port, const SromImage& image);
+// 1 when every controller of `group`, each selected in turn, sees `image`;
+// `progress` follows each controller's read.
+int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress = {});
 
-// Controller count of the image programmed last (the address advance).
-extern int ControllerCount;
-// Adds ControllerCount to the address as a 48-bit number; 0 (unchanged) when
-// it was FF-FF-FF-FF-FF-FF.
-int IncrAddr(IeeeAddr& address);
+// Adds `controller_count` (the controllers of the board programmed last) to
+// the address as a 48-bit number; 0 (unchanged) when it was
+// FF-FF-FF-FF-FF-FF.
+int IncrAddr(IeeeAddr& address, int controller_count);
 // Adds `count` to the address as a 48-bit number, byte 0 most significant;
 // past the top it stops at FF-FF-FF-FF-FF-FF, a multicast address that is
 // never handed out, instead of starting again from 0.
 void AddToAddr(IeeeAddr& address, unsigned count);
+
+}  // namespace srom

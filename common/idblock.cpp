@@ -9,6 +9,8 @@
 
 #include "crc.h"
 
+namespace srom {
+
 namespace {
 constexpr std::size_t kIdBlockWords = kIdBlockBytes / 2;
 }  // namespace
@@ -28,10 +30,12 @@ int NullIDBlock(const SromImage& image) {
 
 int NullMagicBlock(const SromImage& image) {
   const auto block =
-      std::span<const std::uint8_t>(image).subspan(MagicBlockOffset(), kMagicBlockBytes);
+      std::span<const std::uint8_t>(image).subspan(MagicBlockOffset(image), kMagicBlockBytes);
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) ? 0 : 1;
 }
 
-std::size_t MagicBlockOffset() {
-  return BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+std::size_t MagicBlockOffset(const SromImage& image) {
+  return image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
 }
+
+}  // namespace srom

@@ -6,6 +6,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 inline constexpr std::size_t kIdBlockBytes = 18;
 inline constexpr std::size_t kIdBlockCrcIndex = 16;
 
@@ -15,7 +17,10 @@ std::uint8_t IDCRC(const SromImage& image);
 int CheckIDBlockCRC(const SromImage& image);
 // 1 when bytes 0-17 are all 0.
 int NullIDBlock(const SromImage& image);
-// 1 when the Magic Packet block (at 480 if BigSROM, else 96) fails its CRC-8.
+// 1 when the Magic Packet block (at 480 in a 4K image, else 96) fails its
+// CRC-8.
 int NullMagicBlock(const SromImage& image);
-// Offset of the Magic Packet block for the current SROM size.
-std::size_t MagicBlockOffset();
+// Offset of the Magic Packet block for the image's size.
+std::size_t MagicBlockOffset(const SromImage& image);
+
+}  // namespace srom

@@ -13,6 +13,8 @@
 #include "file_ptr.h"
 #include "ui.h"
 
+namespace srom {
+
 namespace {
 
 constexpr std::string_view kTopologySuffix = ".top";
@@ -55,6 +57,7 @@ std::size_t ReadImageText(std::FILE* file, SromImage& image) {
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
     if (!reader.Feed(static_cast<char>(c))) break;
   }
+  image.BigSROM = reader.full() ? 1 : 0;
   return reader.bytes();
 }
 
@@ -64,6 +67,7 @@ std::size_t ParseImageText(std::string_view text, SromImage& image) {
   for (const char c : text) {
     if (!reader.Feed(c)) break;
   }
+  image.BigSROM = reader.full() ? 1 : 0;
   return reader.bytes();
 }
 
@@ -105,3 +109,5 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   }
   return value == code ? 1 : 0;
 }
+
+}  // namespace srom

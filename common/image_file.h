@@ -18,6 +18,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 // Incremental reader of the image text format, fed one character at a time.
 class ImageTextReader {
  public:
@@ -40,7 +42,8 @@ class ImageTextReader {
 int HexDigit(int c);
 
 // Reads an image from an open file by the reading rules into `image` (which
-// is cleared first); returns the number of bytes stored (0 to 512).
+// is cleared first); returns the number of bytes stored (0 to 512). The image
+// is a 4K one when all 512 bytes were stored, else a 1K one.
 std::size_t ReadImageText(std::FILE* file, SromImage& image);
 // The same over text in memory.
 std::size_t ParseImageText(std::string_view text, SromImage& image);
@@ -56,3 +59,5 @@ std::optional<std::string> TopologyName(const std::string& image_name);
 // Checks the first line of the template's topology file against a
 // controller code: 1 matches, 0 does not, -1 error (message written).
 int SanityCheck(const std::string& template_name, std::uint16_t code);
+
+}  // namespace srom

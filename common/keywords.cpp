@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace srom {
+
 namespace {
 
 std::string Lower(const char* argument) {
@@ -37,8 +39,10 @@ int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table) {
     const char* argument = argv[i];
     FlagInformation* entry = Match(Lower(argument).c_str(), table);
     if (entry == nullptr || entry->seen != 0) return 0;
-    if (entry->handler != nullptr) entry->handler(argument + entry->keyword.size());
+    if (entry->handler) entry->handler(argument + entry->keyword.size());
     entry->seen = 1;
   }
   return 1;
 }
+
+}  // namespace srom

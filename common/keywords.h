@@ -4,15 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace srom {
+
 struct FlagInformation {
-  std::string keyword;                      // lower case; empty ends the table
-  void (*handler)(const char* value) = nullptr;
+  std::string keyword;                              // lower case; empty ends the table
+  std::function<void(const char* value)> handler;  // empty: the keyword takes no value
   std::uint16_t seen = 0;
 };
 
 // 1 when every argument from argv[1] on matched a keyword not yet seen; 0 at
 // the first that does not (later arguments are not examined).
 int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table);
+
+}  // namespace srom

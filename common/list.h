@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace srom {
+
 template <typename T>
 struct ListElement {
   T* info = nullptr;  // the item, not owned
@@ -82,3 +84,5 @@ template <typename T>
 void DeleteList(List<T>& list) {
   list.reset();
 }
+
+}  // namespace srom

@@ -11,6 +11,11 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace srom {
+
+// The platform operations, under the names the serial code uses.
+using namespace platform;
+
 MachineLock::~MachineLock() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -52,3 +57,5 @@ bool MachineLock::Lock(bool wait) {
   fd_ = -1;
   return false;
 }
+
+}  // namespace srom

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace srom {
+
 class MachineLock {
  public:
   MachineLock() = default;
@@ -26,3 +28,5 @@ class MachineLock {
   bool Lock(bool wait);
   int fd_ = -1;
 };
+
+}  // namespace srom

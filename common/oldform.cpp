@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace srom {
+
 namespace {
 
 constexpr std::uint32_t kCarryLimit = 0x10000;
@@ -57,3 +59,5 @@ int IsFormVerIntermediate1(std::span<const std::uint8_t> image, OldFormData* dat
   if (data) data->address = address;
   return 1;
 }
+
+}  // namespace srom

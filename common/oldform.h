@@ -9,6 +9,8 @@
 
 #include "utildefs.h"
 
+namespace srom {
+
 inline constexpr std::size_t kLegacyBytes = 32;
 
 struct OldFormData {
@@ -23,3 +25,5 @@ void FillLegacyBuf(std::span<std::uint8_t, kLegacyBytes> buffer, const IeeeAddr&
 // address in its bytes 0-5 (the address then stored in *data when given).
 // An image shorter than 32 bytes is not recognised.
 int IsFormVerIntermediate1(std::span<const std::uint8_t> image, OldFormData* data = nullptr);
+
+}  // namespace srom

@@ -10,69 +10,71 @@
 #include "platform/platform.h"
 #include "ui.h"
 
-int BigSROM = 0;
-std::uint16_t Handle = 0;
-std::uint16_t CSR0 = 0;
-std::uint16_t CSR9 = 0;
-std::uint16_t SROM_93LC46B_LastAddressBit = 0;
-std::uint16_t RegCFDDHigh = 0;
+namespace srom {
+
+// The platform operations, under the names the serial code uses.
+using namespace platform;
 
 namespace {
 
 constexpr std::uint32_t kIdle = kCsr9RomSelect | kCsr9WriteOperation;  // 2800h
 constexpr std::uint32_t kSelected = kIdle | kCsr9ChipSelect;            // 2801h
 
-SromProgress Progress;
+void WriteCsr9(const SromPort& port, std::uint32_t value) { asm_out_to_port(port.CSR9, 2, value); }
 
-void WriteCsr9(std::uint32_t value) { asm_out_to_port(CSR9, 2, value); }
+bool DataOut(const SromPort& port) { return (ReadRegDword(port.CSR9) & kCsr9DataOut) != 0; }
 
-bool DataOut() { return (ReadRegDword(CSR9) & kCsr9DataOut) != 0; }
-
-void Edge(std::uint32_t value) {
-  WriteCsr9(value);
+void Edge(const SromPort& port, std::uint32_t value) {
+  WriteCsr9(port, value);
   Delay840nSec();
 }
 
-void EdgeTwice(std::uint32_t value) {
-  WriteCsr9(value);
+void EdgeTwice(const SromPort& port, std::uint32_t value) {
+  WriteCsr9(port, value);
   Delay840nSec();
   Delay840nSec();
 }
 
 // One bit with chip select held high; `last` replaces the final write.
-void SendBit(int bit, std::uint32_t last) {
+void SendBit(const SromPort& port, int bit, std::uint32_t last) {
   const std::uint32_t level = bit ? (kSelected | kCsr9DataIn) : kSelected;
-  Edge(level);
-  Edge(level | kCsr9Clock);
-  Edge(last);
+  Edge(port, level);
+  Edge(port, level | kCsr9Clock);
+  Edge(port, last);
 }
 
-void SendBit(int bit) { SendBit(bit, bit ? (kSelected | kCsr9DataIn) : kSelected); }
+void SendBit(const SromPort& port, int bit) {
+  SendBit(port, bit, bit ? (kSelected | kCsr9DataIn) : kSelected);
+}
 
-void SendAddress(unsigned word) {
-  for (int bit = SROM_93LC46B_LastAddressBit; bit >= 0; --bit) SendBit((word >> bit) & 1);
+void SendAddress(const SromPort& port, unsigned word) {
+  for (int bit = port.SROM_93LC46B_LastAddressBit; bit >= 0; --bit)
+    SendBit(port, (word >> bit) & 1);
 }
 
 // One clock with chip select high and DI low, then deselect: closes a
 // command whose last bit dropped chip select.
-void TrailingClock() {
-  Edge(kSelected);
-  Edge(kSelected | kCsr9Clock);
-  Edge(kSelected);
-  Edge(kIdle);
+void TrailingClock(const SromPort& port) {
+  Edge(port, kSelected);
+  Edge(port, kSelected | kCsr9Clock);
+  Edge(port, kSelected);
+  Edge(port, kIdle);
 }
 
-unsigned LastWord() { return SROM_93LC46B_LastAddressBit == 7 ? 255u : 63u; }
+unsigned LastWord(const SromPort& port) {
+  return port.SROM_93LC46B_LastAddressBit == 7 ? 255u : 63u;
+}
 
 // The address and length checks shared by reads and writes.
-bool CheckTransfer(std::uint16_t address, std::size_t count, std::size_t buffer_size) {
+bool CheckTransfer(const SromPort& port, std::uint16_t address, std::size_t count,
+                   std::size_t buffer_size) {
   if (address & 1) {
     Error("ROM Address is ODD!\n");
     return false;
   }
   const std::size_t first = address / 2;
   const std::size_t words = (count + 1) / 2;
-  if (words > 0 && first + words - 1 > LastWord()) {
+  if (words > 0 && first + words - 1 > LastWord(port)) {
     Error("Address or data length is too big for SROM\n");
     return false;
   }
@@ -85,25 +87,25 @@ bool CheckTransfer(std::uint16_t address, std::size_t count, std::size_t buffer_
 
 // Gives the chip its saved power mode back after a failure that has been
 // reported already; a second failure here adds no message.
-void RestoreModeQuietly(std::uint16_t handle) {
-  WriteConfigWord(handle, kConfigCfddHigh, RegCFDDHigh);
+void RestoreModeQuietly(const SromPort& port) {
+  WriteConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh);
 }
 
-bool WakeForAccess() {
-  if (!SaveCurrentMode(Handle)) {
+bool WakeForAccess(SromPort& port) {
+  if (!SaveCurrentMode(port)) {
     Error("Could not save the chip mode");
     return false;
   }
-  if (!WakeUpChip(Handle)) {
+  if (!WakeUpChip(port)) {
     Error("Failed to wake up chip");
-    RestoreModeQuietly(Handle);
+    RestoreModeQuietly(port);
     return false;
   }
   return true;
 }
 
-bool RestoreAfterAccess() {
-  if (!ReconstructLastMode(Handle)) {
+bool RestoreAfterAccess(const SromPort& port) {
+  if (!ReconstructLastMode(port)) {
     Error("Failed to recontruct the chip modes");
     return false;
   }
@@ -112,99 +114,98 @@ bool RestoreAfterAccess() {
 
 // After a failed transfer: deselect, disable writes and give the chip its
 // power mode back, so that a failed run leaves the board as it found it.
-void AbandonTransfer(bool writes_enabled) {
-  Edge(kIdle);
-  if (writes_enabled) WriteCommandEWDS();
-  RestoreModeQuietly(Handle);
+void AbandonTransfer(const SromPort& port, bool writes_enabled) {
+  Edge(port, kIdle);
+  if (writes_enabled) WriteCommandEWDS(port);
+  RestoreModeQuietly(port);
 }
 
 }  // namespace
 
-void SetSromProgress(SromProgress progress) { Progress = std::move(progress); }
-
-int SaveCurrentMode(std::uint16_t handle) {
-  if (!ReadConfigWord(handle, kConfigCfddHigh, RegCFDDHigh)) {
+int SaveCurrentMode(SromPort& port) {
+  if (!ReadConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh)) {
     Error("Failed to read configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
-int ReconstructLastMode(std::uint16_t handle) {
-  if (!WriteConfigWord(handle, kConfigCfddHigh, RegCFDDHigh)) {
+int ReconstructLastMode(const SromPort& port) {
+  if (!WriteConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh)) {
     Error("Failed to write configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
-int ExitSleepMode(std::uint16_t handle) {
-  if (!WriteConfigWord(handle, kConfigCfddHigh, RegCFDDHigh & ~kCfddSleep)) {
+int ExitSleepMode(const SromPort& port) {
+  if (!WriteConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh & ~kCfddSleep)) {
     Error("Failed to write configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
-int ExitSnoozeMode(std::uint16_t handle) {
-  if (!WriteConfigWord(handle, kConfigCfddHigh, RegCFDDHigh & ~(kCfddSleep | kCfddSnooze))) {
+int ExitSnoozeMode(const SromPort& port) {
+  if (!WriteConfigWord(port.Handle, kConfigCfddHigh,
+                       port.RegCFDDHigh & ~(kCfddSleep | kCfddSnooze))) {
     Error("Failed to write configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
-int WakeUpChip(std::uint16_t handle) {
-  if (!ExitSleepMode(handle)) {
+int WakeUpChip(const SromPort& port) {
+  if (!ExitSleepMode(port)) {
     Error("Failed to exit sleep mode");
     return 0;
   }
   // The chip needs a moment between leaving sleep and leaving snooze.
   for (int i = 0; i < 10; ++i) asm volatile("" ::: "memory");
-  if (!ExitSnoozeMode(handle)) {
+  if (!ExitSnoozeMode(port)) {
     Error("Failed to exit snooze mode");
     return 0;
   }
   return 1;
 }
 
-int SROMSettler() {
-  Edge(kIdle);
-  EdgeTwice(kIdle | kCsr9Clock);
-  EdgeTwice(kIdle);
-  Edge(kSelected);
-  EdgeTwice(kSelected | kCsr9Clock);
-  EdgeTwice(kSelected);
+int SROMSettler(const SromPort& port) {
+  Edge(port, kIdle);
+  EdgeTwice(port, kIdle | kCsr9Clock);
+  EdgeTwice(port, kIdle);
+  Edge(port, kSelected);
+  EdgeTwice(port, kSelected | kCsr9Clock);
+  EdgeTwice(port, kSelected);
   return 1;
 }
 
 // Starts a READ that is never completed: a 6-bit part answers with the
 // dummy 0 after six address bits, an 8-bit part only after eight.
-int CheckSROMAddress() {
-  SROMSettler();
-  SendBit(1);
-  SendBit(1);
-  SendBit(0);
-  for (int i = 0; i < 6; ++i) SendBit(0);
-  if (!DataOut()) {
-    BigSROM = 0;
+int CheckSROMAddress(SromPort& port) {
+  SROMSettler(port);
+  SendBit(port, 1);
+  SendBit(port, 1);
+  SendBit(port, 0);
+  for (int i = 0; i < 6; ++i) SendBit(port, 0);
+  if (!DataOut(port)) {
+    port.BigSROM = 0;
     return 5;
   }
-  SendBit(0);
-  SendBit(0);
-  if (!DataOut()) {
-    BigSROM = 1;
+  SendBit(port, 0);
+  SendBit(port, 0);
+  if (!DataOut(port)) {
+    port.BigSROM = 1;
     return 7;
   }
-  BigSROM = 0;
+  port.BigSROM = 0;
   return 0;
 }
 
-int InitSROM() {
-  const int last_bit = CheckSROMAddress();
-  SROM_93LC46B_LastAddressBit = static_cast<std::uint16_t>(last_bit);
-  BigSROM = last_bit == 7 ? 1 : 0;
-  Edge(kIdle);
+int InitSROM(SromPort& port) {
+  const int last_bit = CheckSROMAddress(port);
+  port.SROM_93LC46B_LastAddressBit = static_cast<std::uint16_t>(last_bit);
+  port.BigSROM = last_bit == 7 ? 1 : 0;
+  Edge(port, kIdle);
   if (last_bit == 0) {
     Error("SROM did not become busy in read command\n");
     return 0;
@@ -212,154 +213,163 @@ int InitSROM() {
   return 1;
 }
 
-int InitOurDevice(std::uint16_t handle) {
-  Handle = handle;
+std::optional<SromPort> InitOurDevice(std::uint16_t handle) {
+  SromPort port;
+  port.Handle = handle;
   std::uint16_t value = 0;
   if (!ReadConfigWord(handle, kConfigRevision, value)) {
     Error("Failed to read configuration WORD\n");
-    return 0;
+    return std::nullopt;
   }
   if (!ReadConfigWord(handle, kConfigIoBaseHigh, value)) {
     Error("Failed to read configuration WORD\n");
-    return 0;
+    return std::nullopt;
   }
   if (value != 0) {
     Error("Bad BIOS initialization value in CBIO reg bits 16..31\n");
-    return 0;
+    return std::nullopt;
   }
   if (!ReadConfigWord(handle, kConfigIoBaseLow, value)) {
     Error("Failed to read configuration WORD\n");
-    return 0;
+    return std::nullopt;
   }
-  CSR0 = static_cast<std::uint16_t>(value & ~1u);
-  CSR9 = static_cast<std::uint16_t>(CSR0 + kCsr9Offset);
-  if (ReadRegDword(CSR9) == 0xFFFFFFFFu) {
+  port.CSR0 = static_cast<std::uint16_t>(value & ~1u);
+  port.CSR9 = static_cast<std::uint16_t>(port.CSR0 + kCsr9Offset);
+  if (ReadRegDword(port.CSR9) == 0xFFFFFFFFu) {
     Error("Unable to access CSR9. Did not access SROM");
-    return 0;
+    return std::nullopt;
   }
-  if (!SaveCurrentMode(handle)) {
+  if (!SaveCurrentMode(port)) {
     Error("Could not save the chip mode");
-    return 0;
+    return std::nullopt;
   }
-  if (!WakeUpChip(handle)) {
+  if (!WakeUpChip(port)) {
     Error("Failed to wake up chip");
-    RestoreModeQuietly(handle);
-    return 0;
+    RestoreModeQuietly(port);
+    return std::nullopt;
   }
-  if (!InitSROM()) {
+  if (!InitSROM(port)) {
     Error("Error initializing SROM");
-    RestoreModeQuietly(handle);
-    return 0;
+    RestoreModeQuietly(port);
+    return std::nullopt;
   }
-  if (!ReconstructLastMode(handle)) {
+  if (!ReconstructLastMode(port)) {
     Error("Failed to reconstruct the chip modes");
-    return 0;
+    return std::nullopt;
   }
-  return 1;
+  return port;
 }
 
-int ReadSROM(std::uint16_t& address, std::size_t count, std::span<std::uint8_t> buffer) {
-  if (!CheckTransfer(address, count, buffer.size())) return 0;
-  if (!WakeForAccess()) return 0;
-  SROMSettler();
+int ReadSROM(SromPort& port, std::uint16_t& address, std::size_t count,
+             std::span<std::uint8_t> buffer) {
+  if (!CheckTransfer(port, address, count, buffer.size())) return 0;
+  if (!WakeForAccess(port)) return 0;
+  SROMSettler(port);
   unsigned word = address / 2u;
   const std::size_t total = (count + 1) / 2;
   std::size_t at = 0;
   for (std::size_t done = 0; done < total; ++done) {
-    SendBit(1);
-    SendBit(1);
-    SendBit(0);
-    SendAddress(word);
-    if (DataOut()) {
+    SendBit(port, 1);
+    SendBit(port, 1);
+    SendBit(port, 0);
+    SendAddress(port, word);
+    if (DataOut(port)) {
       Error("SROM did not become busy in read command\n");
-      AbandonTransfer(false);
+      AbandonTransfer(port, false);
       return 0;
     }
     unsigned data = 0;
     for (int bit = 0; bit < 16; ++bit) {
-      EdgeTwice(kSelected | kCsr9Clock);
-      data = (data << 1) | (DataOut() ? 1u : 0u);
-      Edge(kSelected);
+      EdgeTwice(port, kSelected | kCsr9Clock);
+      data = (data << 1) | (DataOut(port) ? 1u : 0u);
+      Edge(port, kSelected);
     }
     buffer[at++] = static_cast<std::uint8_t>(data & 0xFF);
     if (at < count) buffer[at++] = static_cast<std::uint8_t>(data >> 8);
     ++word;
-    Edge(kIdle);
-    if (Progress) Progress(done + 1, total);
+    Edge(port, kIdle);
+    if (port.Progress) port.Progress(done + 1, total);
   }
   address = static_cast<std::uint16_t>(word * 2);
-  return RestoreAfterAccess() ? 1 : 0;
+  return RestoreAfterAccess(port) ? 1 : 0;
 }
 
-int ReadWholeSROM(std::uint16_t handle, SromImage& image) {
+std::optional<SromPort> ReadWholeSROM(std::uint16_t handle, SromImage& image) {
   image.fill(0);
-  if (!InitOurDevice(handle)) return 0;
+  image.BigSROM = 0;
+  std::optional<SromPort> port = InitOurDevice(handle);
+  if (!port) return std::nullopt;
   std::uint16_t address = 0;
-  return ReadSROM(address, SromBytes(), image);
+  image.BigSROM = port->BigSROM;
+  if (!ReadSROM(*port, address, port->SromBytes(), image)) return std::nullopt;
+  return port;
 }
 
-int WriteSROM(std::uint16_t& address, std::size_t count, std::span<const std::uint8_t> buffer) {
-  if (!CheckTransfer(address, count, buffer.size())) return 0;
-  if (!WakeForAccess()) return 0;
-  SROMSettler();
-  WriteCommandEWEN();
+int WriteSROM(SromPort& port, std::uint16_t& address, std::size_t count,
+              std::span<const std::uint8_t> buffer) {
+  if (!CheckTransfer(port, address, count, buffer.size())) return 0;
+  if (!WakeForAccess(port)) return 0;
+  SROMSettler(port);
+  WriteCommandEWEN(port);
   unsigned word = address / 2u;
   const std::size_t total = (count + 1) / 2;
   std::size_t at = 0;
   for (std::size_t done = 0; done < total; ++done) {
     unsigned data = buffer[at++];
     if (at < count) data |= static_cast<unsigned>(buffer[at++]) << 8;
-    SendBit(1);
-    SendBit(0);
-    SendBit(1);
-    SendAddress(word);
-    for (int bit = 15; bit >= 0; --bit) SendBit((data >> bit) & 1);
+    SendBit(port, 1);
+    SendBit(port, 0);
+    SendBit(port, 1);
+    SendAddress(port, word);
+    for (int bit = 15; bit >= 0; --bit) SendBit(port, (data >> bit) & 1);
     ++word;
     // Dropping chip select starts the self-timed programming cycle; with
     // chip select high again DO shows busy (0) until the part is ready (1).
-    Edge(kIdle);
-    WriteCsr9(kSelected);
-    if (DataOut()) {
+    Edge(port, kIdle);
+    WriteCsr9(port, kSelected);
+    if (DataOut(port)) {
       Error("SROM did not become busy in write command\n");
-      AbandonTransfer(true);
+      AbandonTransfer(port, true);
       return 0;
     }
     bool ready = false;
     for (int poll = 0; poll < kWriteBusyPolls && !ready; ++poll) {
       Delay840nSec();
-      ready = DataOut();
+      ready = DataOut(port);
     }
     if (!ready) {
       Error("SROM did not end busy state in write command\n");
-      AbandonTransfer(true);
+      AbandonTransfer(port, true);
       return 0;
     }
-    Edge(kIdle);
-    if (Progress) Progress(done + 1, total);
+    Edge(port, kIdle);
+    if (port.Progress) port.Progress(done + 1, total);
   }
-  WriteCommandEWDS();
+  WriteCommandEWDS(port);
   address = static_cast<std::uint16_t>(word * 2);
-  return RestoreAfterAccess() ? 1 : 0;
+  return RestoreAfterAccess(port) ? 1 : 0;
 }
 
-void WriteCommandEWEN() {
-  SendBit(1);
-  SendBit(0);
-  SendBit(0);
-  const int bits = SROM_93LC46B_LastAddressBit + 1;
+void WriteCommandEWEN(const SromPort& port) {
+  SendBit(port, 1);
+  SendBit(port, 0);
+  SendBit(port, 0);
+  const int bits = port.SROM_93LC46B_LastAddressBit + 1;
   for (int i = 0; i < bits; ++i) {
     const bool last = i == bits - 1;
-    SendBit(1, last ? (kIdle | kCsr9DataIn) : (kSelected | kCsr9DataIn));
+    SendBit(port, 1, last ? (kIdle | kCsr9DataIn) : (kSelected | kCsr9DataIn));
   }
-  TrailingClock();
+  TrailingClock(port);
 }
 
-void WriteCommandEWDS() {
-  SendBit(1);
-  const int zeros = 2 + SROM_93LC46B_LastAddressBit + 1;
+void WriteCommandEWDS(const SromPort& port) {
+  SendBit(port, 1);
+  const int zeros = 2 + port.SROM_93LC46B_LastAddressBit + 1;
   for (int i = 0; i < zeros; ++i) {
     const bool last = i == zeros - 1;
-    SendBit(0, last ? kIdle : kSelected);
+    SendBit(port, 0, last ? kIdle : kSelected);
   }
-  TrailingClock();
+  TrailingClock(port);
 }
+
+}  // namespace srom

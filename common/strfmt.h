@@ -3,4 +3,8 @@
 
 #include <string>
 
+namespace srom {
+
 [[gnu::format(printf, 1, 2)]] std::string StrPrintf(const char* format, ...);
+
+}  // namespace srom

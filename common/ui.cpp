@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace srom {
+
 namespace {
 UserInterface* Current = nullptr;
 }
@@ -22,3 +24,5 @@ void Error(std::string_view text) {
 }
 
 bool Prompt(std::string_view text) { return Current ? Current->Prompt(text) : false; }
+
+}  // namespace srom

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace srom {
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -37,3 +39,5 @@ class SilentUi : public UserInterface {
  private:
   UserInterface* previous_;
 };
+
+}  // namespace srom

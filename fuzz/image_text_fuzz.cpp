@@ -14,6 +14,8 @@
 #include "image_file.h"
 #include "oldform.h"
 
+using namespace srom;
+
 namespace {
 
 void Require(bool condition) {
@@ -47,16 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(file_count <= kImageBufferSize);
   Require(file_count == text_count);
   Require(from_file == from_text);
+  Require(from_file.BigSROM == (file_count == kBigSromBytes ? 1 : 0));
+  Require(from_text.BigSROM == from_file.BigSROM);
   for (std::size_t i = file_count; i < from_file.size(); ++i) Require(from_file[i] == 0);
 
   // What the programs do next with an image they have read.
-  const int saved = BigSROM;
-  BigSROM = file_count == kBigSromBytes ? 1 : 0;
   const int crc = CheckCRC(from_file);
   Require(crc >= 0 && crc <= 2);
   static_cast<void>(NullMagicBlock(from_file));
   static_cast<void>(CheckIDBlockCRC(from_file));
-  BigSROM = saved;
 
   OldFormData legacy{};
   const int stored = IsFormVerIntermediate1(std::span(from_file).first(file_count), &legacy);

@@ -17,6 +17,9 @@
 #include "flags.h"
 #include "keywords.h"
 
+using namespace srom;
+using namespace burnline;
+
 namespace {
 
 // The arguments of the input being parsed.

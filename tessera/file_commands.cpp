@@ -226,10 +226,12 @@ void ROMApp::SaveROM() {
   if (!names) return;
   // Through the controller selected last: the chosen board's.
   std::uint16_t address = 0;
-  if (!ReadSROM(address, kSmallSromBytes, copyBuffer)) return;
+  if (!ReadSROM(SelectedPort, address, kSmallSromBytes, copyBuffer)) return;
   if (BigSROM && EnableMagicMode) {
     address = kBigMagicBlock;
-    if (!ReadSROM(address, kMagicBlockBytes, std::span(copyBuffer).subspan(kBigMagicBlock))) return;
+    if (!ReadSROM(SelectedPort, address, kMagicBlockBytes,
+                  std::span(copyBuffer).subspan(kBigMagicBlock)))
+      return;
   }
   WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes()), *CurrInfo.devices);
 }
@@ -300,10 +302,13 @@ void ROMApp::WriteROM() {
   if (!WriteROMForm(CurrInfo, writeBuffer)) return;
   const int builtForBigSrom = BigSROM;
   // Selecting the controller again detects the SROM size anew.
-  if (!InitOurDevice(ChosenDev->handle)) {
+  std::optional<SromPort> port = InitOurDevice(ChosenDev->handle);
+  if (!port) {
     Error("Error initializing device");
     return;
   }
+  SelectedPort = *port;
+  BigSROM = port->BigSROM;
   // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
   // an image laid out for the other size would leave the part with a block
   // that no reader finds (and, on a 4K part, an empty block at 480).
@@ -315,10 +320,11 @@ void ROMApp::WriteROM() {
     return;
   }
   std::uint16_t address = 0;
-  if (!WriteSROM(address, kSmallSromBytes, writeBuffer)) return;
+  if (!WriteSROM(SelectedPort, address, kSmallSromBytes, writeBuffer)) return;
   if (EnableMagicMode && BigSROM) {
     address = kBigMagicBlock;
-    if (!WriteSROM(address, kMagicBlockBytes, std::span(writeBuffer).subspan(kBigMagicBlock)))
+    if (!WriteSROM(SelectedPort, address, kMagicBlockBytes,
+                   std::span(writeBuffer).subspan(kBigMagicBlock)))
       return;
   }
   Information("Data written OK");

@@ -1,6 +1,7 @@
 // Reading the chosen board's SROM, decoding an image into the editor state
 // and rebuilding an image from it.
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "crc.h"
@@ -137,7 +138,7 @@ void DecodeCisPointer(SromImage& image, RomStr& info, bool edit, const Device* f
 // CRC-8 check by chance once in 256 images: such an image is in the plain
 // layout and carries no block, as the CRC checks of a read or a load find.
 bool NoMagicBlock(const SromImage& image) {
-  if (NullMagicBlock(image)) return true;
+  if (NullMagicBlock(EditorSized(image))) return true;
   return !BigSROM &&
          ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers);
 }
@@ -195,7 +196,10 @@ int GetROMCont(SromImage& buffer) {
     Error("No adapters defined");
     return 0;
   }
-  if (!ReadWholeSROM(ChosenDev->handle, buffer)) return 0;
+  std::optional<SromPort> port = ReadWholeSROM(ChosenDev->handle, buffer);
+  BigSROM = buffer.BigSROM;
+  if (!port) return 0;
+  SelectedPort = *port;
   if (ROMCRC(std::span(buffer).first(kPlainCrcCovers)) == GetWord(buffer, kPlainCrcCovers))
     return 1;
   if (buffer[kFormatVersion] != 4) {

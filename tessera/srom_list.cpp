@@ -9,13 +9,13 @@
 std::vector<DeviceList> SROMList;
 
 int InitSROMList() {
-  ResetDevices();
-  if (!GetDevices(DevList, false, 0)) return 0;
-  if (!GroupWParse(DevList, ROMList)) return 0;
+  Discovery found;
+  if (!GetDevices(found, false, 0)) return 0;
+  if (!GroupWParse(found)) return 0;
   std::vector<DeviceList> sroms;
   // A parsed group holds its controllers in reverse table order: inserting
   // each at the front restores the table order.
-  for (ListElement<DevGroup>* g = ROMList.get(); !ListEnd(g); g = Next(g)) {
+  for (ListElement<DevGroup>* g = found.ROMList.get(); !ListEnd(g); g = Next(g)) {
     DevGroup* group = ItemInfo(g);
     DeviceList devices;
     for (ListElement<DevInf>* d = group ? group->get() : nullptr; !ListEnd(d); d = Next(d)) {
@@ -25,14 +25,13 @@ int InitSROMList() {
     }
     if (!devices.empty()) sroms.push_back(std::move(devices));
   }
-  for (ListElement<DevInf>* d = DevList.get(); !ListEnd(d); d = Next(d)) {
+  for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d)) {
     const DevInf* record = ItemInfo(d);
     DeviceList devices;
     if (std::unique_ptr<Device> device = MakeDevice(record->code, record->handle))
       devices.push_back(std::move(device));
     if (!devices.empty()) sroms.push_back(std::move(devices));
   }
-  ResetDevices();
   SROMList = std::move(sroms);
   return 1;
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-std::vector<FlagInformation> Flags;
+std::vector<srom::FlagInformation> Flags;
 std::uint16_t engineer = 0;
 
 namespace {
@@ -35,7 +35,7 @@ void EngHandle(const char*) { engineer = 1; }
 
 void ParseEditorCommandLine(int argc, char** argv) {
   InitFlags();
-  ParseParams(argc, argv, Flags);
+  srom::ParseParams(argc, argv, Flags);
 }
 
 std::uint16_t& EditFlag() {

@@ -10,7 +10,7 @@
 #include "keywords.h"
 
 // The editor's keyword table: the switch and the terminator.
-extern std::vector<FlagInformation> Flags;
+extern std::vector<srom::FlagInformation> Flags;
 // Engineering mode: set when the switch was given; fixed for the run.
 extern std::uint16_t engineer;
 

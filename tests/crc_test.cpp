@@ -9,19 +9,15 @@
 
 #include "idblock.h"
 
+using namespace srom;
+
 namespace {
 
-// Sets the SROM size for one test and puts the previous one back.
-class ScopedBigSROM {
- public:
-  explicit ScopedBigSROM(int value) : saved_(BigSROM) { BigSROM = value; }
-  ~ScopedBigSROM() { BigSROM = saved_; }
-  ScopedBigSROM(const ScopedBigSROM&) = delete;
-  ScopedBigSROM& operator=(const ScopedBigSROM&) = delete;
-
- private:
-  int saved_;
-};
+// An image of the given SROM size (1 = 4K, 0 = 1K).
+SromImage OfSize(SromImage image, int big) {
+  image.BigSROM = big;
+  return image;
+}
 
 std::span<const std::uint8_t> Bytes(const char* text) {
   return {reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)};
@@ -152,38 +148,27 @@ TEST(MagicBlock, ByteThirtyIsLeftOutAndByteThirtyOneIsCovered) {
 TEST(MagicBlock, PresenceFollowsTheSromSize) {
   SromImage image{};
   PutMagicBlock(image, 96);
-  {
-    ScopedBigSROM small(0);
-    EXPECT_EQ(MagicBlockOffset(), 96u);
-    EXPECT_EQ(NullMagicBlock(image), 0);
-  }
-  {
-    ScopedBigSROM big(1);
-    EXPECT_EQ(MagicBlockOffset(), 480u);
-    EXPECT_EQ(NullMagicBlock(image), 1);
-    PutMagicBlock(image, 480);
-    EXPECT_EQ(NullMagicBlock(image), 0);
-  }
+  EXPECT_EQ(MagicBlockOffset(OfSize(image, 0)), 96u);
+  EXPECT_EQ(NullMagicBlock(OfSize(image, 0)), 0);
+  EXPECT_EQ(MagicBlockOffset(OfSize(image, 1)), 480u);
+  EXPECT_EQ(NullMagicBlock(OfSize(image, 1)), 1);
+  PutMagicBlock(image, 480);
+  EXPECT_EQ(NullMagicBlock(OfSize(image, 1)), 0);
   // Zeros are no block: their CRC-8 is 27h, not 0.
-  ScopedBigSROM small(0);
   EXPECT_EQ(NullMagicBlock(SromImage{}), 1);
 }
 
 TEST(CheckCrc, AllZeroImageIsBad) {
   for (const int big : {0, 1}) {
-    ScopedBigSROM size(big);
-    EXPECT_EQ(CheckCRC(SromImage{}), 0) << "BigSROM " << big;
+    EXPECT_EQ(CheckCRC(OfSize(SromImage{}, big)), 0) << "BigSROM " << big;
   }
 }
 
 TEST(CheckCrc, PlainImageIsGoodWhateverTheBigBlockHolds) {
   SromImage image = SampleImage();
   SealPlain(image);
-  {
-    ScopedBigSROM small(0);
-    EXPECT_EQ(CheckCRC(image), 1);
-  }
-  ScopedBigSROM big(1);
+  EXPECT_EQ(CheckCRC(OfSize(image, 0)), 1);
+  image.BigSROM = 1;
   for (std::size_t i = 480; i < 512; ++i) image[i] = static_cast<std::uint8_t>(i);
   EXPECT_EQ(CheckCRC(image), 1);
   image[40] ^= 0x10;
@@ -205,8 +190,7 @@ TEST(CheckCrc, MagicLayouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
-    ScopedBigSROM size(c.big);
-    SromImage image = SampleImage();
+    SromImage image = OfSize(SampleImage(), c.big);
     PutMagicBlock(image, c.block);
     if (c.seal_plain) {
       SealPlain(image);
@@ -226,17 +210,12 @@ TEST(CheckCrc, BlockCrcIsReadWhereTheSromSizePutsIt) {
   SromImage image = SampleImage();
   PutMagicBlock(image, 480);
   SealMagic(image);
-  {
-    ScopedBigSROM big(1);
-    EXPECT_EQ(CheckCRC(image), 1);
-  }
-  ScopedBigSROM small(0);
-  EXPECT_EQ(CheckCRC(image), 2);
+  EXPECT_EQ(CheckCRC(OfSize(image, 1)), 1);
+  EXPECT_EQ(CheckCRC(OfSize(image, 0)), 2);
 }
 
 TEST(CheckCrc, RomCrcAtNinetyFourWrongIsBad) {
-  ScopedBigSROM small(0);
-  SromImage image = SampleImage();
+  SromImage image = OfSize(SampleImage(), 0);
   PutMagicBlock(image, 96);
   SealMagic(image);
   image[94] ^= 0x01;

@@ -11,6 +11,8 @@
 #include "dev.h"
 #include "support/sim_lab.h"
 
+using namespace srom;
+
 namespace {
 
 const IeeeAddr kAddress{0x02, 0x00, 0x5e, 0x10, 0x00, 0x01};
@@ -389,12 +391,10 @@ TEST(Addresses, IncrAddrAdvancesByTheControllerCount) {
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, 2, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1},
   };
   for (const auto& c : cases) {
-    ControllerCount = c.count;
     IeeeAddr address = c.before;
-    EXPECT_EQ(IncrAddr(address), c.result);
+    EXPECT_EQ(IncrAddr(address, c.count), c.result);
     EXPECT_EQ(address, c.after);
   }
-  ControllerCount = 1;
 }
 
 TEST(Addresses, SromNameDescribesTheBoard) {
@@ -402,12 +402,12 @@ TEST(Addresses, SromNameDescribesTheBoard) {
   DevInf other{static_cast<std::uint16_t>(7 << 3), 0x0025, 0};
   DevGroup one = NewList<DevInf>();
   InsertItem(one.get(), &qs6700);
-  EXPECT_STREQ(SROMName(one), "Quillon Semiconductor QS6700 DevNum=4");
+  EXPECT_EQ(SROMName(one), "Quillon Semiconductor QS6700 DevNum=4");
   DevGroup unnamed = NewList<DevInf>();
   InsertItem(unnamed.get(), &other);
-  EXPECT_STREQ(SROMName(unnamed), "Quillon Semiconductor with CFID=0025 DevNum=7");
+  EXPECT_EQ(SROMName(unnamed), "Quillon Semiconductor with CFID=0025 DevNum=7");
   InsertItem(one.get(), &other);
-  EXPECT_STREQ(SROMName(one), "SROM shared by 2 boards");
+  EXPECT_EQ(SROMName(one), "SROM shared by 2 boards");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "support/command_line.h"
 #include "support/run_program.h"
 
+using namespace srom;
+using namespace burnline;
+
 namespace {
 
 // The usage text as the operator sees it: 18 lines, each with its count of
@@ -54,16 +57,12 @@ std::string ExpectedUsage() {
   return text;
 }
 
-class FlagsTest : public ::testing::Test {
- protected:
-  void SetUp() override { InitFlags(); }
-  void TearDown() override { FreeFlags(); }
-};
+class FlagsTest : public ::testing::Test {};
 
 // Parses as burnline does: a refused command line ends with the usage text.
-void ParseOrUsage(std::vector<std::string> args) {
+Settings ParseOrUsage(std::vector<std::string> args) {
   CommandLine line(std::move(args));
-  if (!ParseParams(line.argc(), line.argv(), Flags)) PrintUsage();
+  return ParseCommandLine(line.argc(), line.argv());
 }
 
 // ---------------------------------------------------------------------------
@@ -72,14 +71,14 @@ void ParseOrUsage(std::vector<std::string> args) {
 struct AcceptedCase {
   const char* name;
   std::vector<std::string> args;
-  std::function<void()> check;
+  std::function<void(const Settings&)> check;
 };
 
 class FlagsAccepted : public FlagsTest, public ::testing::WithParamInterface<AcceptedCase> {};
 
 TEST_P(FlagsAccepted, LeavesSettings) {
-  ParseOrUsage(GetParam().args);
-  GetParam().check();
+  const Settings settings = ParseOrUsage(GetParam().args);
+  GetParam().check(settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,123 +86,142 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AcceptedCase{"NoArguments",
                      {},
-                     [] {
-                       EXPECT_EQ(ChosenDev, 1);
-                       EXPECT_FALSE(TmpltName);
-                       for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(FlagSeen(FlagIndex(i)));
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.ChosenDev, 1);
+                       EXPECT_FALSE(s.TmpltName);
+                       for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(s.FlagSeen(FlagIndex(i)));
                      }},
         // File names keep the case they were typed in: on this file system
         // A.TXT and a.txt are different files.
         AcceptedCase{"TemplateInCapitals",
                      {"TEMPLATE=A.TXT"},
-                     [] {
-                       EXPECT_TRUE(FlagSeen(kFlagTemplate));
-                       EXPECT_EQ(TmpltName, "A.TXT");
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagTemplate));
+                       EXPECT_EQ(s.TmpltName, "A.TXT");
                      }},
         AcceptedCase{"SelfInCapitals",
                      {"/MAGIC_FORMAT", "/Magic_IEEE=SELF"},
-                     [] { EXPECT_EQ(UseSelfAddrAsMagicAddr, 1); }},
-        AcceptedCase{"EmptyTemplateName", {"template="}, [] { EXPECT_EQ(TmpltName, ""); }},
+                     [](const Settings& s) { EXPECT_EQ(s.UseSelfAddrAsMagicAddr, 1); }},
+        AcceptedCase{"EmptyTemplateName",
+                     {"template="},
+                     [](const Settings& s) { EXPECT_EQ(s.TmpltName, ""); }},
         AcceptedCase{"DumpFileAfterTemplateWins",
                      {"template=a.txt", "dumpfile=b.txt"},
-                     [] {
-                       EXPECT_TRUE(FlagSeen(kFlagTemplate));
-                       EXPECT_TRUE(FlagSeen(kFlagDumpFile));
-                       EXPECT_EQ(TmpltName, "b.txt");
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagTemplate));
+                       EXPECT_TRUE(s.FlagSeen(kFlagDumpFile));
+                       EXPECT_EQ(s.TmpltName, "b.txt");
                      }},
         AcceptedCase{"TemplateAfterDumpFileWins",
                      {"dumpfile=b.txt", "template=a.txt"},
-                     [] { EXPECT_EQ(TmpltName, "a.txt"); }},
+                     [](const Settings& s) { EXPECT_EQ(s.TmpltName, "a.txt"); }},
         AcceptedCase{"SromNumberWithTrailingText",
                      {"srom=2abc"},
-                     [] {
-                       EXPECT_TRUE(FlagSeen(kFlagSrom));
-                       EXPECT_EQ(ChosenDev, 2);
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagSrom));
+                       EXPECT_EQ(s.ChosenDev, 2);
                      }},
-        AcceptedCase{"SromZeroPassesParsing", {"srom=0"}, [] { EXPECT_EQ(ChosenDev, 0); }},
-        AcceptedCase{"SromInCapitals", {"SROM=12"}, [] { EXPECT_EQ(ChosenDev, 12); }},
-        AcceptedCase{"SromNegative", {"srom=-3"}, [] { EXPECT_EQ(ChosenDev, -3); }},
+        AcceptedCase{"SromZeroPassesParsing",
+                     {"srom=0"},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
+        AcceptedCase{
+            "SromInCapitals", {"SROM=12"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 12); }},
+        AcceptedCase{
+            "SromNegative", {"srom=-3"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -3); }},
         // Too large for the setting: held at the largest number, which names
         // no SROM, instead of wrapping round to a small one (65537 -> 1).
-        AcceptedCase{"SromTooLargeIsHeld", {"srom=65537"}, [] { EXPECT_EQ(ChosenDev, 32767); }},
+        AcceptedCase{"SromTooLargeIsHeld",
+                     {"srom=65537"},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 32767); }},
         AcceptedCase{"SromTooSmallIsHeld",
                      {"srom=-99999999999999999999"},
-                     [] { EXPECT_EQ(ChosenDev, -32767); }},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -32767); }},
         AcceptedCase{"DumpWithoutNumberIsFirstSrom",
                      {"/dump"},
-                     [] {
-                       EXPECT_TRUE(FlagSeen(kFlagDump));
-                       EXPECT_EQ(ChosenDev, 1);
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagDump));
+                       EXPECT_EQ(s.ChosenDev, 1);
                      }},
         AcceptedCase{"DumpWithNumber",
                      {"/dump=3", "dumpfile=OUT.TXT"},
-                     [] {
-                       EXPECT_EQ(ChosenDev, 3);
-                       EXPECT_EQ(TmpltName, "OUT.TXT");
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.ChosenDev, 3);
+                       EXPECT_EQ(s.TmpltName, "OUT.TXT");
                      }},
-        AcceptedCase{"DumpZeroPassesParsing", {"/dump=0"}, [] { EXPECT_EQ(ChosenDev, 0); }},
+        AcceptedCase{"DumpZeroPassesParsing",
+                     {"/dump=0"},
+                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
         AcceptedCase{"CfidNotHexIsZero",
                      {"cfid=zz"},
-                     [] {
-                       EXPECT_EQ(ExistsExtraCFID, 1);
-                       EXPECT_EQ(UserDefinedCFID, 0);
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.ExistsExtraCFID, 1);
+                       EXPECT_EQ(s.UserDefinedCFID, 0);
                      }},
-        AcceptedCase{"CfidHex", {"CFID=4019"}, [] { EXPECT_EQ(UserDefinedCFID, 0x4019); }},
-        AcceptedCase{"CfidWithPrefix", {"cfid=0x19"}, [] { EXPECT_EQ(UserDefinedCFID, 0x19); }},
-        AcceptedCase{"CfidStopsAtNonHex", {"cfid=19g7"}, [] { EXPECT_EQ(UserDefinedCFID, 0x19); }},
-        AcceptedCase{
-            "CfidTooLargeIsHeld", {"cfid=123456"}, [] { EXPECT_EQ(UserDefinedCFID, 0xffff); }},
+        AcceptedCase{"CfidHex",
+                     {"CFID=4019"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x4019); }},
+        AcceptedCase{"CfidWithPrefix",
+                     {"cfid=0x19"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x19); }},
+        AcceptedCase{"CfidStopsAtNonHex",
+                     {"cfid=19g7"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0x19); }},
+        AcceptedCase{"CfidTooLargeIsHeld",
+                     {"cfid=123456"},
+                     [](const Settings& s) { EXPECT_EQ(s.UserDefinedCFID, 0xffff); }},
         AcceptedCase{"MagicCommandAfterFormat",
                      {"/magic_format", "/magic_cmd=8A01"},
-                     [] {
-                       EXPECT_TRUE(FlagSeen(kFlagMagicFormat));
-                       EXPECT_EQ(MagicCommand, 0x8a01);
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagMagicFormat));
+                       EXPECT_EQ(s.MagicCommand, 0x8a01);
                      }},
         AcceptedCase{"MagicIeeeSelf",
                      {"/magic_format", "/magic_ieee=SELF"},
-                     [] {
-                       EXPECT_EQ(UseSelfAddrAsMagicAddr, 1);
-                       EXPECT_EQ(MagicIEEEAddr, (IeeeAddr{}));
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.UseSelfAddrAsMagicAddr, 1);
+                       EXPECT_EQ(s.MagicIEEEAddr, (IeeeAddr{}));
                      }},
         AcceptedCase{"MagicIeeeAddress",
                      {"/magic_format", "/magic_ieee=00-A0-c9-1-2-FF"},
-                     [] {
-                       EXPECT_EQ(UseSelfAddrAsMagicAddr, 0);
-                       EXPECT_EQ(MagicIEEEAddr, (IeeeAddr{0x00, 0xa0, 0xc9, 0x01, 0x02, 0xff}));
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.UseSelfAddrAsMagicAddr, 0);
+                       EXPECT_EQ(s.MagicIEEEAddr, (IeeeAddr{0x00, 0xa0, 0xc9, 0x01, 0x02, 0xff}));
                      }},
         AcceptedCase{"TuplesFiles",
                      {"/ethernet_tuples=ETH.TUP", "/modem_tuples=m.tup"},
-                     [] {
-                       EXPECT_EQ(EthernetFileName, "ETH.TUP");
-                       EXPECT_EQ(ModemFileName, "m.tup");
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.EthernetFileName, "ETH.TUP");
+                       EXPECT_EQ(s.ModemFileName, "m.tup");
                      }},
         AcceptedCase{"FlagsWithoutValues",
                      {"/nolog", "/map", "/ignorecrc", "nocrc", "/token_format"},
-                     [] {
+                     [](const Settings& s) {
                        for (FlagIndex i :
                             {kFlagNoLog, kFlagMap, kFlagIgnoreCrc, kFlagNoCrc, kFlagTokenFormat}) {
-                         EXPECT_TRUE(FlagSeen(i)) << Flags[i].keyword;
+                         EXPECT_TRUE(s.FlagSeen(i)) << "keyword " << i;
                        }
-                       EXPECT_FALSE(FlagSeen(kFlagDump));
+                       EXPECT_FALSE(s.FlagSeen(kFlagDump));
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FlagsTest, InitFlagsBuildsTheTableInOrderAndResetsSettings) {
-  ParseOrUsage({"srom=4", "template=x", "cfid=19"});
-  InitFlags();
+TEST_F(FlagsTest, TheKeywordTableIsInOrderAndSettingsStartAtTheirInitialValues) {
+  Settings parsed = ParseOrUsage({"srom=4", "template=x", "cfid=19"});
+  const std::vector<FlagInformation> table = KeywordTable(parsed);
   const std::vector<std::string> keywords = {
       "srom=",        "/nolog",      "template=",         "/map",           "cfid=",
       "/dump",        "dumpfile=",   "/ignorecrc",        "nocrc",          "/magic_format",
       "/magic_ieee=", "/magic_cmd=", "/ethernet_tuples=", "/modem_tuples=", "/token_format"};
-  ASSERT_EQ(Flags.size(), keywords.size() + 1);
+  ASSERT_EQ(table.size(), keywords.size() + 1);
   for (std::size_t i = 0; i < keywords.size(); ++i) {
-    EXPECT_EQ(Flags[i].keyword, keywords[i]);
-    EXPECT_EQ(Flags[i].seen, 0);
+    EXPECT_EQ(table[i].keyword, keywords[i]);
+    EXPECT_EQ(table[i].seen, 0);
   }
-  EXPECT_TRUE(Flags.back().keyword.empty());
-  EXPECT_EQ(ChosenDev, 1);
-  EXPECT_FALSE(TmpltName);
-  EXPECT_EQ(ExistsExtraCFID, 0);
+  EXPECT_TRUE(table.back().keyword.empty());
+  const Settings fresh;
+  EXPECT_EQ(fresh.ChosenDev, 1);
+  EXPECT_FALSE(fresh.TmpltName);
+  EXPECT_EQ(fresh.ExistsExtraCFID, 0);
+  for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(fresh.FlagSeen(FlagIndex(i)));
 }
 
 // ---------------------------------------------------------------------------

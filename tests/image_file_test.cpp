@@ -14,6 +14,8 @@
 
 #include "ui.h"
 
+using namespace srom;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 
 #include "support/command_line.h"
 
+using namespace srom;
+
 namespace {
 
 // What the handlers of the test table were given, in call order.

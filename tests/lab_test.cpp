@@ -29,6 +29,8 @@
 #include "common/oldform.h"
 #include "common/utildefs.h"
 
+using namespace srom;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,20 +38,9 @@ using json = nlohmann::json;
 
 const fs::path kLab = fs::path(SOURCE_DIR) / "examples" / "lab";
 
-// BigSROM decides where CheckCRC and NullMagicBlock look; set it for one
-// image and put the old value back afterwards.
-class BigSromScope {
- public:
-  explicit BigSromScope(std::size_t image_size) : saved_(BigSROM) {
-    BigSROM = image_size == kBigSromBytes ? 1 : 0;
-  }
-  ~BigSromScope() { BigSROM = saved_; }
-  BigSromScope(const BigSromScope&) = delete;
-  BigSromScope& operator=(const BigSromScope&) = delete;
-
- private:
-  int saved_;
-};
+// The image's size decides where CheckCRC and NullMagicBlock look; an image
+// file read whole (512 bytes) is a 4K image.
+int BigFor(std::size_t image_size) { return image_size == kBigSromBytes ? 1 : 0; }
 
 struct LoadedImage {
   SromImage image{};
@@ -380,7 +371,7 @@ TEST(LabImages, EveryValidImageReadsAndChecksGood) {
     const LoadedImage loaded = LoadImage(kLab / lab.file);
     ASSERT_EQ(loaded.size, lab.size);
     const SromImage& image = loaded.image;
-    const BigSromScope size(loaded.size);
+    EXPECT_EQ(image.BigSROM, BigFor(loaded.size));
 
     EXPECT_EQ(CheckCRC(image), 1);
     const std::span<const std::uint8_t> bytes(image);
@@ -457,7 +448,7 @@ TEST(LabImages, TwoPortBoardListsItsDeviceNumbersAndSharesOneLeaf) {
 TEST(LabImages, LegacyBoardHoldsOnlyTheOldAddressLayout) {
   const LoadedImage loaded = LoadImage(kLab / kLegacyImage);
   ASSERT_EQ(loaded.size, 128u);
-  const BigSromScope size(loaded.size);
+  EXPECT_EQ(loaded.image.BigSROM, 0);
   OldFormData data;
   EXPECT_EQ(IsFormVerIntermediate1(loaded.image, &data), 1);
   EXPECT_EQ(data.address, ParseAddress("02-00-5e-0f-00-10"));
@@ -545,11 +536,13 @@ TEST(LabTemplates, MagicTemplateStaysValidWhereTheFourKPartKeepsTheBlock) {
   SromImage moved{};
   std::copy_n(loaded.image.begin(), 96, moved.begin());
   std::copy_n(loaded.image.begin() + 96, 32, moved.begin() + 480);
-  const BigSromScope size(kBigSromBytes);
+  moved.BigSROM = BigFor(kBigSromBytes);
   EXPECT_EQ(CheckCRC(moved), 1);
   EXPECT_EQ(NullMagicBlock(moved), 0);
   // On the 4K part as read, the block is not yet where a 4K image keeps it.
-  EXPECT_EQ(CheckCRC(loaded.image), 2);
+  SromImage as_read = loaded.image;
+  as_read.BigSROM = 1;
+  EXPECT_EQ(CheckCRC(as_read), 2);
 }
 
 TEST(LabMachine, MachineFileDescribesTheFourBoards) {

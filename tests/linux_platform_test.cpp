@@ -23,6 +23,9 @@
 #include "srom.h"
 #include "support/command_line.h"
 
+using namespace srom;
+using namespace srom::platform;
+
 namespace {
 
 constexpr double kTickNs = 1e9 / 1193182.0;

@@ -9,6 +9,8 @@
 
 #include "crc.h"
 
+using namespace srom;
+
 namespace {
 
 constexpr std::array<std::uint8_t, 32> kLayoutOf001122334455 = {
@@ -96,10 +98,9 @@ TEST(LegacyLayout, ShortSpanIsNotRecognised) {
 }
 
 TEST(LegacyLayout, FailsTheRomCrcCheck) {
-  const int saved = BigSROM;
   for (const int big : {0, 1}) {
-    BigSROM = big;
-    EXPECT_EQ(CheckCRC(LegacyImage({0x00, 0x11, 0x22, 0x33, 0x44, 0x55})), 0);
+    SromImage image = LegacyImage({0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+    image.BigSROM = big;
+    EXPECT_EQ(CheckCRC(image), 0);
   }
-  BigSROM = saved;
 }

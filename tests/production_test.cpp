@@ -14,6 +14,8 @@
 #include "crc.h"
 #include "support/sim_lab.h"
 
+using namespace srom;
+
 namespace {
 
 const IeeeAddr kTemplateAddress{0x00, 0x00, 0x00, 0x00, 0x00, 0x00};

@@ -7,6 +7,9 @@
 
 #include "platform/sim/sim_eeprom.h"
 
+using namespace srom;
+using namespace srom::platform;
+
 namespace {
 
 constexpr std::uint64_t kCycleNs = 2'000'000;  // a 2 ms programming cycle

@@ -20,6 +20,9 @@
 #include "srom.h"
 #include "support/run_program.h"
 
+using namespace srom;
+using namespace srom::platform;
+
 namespace {
 
 using nlohmann::json;

@@ -3,6 +3,7 @@
 // errors, and the power mode left behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "dev.h"
@@ -12,6 +13,9 @@
 #include "support/capture_ui.h"
 #include "support/sim_lab.h"
 #include "support/timer_platform.h"
+
+using namespace srom;
+using namespace srom::platform;
 
 namespace {
 
@@ -54,13 +58,14 @@ const std::vector<std::uint32_t> kSettler = {0x2800, 0x2802, 0x2800, 0x2801, 0x2
 TEST(SromProtocol, ReadOfOneWordIsTheGoldenSequence) {
   OneBoard board("93LC46B", Counting(128));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   board.machine->TakeCsr9Writes();
   board.machine->RecordCsr9Writes(true);
 
   std::vector<std::uint8_t> buffer(2);
   std::uint16_t address = 10;  // word 5
-  ASSERT_EQ(ReadSROM(address, 2, buffer), 1) << ui.errors;
+  ASSERT_EQ(ReadSROM(*port, address, 2, buffer), 1) << ui.errors;
   EXPECT_EQ(address, 12);
   EXPECT_EQ(buffer, (std::vector<std::uint8_t>{Counting(128)[10], Counting(128)[11]}));
 
@@ -83,13 +88,14 @@ TEST(SromProtocol, ReadOfOneWordIsTheGoldenSequence) {
 TEST(SromProtocol, WriteOfOneWordIsTheGoldenSequence) {
   OneBoard board("93LC46B", std::vector<std::uint8_t>(128, 0xFF));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   board.machine->TakeCsr9Writes();
   board.machine->RecordCsr9Writes(true);
 
   const std::vector<std::uint8_t> data = {0x34, 0x12};  // word 1234h
   std::uint16_t address = 10;
-  ASSERT_EQ(WriteSROM(address, 2, data), 1) << ui.errors;
+  ASSERT_EQ(WriteSROM(*port, address, 2, data), 1) << ui.errors;
 
   const std::vector<std::uint32_t> golden = {
       0x2800, 0x2802, 0x2800, 0x2801, 0x2803, 0x2801,  // settle
@@ -128,12 +134,13 @@ TEST(SromProtocol, WriteOfOneWordIsTheGoldenSequence) {
 TEST(SromProtocol, TheSequencesFollowTheAddressWidthOfA93C66) {
   OneBoard board("93C66", std::vector<std::uint8_t>(512, 0xFF));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value());
   board.machine->RecordCsr9Writes(true);
   board.machine->TakeCsr9Writes();
   std::vector<std::uint8_t> buffer(2);
   std::uint16_t address = 0x1FE;  // word 255
-  ASSERT_EQ(ReadSROM(address, 2, buffer), 1);
+  ASSERT_EQ(ReadSROM(*port, address, 2, buffer), 1);
   std::vector<std::uint32_t> expected = kSettler;
   for (int b : {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1}) Bit(expected, b);
   for (int i = 0; i < 16; ++i) expected.insert(expected.end(), {0x2803, 0x2801});
@@ -157,11 +164,23 @@ TEST_P(SromSizeDetection, FindsTheAddressWidthByTheDummyZero) {
   const SizeCase& c = GetParam();
   OneBoard board(c.part, std::nullopt, c.faults);
   CaptureUi ui;
-  BigSROM = 1 - c.big;
-  EXPECT_EQ(InitOurDevice(kHandle), c.init_result);
-  EXPECT_EQ(SROM_93LC46B_LastAddressBit, c.last_address_bit);
-  EXPECT_EQ(BigSROM, c.big);
+  const std::optional<SromPort> port = InitOurDevice(kHandle);
+  EXPECT_EQ(port.has_value() ? 1 : 0, c.init_result);
   EXPECT_EQ(ui.errors, c.errors);
+  if (port) {
+    EXPECT_EQ(port->SROM_93LC46B_LastAddressBit, c.last_address_bit);
+    EXPECT_EQ(port->BigSROM, c.big);
+    EXPECT_EQ(port->SromBytes(), c.big ? 512u : 128u);
+  }
+  // The probe itself, on a port whose size says the opposite beforehand.
+  SromPort probe = port.value_or(SromPort{});
+  probe.Handle = kHandle;
+  probe.CSR9 = 0xe000 + kCsr9Offset;
+  probe.BigSROM = 1 - c.big;
+  CaptureUi quiet;
+  EXPECT_EQ(InitSROM(probe), c.init_result);
+  EXPECT_EQ(probe.SROM_93LC46B_LastAddressBit, c.last_address_bit);
+  EXPECT_EQ(probe.BigSROM, c.big);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,21 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SromTransfers, AddressAndLengthChecks) {
   OneBoard board("93LC46B", Counting(128));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value());
   std::vector<std::uint8_t> buffer(512);
 
   std::uint16_t address = 127;
-  EXPECT_EQ(ReadSROM(address, 1, buffer), 0);
+  EXPECT_EQ(ReadSROM(*port, address, 1, buffer), 0);
   EXPECT_EQ(ui.errors, "ROM Address is ODD!\n");
 
   ui.errors.clear();
   address = 0;
-  EXPECT_EQ(ReadSROM(address, 130, buffer), 0);
+  EXPECT_EQ(ReadSROM(*port, address, 130, buffer), 0);
   EXPECT_EQ(ui.errors, "Address or data length is too big for SROM\n");
 
   ui.errors.clear();
   address = 0;
-  EXPECT_EQ(ReadSROM(address, 128, buffer), 1);
+  EXPECT_EQ(ReadSROM(*port, address, 128, buffer), 1);
   EXPECT_EQ(ui.errors, "");
   EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 128), Counting(128));
 }
@@ -197,12 +217,13 @@ TEST(SromTransfers, AddressAndLengthChecks) {
 TEST(SromTransfers, AReadContinuesWhereTheLastEnded) {
   OneBoard board("93LC46B", Counting(128));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value());
   std::vector<std::uint8_t> buffer(128);
   std::uint16_t address = 0;
-  ASSERT_EQ(ReadSROM(address, 126, buffer), 1);
+  ASSERT_EQ(ReadSROM(*port, address, 126, buffer), 1);
   EXPECT_EQ(address, 126);
-  ASSERT_EQ(ReadSROM(address, 2, std::span(buffer).subspan(126)), 1);
+  ASSERT_EQ(ReadSROM(*port, address, 2, std::span(buffer).subspan(126)), 1);
   EXPECT_EQ(address, 128);
   EXPECT_EQ(buffer, Counting(128));
 }
@@ -210,10 +231,11 @@ TEST(SromTransfers, AReadContinuesWhereTheLastEnded) {
 TEST(SromTransfers, AnOddCountWritesTheLastByteWithAZeroHighByte) {
   OneBoard board("93LC46B", std::vector<std::uint8_t>(128, 0xFF));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value());
   const std::vector<std::uint8_t> data = {0x11, 0x22, 0x33};
   std::uint16_t address = 0;
-  ASSERT_EQ(WriteSROM(address, 3, data), 1) << ui.errors;
+  ASSERT_EQ(WriteSROM(*port, address, 3, data), 1) << ui.errors;
   EXPECT_EQ(address, 4);
   const auto bytes = board.lab.SromBytes("a");
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6),
@@ -222,7 +244,7 @@ TEST(SromTransfers, AnOddCountWritesTheLastByteWithAZeroHighByte) {
   // An odd count on reading stores only the low byte of the last word.
   std::vector<std::uint8_t> back(4, 0xAA);
   address = 0;
-  ASSERT_EQ(ReadSROM(address, 3, back), 1);
+  ASSERT_EQ(ReadSROM(*port, address, 3, back), 1);
   EXPECT_EQ(back, (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0xAA}));
 }
 
@@ -239,10 +261,11 @@ TEST_P(SromWriteFaults, FailOnTheWordAndLeaveThePowerModeRestored) {
   const WriteFaultCase& c = GetParam();
   OneBoard board("93LC46B", std::vector<std::uint8_t>(128, 0xFF), c.faults, {}, "c000");
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value());
   const std::vector<std::uint8_t> data(4, 0x5A);
   std::uint16_t address = 0;
-  EXPECT_EQ(WriteSROM(address, 4, data), 0);
+  EXPECT_EQ(WriteSROM(*port, address, 4, data), 0);
   EXPECT_EQ(ui.errors, c.errors);
   EXPECT_EQ(board.lab.SromBytes("a")[0], c.word0_low);
   EXPECT_EQ(board.machine->Cfdd(kHandle), std::optional<std::uint16_t>(0xC000));
@@ -262,10 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SromPowerModes, ASleepingChipIsWokenForTheAccessAndPutBackToSleep) {
   OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), {}, "8000");
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   std::vector<std::uint8_t> buffer(128);
   std::uint16_t address = 0;
-  ASSERT_EQ(ReadSROM(address, 128, buffer), 1) << ui.errors;
+  ASSERT_EQ(ReadSROM(*port, address, 128, buffer), 1) << ui.errors;
   EXPECT_EQ(buffer, Counting(128));
   EXPECT_EQ(board.machine->Cfdd(kHandle), std::optional<std::uint16_t>(0x8000));
 }
@@ -280,7 +304,7 @@ class SromSelectFaults : public ::testing::TestWithParam<SelectFaultCase> {};
 TEST_P(SromSelectFaults, ReportTheirMessages) {
   OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), GetParam().faults);
   CaptureUi ui;
-  EXPECT_EQ(InitOurDevice(kHandle), 0);
+  EXPECT_FALSE(InitOurDevice(kHandle).has_value());
   EXPECT_EQ(ui.errors, GetParam().errors);
 }
 
@@ -348,12 +372,13 @@ namespace {
 TEST(SromProtocol, AWriteToA93C66EnablesAndDisablesWithEightAddressBits) {
   OneBoard board("93C66", std::vector<std::uint8_t>(512, 0xFF));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1);
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value());
   board.machine->RecordCsr9Writes(true);
   board.machine->TakeCsr9Writes();
   const std::vector<std::uint8_t> data = {0x00, 0x80};  // word 8000h
   std::uint16_t address = 0x1FE;                        // word 255
-  ASSERT_EQ(WriteSROM(address, 2, data), 1) << ui.errors;
+  ASSERT_EQ(WriteSROM(*port, address, 2, data), 1) << ui.errors;
 
   std::vector<std::uint32_t> expected = kSettler;
   for (int b : {1, 0, 0, 1, 1, 1, 1, 1, 1, 1}) Bit(expected, b);  // EWEN, all but the last 1

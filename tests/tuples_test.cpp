@@ -26,6 +26,10 @@
 #include "support/sim_lab.h"
 #include "tuples.h"
 
+using namespace srom;
+using namespace srom::platform;
+using namespace burnline;
+
 namespace {
 
 constexpr std::uint16_t kHandle = (1 << 8) | (4 << 3);  // bus 1, device 4, function 0
@@ -150,27 +154,26 @@ class Board {
     lab.AddSrom(srom);
     InstallPlatform(SimMachine::Load(lab.Write()));
     InsertItem(group_.get(), &device_);
-    CurrROM = &group_;
-    DevIndx = 0;
-    MagicFormat = 0;
-    InitFlags();
-    Flags[kFlagTemplate].seen = 1;
+    run.CurrROM = &group_;
+    run.DevIndx = 0;
+    run.MagicFormat = 0;
+    run.settings.seen[kFlagTemplate] = 1;
     before = lab.SromBytes("a");
   }
   ~Board() {
-    CurrROM = nullptr;
+    run.CurrROM = nullptr;
     InstallPlatform(nullptr);
   }
 
   // No template in this run: the pointer comes from the SROM.
-  void NoTemplate() { Flags[kFlagTemplate].seen = 0; }
+  void NoTemplate() { run.settings.seen[kFlagTemplate] = 0; }
   void Ethernet(const std::string& text) {
-    Flags[kFlagEthernetTuples].seen = 1;
-    EthernetFileName = File("ethernet.txt", text);
+    run.settings.seen[kFlagEthernetTuples] = 1;
+    run.settings.EthernetFileName = File("ethernet.txt", text);
   }
   void Modem(const std::string& text) {
-    Flags[kFlagModemTuples].seen = 1;
-    ModemFileName = File("modem.txt", text);
+    run.settings.seen[kFlagModemTuples] = 1;
+    run.settings.ModemFileName = File("modem.txt", text);
   }
   std::string File(const std::string& name, const std::string& text) {
     WriteFile(lab.path(name), text);
@@ -182,13 +185,14 @@ class Board {
     CaptureUi ui;
     testing::internal::CaptureStdout();
     Outcome outcome;
-    outcome.result = WriteTuplesToSROM(cis_low, cis_high);
+    outcome.result = WriteTuplesToSROM(run, cis_low, cis_high);
     outcome.out = testing::internal::GetCapturedStdout();
     outcome.errors = ui.errors;
     return outcome;
   }
 
   SimLab lab;
+  burnline::Run run{Settings{}};
   std::vector<std::uint8_t> before;  // the SROM as the board came
 
  private:
@@ -200,6 +204,7 @@ class Board {
 // Offsets and their limits.
 
 TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
+  burnline::Run run{Settings{}};
   struct Case {
     std::uint8_t byte;
     int magic;
@@ -225,28 +230,29 @@ TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte " << int{c.byte} << " magic " << c.magic);
-    MagicFormat = c.magic;
-    EthernetOffset = 0x100;  // a modem offset must differ from it
+    run.MagicFormat = c.magic;
+    run.EthernetOffset = 0x100;  // a modem offset must differ from it
     if (c.refusal) {
       const std::string tail = std::string(" Tuples Offset ") + c.refusal + ".\nPlease correct template.\n";
-      EXPECT_EXIT(GetEthernetTuplesOffset(SromPointer(c.byte)), testing::ExitedWithCode(1),
+      EXPECT_EXIT(GetEthernetTuplesOffset(run, SromPointer(c.byte)), testing::ExitedWithCode(1),
                   Literal("Error : Ethernet" + tail));
-      EXPECT_EXIT(GetModemTuplesOffset(c.byte), testing::ExitedWithCode(1),
+      EXPECT_EXIT(GetModemTuplesOffset(run, c.byte), testing::ExitedWithCode(1),
                   Literal("Error : Modem" + tail));
     } else {
-      GetModemTuplesOffset(c.byte);
-      EXPECT_EQ(ModemOffset, c.offset);
-      GetEthernetTuplesOffset(SromPointer(c.byte));
-      EXPECT_EQ(EthernetOffset, c.offset);
+      GetModemTuplesOffset(run, c.byte);
+      EXPECT_EQ(run.ModemOffset, c.offset);
+      GetEthernetTuplesOffset(run, SromPointer(c.byte));
+      EXPECT_EQ(run.EthernetOffset, c.offset);
     }
   }
-  MagicFormat = 0;
+  run.MagicFormat = 0;
 }
 
 TEST(TuplesDeathTest, ModemTuplesAtTheEthernetOffsetEndTheProgram) {
-  MagicFormat = 0;
-  EthernetOffset = 128;
-  EXPECT_EXIT(GetModemTuplesOffset(0x50), testing::ExitedWithCode(1),
+  burnline::Run run{Settings{}};
+  run.MagicFormat = 0;
+  run.EthernetOffset = 128;
+  EXPECT_EXIT(GetModemTuplesOffset(run, 0x50), testing::ExitedWithCode(1),
               Literal("Error : Modem Tuples must differ from ethernet tuples.\n"
                       "Please correct template.\n"));
 }
@@ -254,7 +260,7 @@ TEST(TuplesDeathTest, ModemTuplesAtTheEthernetOffsetEndTheProgram) {
 TEST(TuplesDeathTest, AnOffsetErrorEndsTheRunBeforeAnythingIsWritten) {
   Board board;
   board.Ethernet("01 02 03 04");
-  EXPECT_EXIT(WriteTuplesToSROM(SromPointer(0x40), 0), testing::ExitedWithCode(1),
+  EXPECT_EXIT(WriteTuplesToSROM(board.run, SromPointer(0x40), 0), testing::ExitedWithCode(1),
               Literal("Error : Ethernet Tuples Offset must be greater than 80h.\n"
                       "Please correct template.\n"));
   EXPECT_EQ(board.Srom(), board.before);
@@ -270,7 +276,7 @@ TEST(Tuples, FiveBytesAt128FillAWholeLastWord) {
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.out, "Ethernet Tuples written to SROM at offset   80h.\n");
-  EXPECT_EQ(EthernetTuplesLen, 5);
+  EXPECT_EQ(board.run.EthernetTuplesLen, 5);
   const auto srom = board.Srom();
   ASSERT_EQ(srom.size(), 512u);
   EXPECT_EQ(Slice(srom, 126, 9),
@@ -304,7 +310,7 @@ TEST(Tuples, TuplesFileTakesHexDigitPairsAndSkipsEverythingElse) {
     const Outcome outcome = board.Write(SromPointer(0x50));
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(EthernetTuplesLen, c.bytes.size());
+    EXPECT_EQ(board.run.EthernetTuplesLen, c.bytes.size());
     EXPECT_EQ(Slice(board.Srom(), 128, c.bytes.size()), c.bytes);
   }
 }
@@ -427,6 +433,7 @@ TEST(Tuples, ModemTuplesNeedEthernetTuples) {
 }
 
 TEST(Tuples, LengthsStartFromZeroForEverySrom) {
+  burnline::Run run{Settings{}};
   SimLab lab;
   for (const char* name : {"a", "b"}) {
     LabController controller;
@@ -446,23 +453,22 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
   DevGroup group_a = NewList<DevInf>(), group_b = NewList<DevInf>();
   InsertItem(group_a.get(), &first);
   InsertItem(group_b.get(), &second);
-  InitFlags();
-  MagicFormat = 0;
-  Flags[kFlagTemplate].seen = 1;
-  Flags[kFlagEthernetTuples].seen = 1;
-  Flags[kFlagModemTuples].seen = 1;
+  run.MagicFormat = 0;
+  run.settings.seen[kFlagTemplate] = 1;
+  run.settings.seen[kFlagEthernetTuples] = 1;
+  run.settings.seen[kFlagModemTuples] = 1;
   WriteFile(lab.path("e.txt"), "01 03 00 00 ff");
   WriteFile(lab.path("m.txt"), "aa bb cc");
-  EthernetFileName = lab.path("e.txt");
-  ModemFileName = lab.path("m.txt");
+  run.settings.EthernetFileName = lab.path("e.txt");
+  run.settings.ModemFileName = lab.path("m.txt");
 
   CaptureUi ui;
   testing::internal::CaptureStdout();
-  for (DevIndx = 0; DevIndx < 2; ++DevIndx) {
-    CurrROM = DevIndx == 0 ? &group_a : &group_b;
-    EXPECT_EQ(WriteTuplesToSROM(SromPointer(0x50), 0x60), 1);
-    EXPECT_EQ(EthernetTuplesLen, 5);
-    EXPECT_EQ(ModemTuplesLen, 3);
+  for (run.DevIndx = 0; run.DevIndx < 2; ++run.DevIndx) {
+    run.CurrROM = run.DevIndx == 0 ? &group_a : &group_b;
+    EXPECT_EQ(WriteTuplesToSROM(run, SromPointer(0x50), 0x60), 1);
+    EXPECT_EQ(run.EthernetTuplesLen, 5);
+    EXPECT_EQ(run.ModemTuplesLen, 3);
   }
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(ui.errors, "");
@@ -472,7 +478,7 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
     EXPECT_EQ(Slice(srom, 128, 6), (std::vector<std::uint8_t>{0x01, 0x03, 0x00, 0x00, 0xff, 0x00}));
     EXPECT_EQ(Slice(srom, 256, 4), (std::vector<std::uint8_t>{0xaa, 0xbb, 0xcc, 0x00}));
   }
-  CurrROM = nullptr;
+  run.CurrROM = nullptr;
   InstallPlatform(nullptr);
 }
 
@@ -506,11 +512,11 @@ TEST(TuplesDeathTest, UnreadableTuplesFileEndsTheProgram) {
     const std::string bad = c.directory ? board.lab.dir() : board.lab.path("missing.txt");
     if (c.modem) {
       board.Modem("03 04");
-      ModemFileName = bad;
+      board.run.settings.ModemFileName = bad;
     } else {
-      EthernetFileName = bad;
+      board.run.settings.EthernetFileName = bad;
     }
-    EXPECT_EXIT(WriteTuplesToSROM(SromPointer(0x50), 0x60), testing::ExitedWithCode(1),
+    EXPECT_EXIT(WriteTuplesToSROM(board.run, SromPointer(0x50), 0x60), testing::ExitedWithCode(1),
                 Literal(c.message));
     EXPECT_EQ(board.Srom(), board.before);
   }
@@ -553,8 +559,8 @@ TEST(Tuples, A1KSromHasNoRoomForTuples) {
   for (const Case& c : {Case{0, 0x50}, Case{1, 0x4C}}) {
     SCOPED_TRACE(testing::Message() << "magic " << c.magic);
     Board board("93LC46B");
-    DevIndx = 1;
-    MagicFormat = c.magic;
+    board.run.DevIndx = 1;
+    board.run.MagicFormat = c.magic;
     board.Ethernet("01 02 03 04");
     const Outcome outcome = board.Write(SromPointer(c.byte5));
     EXPECT_EQ(outcome.result, 0);
@@ -592,7 +598,7 @@ TEST(Tuples, TuplesNeverReachTheMagicPacketBlock) {
                        : c.block_kept_at_480 ? PlainImageWithMagicBlock(pointer)
                                              : PlainImage(pointer, 512);
     Board board("93C66", image);
-    MagicFormat = c.magic;
+    board.run.MagicFormat = c.magic;
     const auto ethernet = Counting(c.ethernet_length, 1);
     board.Ethernet(TuplesText(ethernet));
     std::uint16_t cis_high = 0;
@@ -623,13 +629,13 @@ TEST(Tuples, TuplesNeverReachTheMagicPacketBlock) {
 TEST(Tuples, PointerFromAPlainImageInTheSrom) {
   Board board("93C66", PlainImage({0x02, 0x50, 0x00, 0x00}, 512));
   board.NoTemplate();
-  MagicFormat = 1;
+  board.run.MagicFormat = 1;
   board.Ethernet("aa bb cc");
   const Outcome outcome = board.Write(0, 0);  // what the SROM holds counts
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.out, "Ethernet Tuples written to SROM at offset   80h.\n");
-  EXPECT_EQ(MagicFormat, 0);
+  EXPECT_EQ(board.run.MagicFormat, 0);
   const auto srom = board.Srom();
   EXPECT_EQ(Slice(srom, 128, 4), (std::vector<std::uint8_t>{0xaa, 0xbb, 0xcc, 0x00}));
   EXPECT_EQ(Slice(srom, 0, 128), Slice(board.before, 0, 128));
@@ -639,7 +645,7 @@ TEST(TuplesDeathTest, PlainImageInTheSromKeepsTheLowLimitAt128) {
   Board board("93C66", PlainImage({0x02, 0x4C, 0x00, 0x00}, 512));
   board.NoTemplate();
   board.Ethernet("aa bb");
-  EXPECT_EXIT(WriteTuplesToSROM(0, 0), testing::ExitedWithCode(1),
+  EXPECT_EXIT(WriteTuplesToSROM(board.run, 0, 0), testing::ExitedWithCode(1),
               Literal("Error : Ethernet Tuples Offset must be greater than 80h.\n"));
 }
 
@@ -651,7 +657,7 @@ TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.out, "Ethernet Tuples written to SROM at offset   60h.\n");
-  EXPECT_EQ(MagicFormat, 1);
+  EXPECT_EQ(board.run.MagicFormat, 1);
   const auto srom = board.Srom();
   EXPECT_EQ(Slice(srom, 96, 4), (std::vector<std::uint8_t>{0xaa, 0xbb, 0xcc, 0xdd}));
   EXPECT_EQ(Slice(srom, 0, 96), Slice(board.before, 0, 96));
@@ -661,14 +667,15 @@ TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
 TEST(Tuples, GetCISPointerReadsA1KMagicPacketImage) {
   Board board("93LC46B", MagicImage({0x02, 0x50, 0x60, 0x00}, 128));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(GetCISPointer(cis_low, cis_high), 1);
+  EXPECT_EQ(GetCISPointer(board.run, *port, cis_low, cis_high), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(cis_low, 0x5002);
   EXPECT_EQ(cis_high, 0x0060);
-  EXPECT_EQ(MagicFormat, 1);
+  EXPECT_EQ(board.run.MagicFormat, 1);
 }
 
 TEST(Tuples, PointerOfABrokenImageIsRefused) {
@@ -709,7 +716,8 @@ TEST(Tuples, PointerOfABrokenImageIsRefused) {
 TEST(Tuples, GetCISPointerReportsAFailedRead) {
   Board board("93C66", PlainImage({0x02, 0x50, 0x00, 0x00}, 512));
   CaptureUi ui;
-  ASSERT_EQ(InitOurDevice(kHandle), 1) << ui.errors;
+  std::optional<SromPort> port = InitOurDevice(kHandle);
+  ASSERT_TRUE(port.has_value()) << ui.errors;
   // The part stops answering once the controller has been selected.
   SimLab dead;
   LabController controller;
@@ -728,7 +736,7 @@ TEST(Tuples, GetCISPointerReportsAFailedRead) {
 
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(GetCISPointer(cis_low, cis_high), 0);
+  EXPECT_EQ(GetCISPointer(board.run, *port, cis_low, cis_high), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error : ReadSROM failed.\n");
   EXPECT_EQ(ui.errors, "SROM did not become busy in read command\n");
 }

@@ -10,6 +10,8 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace srom::platform {
+
 namespace {
 std::unique_ptr<Platform>& Slot() {
   static std::unique_ptr<Platform> platform;
@@ -101,3 +103,5 @@ std::uint32_t ReadRegDword(std::uint16_t port) {
 std::uint16_t READTICKCOUNTER() { return CurrentPlatform().ReadTickCounter(); }
 
 bool MemoryManagerActive() { return CurrentPlatform().MemoryManagerActive(); }
+
+}  // namespace srom::platform

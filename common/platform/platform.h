@@ -1,9 +1,12 @@
 // The platform operations: PCI configuration access in the manner of the PCI
 // BIOS, x86 port I/O, the 8254-style tick counter and the memory-manager
-// probe. One abstract table, two backends: `linux` (the real machine, through
-// libpci and ioperm/iopl) and `sim` (a simulated machine read from a JSON
-// file). The backend is chosen once at start-up by StartPlatform; nothing
-// above this folder asks which one runs.
+// probe. One abstract table (platform_interface.h), two backends: `linux`
+// (the real machine, through libpci and ioperm/iopl) and `sim` (a simulated
+// machine read from a JSON file). The backend is chosen once at start-up by
+// StartPlatform; nothing above this folder asks which one runs.
+//
+// The installed platform is one object per process: a process drives one
+// machine, and every operation below reaches it through CurrentPlatform().
 #pragma once
 
 #include <cstdint>
@@ -11,37 +14,9 @@
 #include <optional>
 #include <string>
 
-class Platform {
- public:
-  virtual ~Platform() = default;
+#include "platform_interface.h"
 
-  // PCI BIOS installation check: true when present (carry clear and "PCI ").
-  virtual bool VerifyPciBios() = 0;
-  // Finds the index-th function (0-based) with this vendor and device ID, in
-  // ascending bus, device, function order. `handle` is bus in bits 8-15,
-  // device in 3-7, function in 0-2.
-  virtual bool FindPciDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
-                             std::uint16_t& handle) = 0;
-  virtual bool ReadConfigWord(std::uint16_t handle, std::uint16_t offset,
-                              std::uint16_t& value) = 0;
-  virtual bool WriteConfigWord(std::uint16_t handle, std::uint16_t offset,
-                               std::uint16_t value) = 0;
-
-  // Port I/O; width 0 = 8 bits, 1 = 16 bits, 2 = 32 bits.
-  virtual std::uint32_t InPort(std::uint16_t port, int width) = 0;
-  virtual void OutPort(std::uint16_t port, int width, std::uint32_t value) = 0;
-
-  // Latched count of a 16-bit down-counter stepping by 2 at 1.193182 MHz,
-  // like channel 0 of the PC timer in square-wave mode.
-  virtual std::uint16_t ReadTickCounter() = 0;
-
-  // True when a memory manager with virtual DMA services is active.
-  virtual bool MemoryManagerActive() = 0;
-
-  // Name of an operating-system driver bound to the controller at `handle`,
-  // which would touch the controller's registers behind our back.
-  virtual std::optional<std::string> BoundDriver(std::uint16_t handle) = 0;
-};
+namespace srom::platform {
 
 // The platform in use. StartPlatform must have succeeded (or a test must have
 // installed one with InstallPlatform).
@@ -81,3 +56,5 @@ std::uint32_t ReadRegDword(std::uint16_t port);
 std::uint16_t READTICKCOUNTER();
 // The memory-manager bit (bit 5 of the BIOS data area byte at 0040:007Bh).
 bool MemoryManagerActive();
+
+}  // namespace srom::platform

@@ -2,6 +2,8 @@
 
 #include "model_ui.h"
 
+int BigSROM = 0;
+SromPort SelectedPort;
 int EnableMagicMode = 0;
 int CanAddMagicBlock = 0;
 std::uint8_t MinFormat = 1;

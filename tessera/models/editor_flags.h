@@ -10,7 +10,31 @@
 
 #include <cstdint>
 
-#include "utildefs.h"  // BigSROM
+#include "srom.h"
+#include "utildefs.h"
+
+// The editor is written against the names of the shared code (namespace
+// srom) and its platform layer.
+namespace srom::platform {}
+using namespace srom;
+using namespace srom::platform;
+
+// 1 while the image being edited is a 4K-bit one.
+extern int BigSROM;
+// Bytes of an SROM of the edited image's size, and where its Magic Packet
+// block lies.
+inline std::size_t SromBytes() { return BigSROM ? kBigSromBytes : kSmallSromBytes; }
+inline std::size_t MagicBlockOffset() { return BigSROM ? 480 : 96; }
+// A copy of `image` that has the edited image's size.
+inline SromImage EditorSized(const SromImage& image) {
+  SromImage sized = image;
+  sized.BigSROM = BigSROM;
+  return sized;
+}
+
+// The serial access of the controller whose SROM was read or written last;
+// Save ROM reads the board through it.
+extern SromPort SelectedPort;
 
 // 1 while the image being decoded or rebuilt carries a Magic Packet block.
 extern int EnableMagicMode;

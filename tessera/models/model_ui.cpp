@@ -41,7 +41,7 @@ ModelUi* Current = nullptr;
 ModelUi* SetModelUi(ModelUi* ui) {
   ModelUi* previous = Current;
   Current = ui;
-  SetUserInterface(ui);
+  srom::SetUserInterface(ui);
   return previous;
 }
 

@@ -22,7 +22,7 @@ struct BoxBounds {
 // The answer of a box with Yes, No and Cancel.
 enum class Answer { kYes, kNo, kCancel };
 
-class ModelUi : public UserInterface {
+class ModelUi : public srom::UserInterface {
  public:
   // Error (an error box with OK) and Prompt (a warning box with Yes and No)
   // come from UserInterface.

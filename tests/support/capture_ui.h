@@ -8,10 +8,10 @@
 
 #include "ui.h"
 
-class CaptureUi : public UserInterface {
+class CaptureUi : public srom::UserInterface {
  public:
-  CaptureUi() { previous_ = SetUserInterface(this); }
-  ~CaptureUi() override { SetUserInterface(previous_); }
+  CaptureUi() { previous_ = srom::SetUserInterface(this); }
+  ~CaptureUi() override { srom::SetUserInterface(previous_); }
   void Error(std::string_view text) override { errors += text; }
   bool Prompt(std::string_view text) override {
     prompts += text;
@@ -27,5 +27,5 @@ class CaptureUi : public UserInterface {
   std::deque<bool> answers;
 
  private:
-  UserInterface* previous_ = nullptr;
+  srom::UserInterface* previous_ = nullptr;
 };

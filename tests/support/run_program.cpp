@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+
 extern char** environ;
 
 namespace {

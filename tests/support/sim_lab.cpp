@@ -6,6 +6,8 @@
 #include "crc.h"
 #include "oldform.h"
 
+using namespace srom;
+
 SimLab::SimLab() = default;
 
 LabController& SimLab::AddController(LabController controller) {

@@ -56,10 +56,10 @@ class SimLab {
 
 // A valid 1K image: format 4, `device_numbers.size()` controllers sharing one
 // small leaf, the address at 20-25, the ROM CRC at 126-127.
-std::vector<std::uint8_t> ValidImage(const std::vector<int>& device_numbers, const IeeeAddr& address,
-                                     std::size_t size = 128);
+std::vector<std::uint8_t> ValidImage(const std::vector<int>& device_numbers,
+                                     const srom::IeeeAddr& address, std::size_t size = 128);
 // The legacy address-ROM layout of `address` followed by FFh bytes.
-std::vector<std::uint8_t> LegacyImage(const IeeeAddr& address, std::size_t size = 128);
+std::vector<std::uint8_t> LegacyImage(const srom::IeeeAddr& address, std::size_t size = 128);
 // "%02x\n" lines.
 std::string ImageText(const std::vector<std::uint8_t>& bytes);
 // Reads "%02x\n" lines back.

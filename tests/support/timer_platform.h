@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-class TimerPlatform : public Platform {
+class TimerPlatform : public srom::platform::Platform {
  public:
   explicit TimerPlatform(std::function<std::uint16_t()> counter) : counter_(std::move(counter)) {}
   bool VerifyPciBios() override { return false; }

@@ -24,6 +24,8 @@
 #include "switch.h"
 #include "utildefs.h"
 
+using namespace srom;
+
 namespace {
 
 using namespace tv;

@@ -11,6 +11,8 @@
 #include "support/run_program.h"
 #include "support/sim_lab.h"
 
+using namespace srom;
+
 namespace {
 
 namespace fs = std::filesystem;

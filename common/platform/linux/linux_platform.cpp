@@ -44,6 +44,8 @@ extern "C" {
 
 #include "strfmt.h"
 
+namespace srom::platform {
+
 namespace {
 
 constexpr const char* kSysfsDevices = "/sys/bus/pci/devices";
@@ -302,3 +304,5 @@ std::optional<std::string> LinuxPlatform::BoundDriver(std::uint16_t handle) {
   if (error || target.filename().empty()) return std::nullopt;
   return target.filename().string();
 }
+
+}  // namespace srom::platform

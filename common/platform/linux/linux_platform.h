@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "../platform.h"
+#include "../platform_interface.h"
 
+// libpci's handles, declared where libpci declares them.
 struct pci_access;
 struct pci_dev;
+
+namespace srom::platform {
 
 class LinuxPlatform;
 
@@ -81,3 +84,5 @@ class LinuxPlatform : public Platform {
   std::vector<Function> functions_;  // ascending bus, device, function
   std::string port_problem_;         // empty while port I/O works
 };
+
+}  // namespace srom::platform

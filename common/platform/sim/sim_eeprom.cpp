@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace srom::platform {
+
 namespace {
 
 constexpr int kOpcodeBits = 2;
@@ -236,3 +238,5 @@ void SimEeprom::Program() {
   pending_command_ = Command::kNone;
   if (on_programmed_) on_programmed_(index);
 }
+
+}  // namespace srom::platform

@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+namespace srom::platform {
+
 enum class EepromPart { k93LC46B, k93C66 };
 
 // The parts the simulator knows, in one table.
@@ -144,3 +146,5 @@ class SimEeprom {
 
   std::uint64_t words_read_ = 0, words_written_ = 0;
 };
+
+}  // namespace srom::platform

@@ -1,30 +1,21 @@
 #include "sim_machine.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <set>
-#include <sstream>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "image_file.h"
-#include "file_ptr.h"
+#include "machine_file.h"
+#include "sim_image_file.h"
+
+namespace srom::platform {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 namespace {
 
@@ -62,229 +53,10 @@ constexpr std::uint16_t kBarIoSpace = 0x0001;
 constexpr std::uint16_t kBarHighFaulty = 0x0001;
 constexpr std::uint16_t kCfddSleepBit = 0x8000;
 
-constexpr std::uint64_t kMaxWriteCycleUs = 60000000;  // one minute
-constexpr std::uint64_t kDefaultWriteCycleUs = 2000;  // the 93LC46B's typical cycle
-
-[[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string Hex(std::uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*x", digits, value);
   return text;
-}
-
-// One JSON object of the machine file, read field by field. Every message
-// names the field as a path from the top of the file.
-class ObjectReader {
- public:
-  ObjectReader(const json& value, std::string where, std::initializer_list<std::string_view> known)
-      : value_(value), where_(std::move(where)) {
-    if (!value.is_object()) Fail((where_.empty() ? "the machine" : where_) + ": must be an object");
-    for (const auto& item : value.items()) {
-      if (std::find(known.begin(), known.end(), item.key()) == known.end())
-        Fail(Prefix() + "unknown field " + Quoted(item.key()));
-    }
-  }
-
-  std::string Where(std::string_view key) const {
-    return where_.empty() ? std::string(key) : where_ + "." + std::string(key);
-  }
-  const json* Find(std::string_view key) const {
-    const auto it = value_.find(key);
-    return it == value_.end() ? nullptr : &*it;
-  }
-  const json& Require(std::string_view key) const {
-    const json* field = Find(key);
-    if (!field) Fail(Prefix() + "missing " + Quoted(key));
-    return *field;
-  }
-
-  bool Bool(std::string_view key, bool fallback) const {
-    const json* field = Find(key);
-    if (!field) return fallback;
-    if (!field->is_boolean()) Fail(Where(key) + ": must be true or false");
-    return field->get<bool>();
-  }
-
-  std::uint64_t Whole(std::string_view key, std::uint64_t max,
-                      std::optional<std::uint64_t> fallback = std::nullopt) const {
-    const json* field = fallback ? Find(key) : &Require(key);
-    if (!field) return *fallback;
-    return WholeValue(*field, Where(key), max);
-  }
-
-  std::uint32_t HexNumber(std::string_view key, int max_digits,
-                          std::optional<std::uint32_t> fallback = std::nullopt) const {
-    const json* field = fallback ? Find(key) : &Require(key);
-    if (!field) return *fallback;
-    if (!field->is_string())
-      Fail(Where(key) + ": must be a string of hexadecimal digits such as \"00e0\"");
-    const std::string text = field->get<std::string>();
-    std::uint32_t value = 0;
-    const bool digits_only = !text.empty() && text.size() <= static_cast<std::size_t>(max_digits) &&
-                             std::all_of(text.begin(), text.end(), [](char c) {
-                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                                      (c >= 'A' && c <= 'F');
-                             });
-    if (!digits_only || std::from_chars(text.data(), text.data() + text.size(), value, 16).ec !=
-                            std::errc()) {
-      Fail(Where(key) + ": " + Quoted(text) + " is not a hexadecimal number of 1 to " +
-           std::to_string(max_digits) + " digits");
-    }
-    return value;
-  }
-
-  std::string Text(std::string_view key) const {
-    const json& field = Require(key);
-    if (!field.is_string()) Fail(Where(key) + ": must be a string");
-    const std::string text = field.get<std::string>();
-    if (text.empty()) Fail(Where(key) + ": must not be empty");
-    return text;
-  }
-
-  static std::uint64_t WholeValue(const json& field, const std::string& where, std::uint64_t max) {
-    if (!field.is_number_integer()) Fail(where + ": must be a whole number");
-    if (field.is_number_unsigned()) {
-      const auto value = field.get<std::uint64_t>();
-      if (value <= max) return value;
-      Fail(where + ": " + std::to_string(value) + " is out of range (0 to " + std::to_string(max) +
-           ")");
-    }
-    const auto value = field.get<std::int64_t>();
-    if (value >= 0 && static_cast<std::uint64_t>(value) <= max)
-      return static_cast<std::uint64_t>(value);
-    Fail(where + ": " + std::to_string(value) + " is out of range (0 to " + std::to_string(max) +
-         ")");
-  }
-
- private:
-  std::string Prefix() const { return where_.empty() ? "" : where_ + ": "; }
-
-  const json& value_;
-  std::string where_;
-};
-
-// The fault names of an optional "faults" array: each a string, or an object
-// with one field; `take` accepts or refuses each.
-template <typename Take>
-void ReadFaults(const ObjectReader& object, Take take) {
-  const json* faults = object.Find("faults");
-  if (!faults) return;
-  const std::string where = object.Where("faults");
-  if (!faults->is_array()) Fail(where + ": must be an array");
-  for (const json& fault : *faults) {
-    if (fault.is_string()) {
-      if (!take(fault.get<std::string>(), nullptr))
-        Fail(where + ": unknown fault " + Quoted(fault.get<std::string>()));
-    } else if (fault.is_object() && fault.size() == 1) {
-      if (!take(fault.begin().key(), &fault.begin().value()))
-        Fail(where + ": unknown fault " + Quoted(fault.begin().key()));
-    } else {
-      Fail(where + ": each fault must be a name or an object such as {\"fail_write_at_word\": 5}");
-    }
-  }
-}
-
-// Parses JSON text, refusing an object that names a field twice (the parser
-// would quietly keep the last one).
-json ParseMachineText(const std::string& text) {
-  std::vector<std::set<std::string>> keys;
-  const json::parser_callback_t check = [&keys](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        keys.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
-          Fail("field " + Quoted(parsed.get<std::string>()) + " appears twice in one object");
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return json::parse(text, check);
-  } catch (const json::parse_error& e) {
-    // The library's message starts with its own tag in brackets.
-    std::string message = e.what();
-    const std::size_t tag_end = message.find("] ");
-    if (tag_end != std::string::npos) message.erase(0, tag_end + 2);
-    Fail("not valid JSON: " + message);
-  }
-}
-
-// Writes `bytes` as "%02x\n" lines to `path` so that the file is always
-// either the old image or the new one: the lines go to a temporary file
-// beside it, which then replaces it.
-bool SaveImageFile(const fs::path& path, std::span<const std::uint8_t> bytes,
-                   std::string& problem) {
-  std::error_code ec;
-  fs::path target = path;
-  if (fs::is_symlink(path, ec)) {
-    const fs::path resolved = fs::canonical(path, ec);
-    if (!ec) target = resolved;
-  }
-  std::string name = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  struct stat old {};
-  ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  FilePtr file(::fdopen(fd, "w"));
-  if (!file) {
-    problem = std::strerror(errno);
-    ::close(fd);
-    ::unlink(name.c_str());
-    return false;
-  }
-  bool ok = WriteImageText(file.get(), bytes) && std::fflush(file.get()) == 0;
-  if (!ok) problem = std::strerror(errno);
-  if (std::fclose(file.release()) != 0 && ok) {
-    ok = false;
-    problem = std::strerror(errno);
-  }
-  if (ok && std::rename(name.c_str(), target.c_str()) != 0) {
-    ok = false;
-    problem = std::strerror(errno);
-  }
-  if (!ok) ::unlink(name.c_str());
-  return ok;
-}
-
-// Reads an SROM's image file into words; a missing file is a blank part.
-std::vector<std::uint16_t> LoadImageFile(const fs::path& path, const EepromPartInfo& info,
-                                         const std::string& where) {
-  const auto words = static_cast<std::size_t>(info.words);
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) Fail(where + ": " + path.string() + " is a directory");
-  FilePtr file(std::fopen(path.c_str(), "r"));
-  if (!file) {
-    if (errno != ENOENT) Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir, ec))
-      Fail(where + ": the directory of " + path.string() + " does not exist");
-    return std::vector<std::uint16_t>(words, 0xFFFF);
-  }
-  SromImage image{};
-  const std::size_t bytes = ReadImageText(file.get(), image);
-  if (std::ferror(file.get()))
-    Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
-  if (bytes != words * 2) {
-    Fail(where + ": " + path.string() + " holds " + std::to_string(bytes) + " bytes; a " +
-         std::string(info.name) + " holds " + std::to_string(words * 2));
-  }
-  std::vector<std::uint16_t> contents(words);
-  for (std::size_t n = 0; n < words; ++n)
-    contents[n] = static_cast<std::uint16_t>(image.at(2 * n) | (image.at(2 * n + 1) << 8));
-  return contents;
 }
 
 // One SROM of the machine and the image file it lives in.
@@ -306,25 +78,17 @@ struct SromSlot {
   bool save_failure_reported = false;
 };
 
-// One PCI function of the controller family.
-struct SimController {
-  std::uint16_t handle() const {
-    return static_cast<std::uint16_t>((bus << 8) | (device << 3) | function);
-  }
+// One PCI function of the controller family, as the file describes it, with
+// its registers and the SROM it is wired to.
+struct SimController : ControllerDescription {
+  SimController(const ControllerDescription& description, SromSlot* srom_)
+      : ControllerDescription(description), srom(srom_) {}
+
   bool asleep() const { return (cfdd & kCfddSleepBit) != 0; }
   bool decodes(std::uint32_t port) const {
     return port >= io_base && port < std::uint32_t{io_base} + kCsrWindow;
   }
 
-  std::size_t file_index = 0;  // position in the machine file, for messages
-  unsigned bus = 0, device = 0, function = 0;
-  std::uint16_t device_id = 0;
-  std::uint8_t revision = 0;
-  std::uint16_t io_base = 0;
-  std::uint16_t cfdd = 0;
-  bool csr9_dead = false, bar_high_nonzero = false;
-  bool config_read_fails = false, config_write_fails = false;
-  std::optional<std::string> driver;
   SromSlot* srom = nullptr;  // not owned; the machine holds the SROMs
   std::array<std::uint32_t, kCsrCount> csrs{};
 };
@@ -332,10 +96,6 @@ struct SimController {
 }  // namespace
 
 struct SimMachine::Impl {
-  // Each throws MachineFileError naming the first fault found.
-  void ReadSroms(const json& list, const fs::path& dir);
-  void ReadControllers(const json& list);
-
   bool pci_bios = true;
   bool memory_manager = false;
   std::vector<SimController> controllers;  // ascending bus, device, function
@@ -368,129 +128,25 @@ SimMachine* g_live_machines = nullptr;
 
 }  // namespace
 
-void SimMachine::Impl::ReadSroms(const json& list, const fs::path& dir) {
-  if (!list.is_object()) Fail("sroms: must be an object");
-  std::map<fs::path, std::string> files;
-  for (const auto& item : list.items()) {
-    const std::string where = "sroms." + item.key();
-    const ObjectReader srom(item.value(), where, {"part", "image", "write_cycle_us", "faults"});
-    const json& part_field = srom.Require("part");
-    if (!part_field.is_string()) Fail(srom.Where("part") + ": must be a string");
-    const auto part = PartByName(part_field.get<std::string>());
-    if (!part) {
-      std::string known;
-      for (const auto& info : kEepromParts) known += (known.empty() ? "" : " or ") + std::string(info.name);
-      Fail(srom.Where("part") + ": unknown part " + Quoted(part_field.get<std::string>()) +
-           " (known: " + known + ")");
-    }
-    const EepromPartInfo& info = PartInfo(*part);
-    const fs::path image_name = srom.Text("image");
-    const fs::path image = image_name.is_absolute() ? image_name : dir / image_name;
-    const std::uint64_t cycle_us =
-        srom.Whole("write_cycle_us", kMaxWriteCycleUs, kDefaultWriteCycleUs);
-
-    EepromFaults faults;
-    ReadFaults(srom, [&](const std::string& name, const json* argument) {
-      if (name == "no_answer" && !argument) return faults.no_answer = true;
-      if (name == "stuck_busy" && !argument) return faults.stuck_busy = true;
-      if (name == "never_busy" && !argument) return faults.never_busy = true;
-      if (name == "fail_write_at_word" && argument) {
-        faults.fail_write_at_word = static_cast<int>(ObjectReader::WholeValue(
-            *argument, srom.Where("faults") + ": fail_write_at_word",
-            static_cast<std::uint64_t>(info.words - 1)));
-        return true;
-      }
-      return false;
-    });
-    if (faults.stuck_busy && faults.never_busy)
-      Fail(srom.Where("faults") + ": stuck_busy and never_busy cannot both hold");
-
-    std::error_code ec;
-    const fs::path identity = fs::weakly_canonical(image, ec);
-    const auto [taken, fresh] = files.emplace(ec ? image : identity, where);
-    if (!fresh) Fail(srom.Where("image") + ": the same file as " + taken->second + ".image");
-
-    auto slot = std::make_unique<SromSlot>(
-        item.key(), image,
-        SimEeprom(*part, LoadImageFile(image, info, srom.Where("image")), cycle_us * 1000, faults));
-    SromSlot* saved = slot.get();
-    slot->eeprom.OnProgrammed([saved](int) { saved->Save(); });
-    sroms.emplace(item.key(), std::move(slot));
-  }
-}
-
-void SimMachine::Impl::ReadControllers(const json& list) {
-  if (!list.is_array()) Fail("controllers: must be an array");
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string where = "controllers[" + std::to_string(i) + "]";
-    const ObjectReader object(list[i], where,
-                              {"bus", "device", "function", "device_id", "revision", "io_base",
-                               "cfdd", "srom", "faults", "driver"});
-    SimController c;
-    c.file_index = i;
-    c.bus = static_cast<unsigned>(object.Whole("bus", 255));
-    c.device = static_cast<unsigned>(object.Whole("device", 31));
-    c.function = static_cast<unsigned>(object.Whole("function", 7));
-    c.device_id = static_cast<std::uint16_t>(object.HexNumber("device_id", 4));
-    c.revision = static_cast<std::uint8_t>(object.HexNumber("revision", 2));
-    c.io_base = static_cast<std::uint16_t>(object.HexNumber("io_base", 4));
-    if (c.io_base % kCsrWindow != 0)
-      Fail(object.Where("io_base") + ": " + Hex(c.io_base, 4) +
-           " is not a multiple of 80h (the CSR space is 80h ports)");
-    c.cfdd = static_cast<std::uint16_t>(object.HexNumber("cfdd", 4, 0));
-    const std::string srom = object.Text("srom");
-    const auto slot = sroms.find(srom);
-    if (slot == sroms.end()) Fail(object.Where("srom") + ": " + Quoted(srom) + " is not in sroms");
-    c.srom = slot->second.get();
-    if (object.Find("driver")) c.driver = object.Text("driver");
-    ReadFaults(object, [&c](const std::string& name, const json* argument) {
-      if (argument) return false;
-      if (name == "csr9_dead") return c.csr9_dead = true;
-      if (name == "bar_high_nonzero") return c.bar_high_nonzero = true;
-      if (name == "config_read_fails") return c.config_read_fails = true;
-      if (name == "config_write_fails") return c.config_write_fails = true;
-      return false;
-    });
-
-    for (const SimController& other : controllers) {
-      const std::string there = "controllers[" + std::to_string(other.file_index) + "]";
-      if (other.handle() == c.handle()) {
-        Fail(where + ": bus " + std::to_string(c.bus) + ", device " + std::to_string(c.device) +
-             ", function " + std::to_string(c.function) + " is taken by " + there);
-      }
-      // Both spaces start on an 80h boundary, so they overlap only when equal.
-      if (other.io_base == c.io_base) {
-        Fail(object.Where("io_base") + ": ports " + Hex(c.io_base, 4) + "-" +
-             Hex(c.io_base + kCsrWindow - 1, 4) + " overlap those of " + there);
-      }
-    }
-    controllers.push_back(std::move(c));
-  }
-  std::sort(controllers.begin(), controllers.end(),
-            [](const SimController& a, const SimController& b) { return a.handle() < b.handle(); });
-}
-
 SimMachine::SimMachine() : impl_(std::make_unique<Impl>()) {}
 
 SimMachine::~SimMachine() { Shutdown(); }
 
 std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(std::string("cannot be opened: ") + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) Fail(std::string("cannot be read: ") + std::strerror(errno));
-
-  const json machine = ParseMachineText(text.str());
-  const ObjectReader top(machine, "", {"pci_bios", "memory_manager", "controllers", "sroms"});
+  const MachineDescription description = ReadMachineFile(path);
   std::unique_ptr<SimMachine> sim(new SimMachine());
   Impl& impl = *sim->impl_;
-  impl.pci_bios = top.Bool("pci_bios", true);
-  impl.memory_manager = top.Bool("memory_manager", false);
-  const json& sroms = top.Require("sroms");
-  const json& controllers = top.Require("controllers");
-  impl.ReadSroms(sroms, fs::path(path).parent_path());
-  impl.ReadControllers(controllers);
+  impl.pci_bios = description.pci_bios;
+  impl.memory_manager = description.memory_manager;
+  for (const SromDescription& srom : description.sroms) {
+    auto slot = std::make_unique<SromSlot>(
+        srom.name, srom.image, SimEeprom(srom.part, srom.words, srom.write_cycle_ns, srom.faults));
+    SromSlot* saved = slot.get();
+    slot->eeprom.OnProgrammed([saved](int) { saved->Save(); });
+    impl.sroms.emplace(srom.name, std::move(slot));
+  }
+  for (const ControllerDescription& controller : description.controllers)
+    impl.controllers.emplace_back(controller, impl.sroms.at(controller.srom).get());
 
   if (const char* trace = std::getenv("SROM_MACHINE_TRACE"); trace && *trace)
     impl.trace_path = trace;
@@ -718,3 +374,5 @@ bool SimMachine::WriteTrace(const std::string& path) const {
   const bool closed = ::close(fd) == 0;
   return written == static_cast<ssize_t>(line.size()) && closed;
 }
+
+}  // namespace srom::platform

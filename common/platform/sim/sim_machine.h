@@ -1,8 +1,9 @@
-// The simulated machine: PCI functions of the controller family with their
-// configuration registers, CSR9 wired to a simulated EEPROM, faults, and a
-// virtual clock that every operation advances by a modelled cost. Read from
-// a JSON machine file (docs/machine-file.md); each programmed EEPROM word is
-// saved back to the SROM's image file at once.
+// The simulated machine's bus and controllers: PCI functions of the
+// controller family with their configuration registers, CSR9 wired to a
+// simulated EEPROM, faults, and a virtual clock that every operation advances
+// by a modelled cost. Built from the machine file (machine_file.h); each
+// programmed EEPROM word is saved back to the SROM's image file at once
+// (sim_image_file.h).
 //
 // Modelled costs: a port access 10 ns, a configuration access or other PCI
 // BIOS call 100 ns, a tick counter read 20 ns. The tick counter is derived
@@ -18,18 +19,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "../platform.h"
+#include "../platform_interface.h"
+#include "machine_file_error.h"
 #include "sim_eeprom.h"
 
-// A malformed machine file; what() names the fault.
-class MachineFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace srom::platform {
 
 struct SimCounters {
   std::uint64_t csr9_reads = 0, csr9_writes = 0;
@@ -86,3 +83,5 @@ class SimMachine : public Platform {
   bool record_csr9_ = false;
   std::vector<std::uint32_t> csr9_log_;
 };
+
+}  // namespace srom::platform

@@ -1,0 +1,45 @@
+// The table of platform operations that each backend fills: PCI
+// configuration access in the manner of the PCI BIOS, x86 port I/O, the
+// 8254-style tick counter and the memory-manager probe. The backends include
+// this header only; the selector (platform.h) includes the backends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace srom::platform {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // PCI BIOS installation check: true when present (carry clear and "PCI ").
+  virtual bool VerifyPciBios() = 0;
+  // Finds the index-th function (0-based) with this vendor and device ID, in
+  // ascending bus, device, function order. `handle` is bus in bits 8-15,
+  // device in 3-7, function in 0-2.
+  virtual bool FindPciDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
+                             std::uint16_t& handle) = 0;
+  virtual bool ReadConfigWord(std::uint16_t handle, std::uint16_t offset,
+                              std::uint16_t& value) = 0;
+  virtual bool WriteConfigWord(std::uint16_t handle, std::uint16_t offset,
+                               std::uint16_t value) = 0;
+
+  // Port I/O; width 0 = 8 bits, 1 = 16 bits, 2 = 32 bits.
+  virtual std::uint32_t InPort(std::uint16_t port, int width) = 0;
+  virtual void OutPort(std::uint16_t port, int width, std::uint32_t value) = 0;
+
+  // Latched count of a 16-bit down-counter stepping by 2 at 1.193182 MHz,
+  // like channel 0 of the PC timer in square-wave mode.
+  virtual std::uint16_t ReadTickCounter() = 0;
+
+  // True when a memory manager with virtual DMA services is active.
+  virtual bool MemoryManagerActive() = 0;
+
+  // Name of an operating-system driver bound to the controller at `handle`,
+  // which would touch the controller's registers behind our back.
+  virtual std::optional<std::string> BoundDriver(std::uint16_t handle) = 0;
+};
+
+}  // namespace srom::platform
