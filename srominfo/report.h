@@ -23,6 +23,7 @@ struct DecodeReport {
   bool big = false;          // a 4K image
   std::vector<std::uint16_t> codes;  // controller codes the image was decoded against
   RomStr info;
+  EditorFlags flags;         // the flags the decoding (and the rebuild) left
   const DeviceList* devices = nullptr;
   std::vector<ReportMessage> messages;
   std::vector<ReportAnswer> answers;

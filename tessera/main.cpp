@@ -8,11 +8,13 @@
 #include "tv/ncurses_screen.h"
 
 int main(int argc, char** argv) {
-  ParseEditorCommandLine(argc, argv);
+  // The editor's data for the whole run, handed to the application.
+  EditorState state;
+  ParseEditorCommandLine(argc, argv, state);
   try {
     tv::NcursesScreen screen;
     EditorUi ui;
-    ROMApp app(screen);
+    ROMApp app(screen, state);
     InitDevList();
     CheckDevList();
     app.Banner();

@@ -6,9 +6,7 @@
 #include "device_list.h"
 #include "template_files.h"
 
-std::vector<DeviceList> SROMList;
-
-int InitSROMList() {
+int InitSROMList(std::vector<DeviceList>& SROMList) {
   ResetDevices();
   if (!GetDevices(DevList, false, 0)) return 0;
   if (!GroupWParse(DevList, ROMList)) return 0;
@@ -37,9 +35,9 @@ int InitSROMList() {
   return 1;
 }
 
-void CountDeviceKinds(const DeviceList& devices) {
-  MagicDevices = CardBusDevices = DualFuncDevices = 0;
-  for (const std::unique_ptr<Device>& device : devices) CountControllerKind(device->code);
+void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices) {
+  flags.MagicDevices = flags.CardBusDevices = flags.DualFuncDevices = 0;
+  for (const std::unique_ptr<Device>& device : devices) CountControllerKind(flags, device->code);
 }
 
 int StartMachine(bool wait) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "utildefs.h"
 
 inline std::uint8_t LeafByte(const SromImage& image, LeafPos at) {

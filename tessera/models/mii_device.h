@@ -47,7 +47,7 @@ class MiiDevice : public Device {
   int DecodeResetBlock(const SromImage& image, LeafPos& p);
   // Writes the reset block, when there is one, at `p`: 1, or 0 when it does
   // not fit the leaf area.
-  int EncodeResetBlock(SromImage& image, LeafPos& p);
+  int EncodeResetBlock(LeafLayout& layout, SromImage& image, LeafPos& p);
 };
 
 // Decodes the words of a reset or GPR sequence of `count` words at `p`

@@ -1,4 +1,4 @@
-// The editor flags that the info-leaf codecs read and write, and the limit
+// The layout of the image that the info-leaf codecs work in, and the limit
 // check that every codec applies to each position it reads or writes.
 //
 // A 1K image keeps its ROM CRC at bytes 126-127, so the leaves must end
@@ -10,17 +10,20 @@
 
 #include <cstdint>
 
-#include "utildefs.h"  // BigSROM
-
-// 1 while the image being decoded or rebuilt carries a Magic Packet block.
-extern int EnableMagicMode;
-// 1 while the leaves checked so far leave room for a Magic Packet block.
-extern int CanAddMagicBlock;
-// The lowest format version the decoded data fits.
-extern std::uint8_t MinFormat;
+// What the codecs read and change while they decode or rebuild an image.
+struct LeafLayout {
+  // 1 while the image being decoded or rebuilt carries a Magic Packet block.
+  int EnableMagicMode = 0;
+  // 1 while the leaves checked so far leave room for a Magic Packet block.
+  int CanAddMagicBlock = 0;
+  // The lowest format version the decoded data fits.
+  std::uint8_t MinFormat = 1;
+  // 1 while the image is a 4K-bit one (512 bytes), 0 for a 1K-bit one (128).
+  int BigSROM = 0;
+};
 
 // Raises MinFormat to at least `version`.
-void RaiseMinFormat(std::uint8_t version);
+void RaiseMinFormat(LeafLayout& layout, std::uint8_t version);
 
 // A position in the image as the codecs count it: wider than a 16-bit word,
 // so that a leaf offset near FFFFh plus a block length cannot wrap around to
@@ -30,5 +33,6 @@ using LeafPos = unsigned;
 // 1 when a leaf may reach `offset` (a position being read or written, or
 // the position just past a block); 0 after telling the user why not. In the
 // Magic Packet layout of a 1K image, reaching byte 94 asks whether the image
-// is to become a 4K one.
-int CheckOffset(LeafPos offset);
+// is to become a 4K one (BigSROM follows the answer). Outside that layout it
+// notes in CanAddMagicBlock whether a block would still fit.
+int CheckOffset(LeafLayout& layout, LeafPos offset);
