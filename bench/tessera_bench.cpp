@@ -20,6 +20,8 @@
 #include "tv/headless_screen.h"
 #include "tv/msgbox.h"
 
+using namespace tessera;
+
 namespace {
 
 // Builds the editor as main() does (in engineering mode) and paints its

@@ -20,6 +20,8 @@
 #include "model_ui.h"
 #include "utildefs.h"
 
+using namespace tessera;
+
 namespace {
 
 struct Exit {};

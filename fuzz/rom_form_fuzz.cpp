@@ -19,6 +19,8 @@
 #include "editor_state.h"
 #include "model_ui.h"
 
+using namespace tessera;
+
 namespace {
 
 struct Exit {};

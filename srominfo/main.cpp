@@ -21,6 +21,10 @@
 #include "strfmt.h"
 #include "template_files.h"
 
+namespace srominfo {
+
+using namespace tessera;
+
 namespace {
 
 constexpr const char* kUsage =
@@ -139,7 +143,10 @@ bool WriteRebuilt(EditorState& state, const std::string& name) {
 
 }  // namespace
 
+}  // namespace srominfo
+
 int main(int argc, char** argv) {
+  using namespace srominfo;
   const std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) {
     std::fputs(kUsage, stderr);

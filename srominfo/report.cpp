@@ -14,6 +14,10 @@
 #include "qs6900_family.h"
 #include "strfmt.h"
 
+namespace srominfo {
+
+using namespace tessera;
+
 namespace {
 
 using json = nlohmann::json;
@@ -361,3 +365,5 @@ json JsonReport(const DecodeReport& report) {
   doc["answers"] = answers;
   return doc;
 }
+
+}  // namespace srominfo

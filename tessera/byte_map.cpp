@@ -3,6 +3,8 @@
 #include "strfmt.h"
 #include "tv/button.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int kBytesPerRow = 4;
@@ -106,3 +108,5 @@ void ByteMap(EditorApp& app, EditorState& state) {
   if (!map) return;
   app.execView(*map);
 }
+
+}  // namespace tessera

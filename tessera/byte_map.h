@@ -13,6 +13,8 @@
 #include "editor_state.h"
 #include "tv/dialog.h"
 
+namespace tessera {
+
 class TByteMap : public tv::Dialog {
  public:
   // Shows `contents` (which must outlive the dialog), a 4K image when
@@ -41,3 +43,5 @@ class TByteMap : public tv::Dialog {
 // Byte map: rebuilds the image from the current data into SROMContents (left
 // as it was when the rebuild fails) and shows it.
 void ByteMap(EditorApp& app, EditorState& state);
+
+}  // namespace tessera

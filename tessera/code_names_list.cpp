@@ -4,6 +4,8 @@
 #include "tv/button.h"
 #include "tv/scroll_bar.h"
 
+namespace tessera {
+
 CodeNamesList::CodeNamesList(const std::vector<CodeAndName>& table, std::string title,
                              int& choice)
     : tv::Dialog(tv::Rect(12, 9, 60, 24), std::move(title)), choice_(choice) {
@@ -32,3 +34,5 @@ void CodeNamesList::handleEvent(tv::Event& event) {
     endModal(cmChoose);
   }
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "list_boxes.h"
 #include "tv/dialog.h"
 
+namespace tessera {
+
 // Choose or a selected item sets the choice (the state's Choice) to the
 // index picked and ends the dialog with cmChoose.
 class CodeNamesList : public tv::Dialog {
@@ -24,3 +26,5 @@ class CodeNamesList : public tv::Dialog {
   CodeListBox* list_;
   std::unique_ptr<CodeCollection> shown_;
 };
+
+}  // namespace tessera

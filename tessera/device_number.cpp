@@ -9,6 +9,8 @@
 #include "dev.h"
 #include "ui.h"
 
+namespace tessera {
+
 bool AskDeviceNumber(EditorApp& app, bool editable, const DeviceList& devices, int& number) {
   std::unique_ptr<TDataForm> form = app.makeView<TDataForm>(
       editable, 2, 10, "Device Number", "Enter device number (decimal) for board.");
@@ -42,3 +44,5 @@ bool AskDeviceNumber(EditorApp& app, bool editable, const DeviceList& devices, i
     return true;
   }
 }
+
+}  // namespace tessera

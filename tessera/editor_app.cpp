@@ -8,6 +8,8 @@
 #include "tv/msgbox.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 // The history list of the file dialog.
@@ -44,3 +46,5 @@ std::optional<std::string> EditorApp::ChooseFile(const std::string& title, std::
   if (result != tv::cmOK && result != tv::cmFileOpen) return std::nullopt;
   return dialog->getFileName();
 }
+
+}  // namespace tessera

@@ -13,6 +13,8 @@
 #include "commands.h"
 #include "tv/app.h"
 
+namespace tessera {
+
 class EditorApp : public tv::Application {
  public:
   EditorApp(tv::Screen& screen, MenuBarFactory initMenuBar, StatusLineFactory initStatusLine);
@@ -31,3 +33,5 @@ class EditorApp : public tv::Application {
   tv::CommandSet dataCommands;    // Save Data, Byte map: there is data
   tv::CommandSet deviceCommands;  // Save SROM, Write: the data came from a board
 };
+
+}  // namespace tessera

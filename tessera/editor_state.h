@@ -15,6 +15,8 @@
 #include "leaf_layout.h"
 #include "utildefs.h"
 
+namespace tessera {
+
 // The controllers of one SROM, in controller-table order.
 using DeviceList = std::vector<std::unique_ptr<Device>>;
 
@@ -130,3 +132,5 @@ void ClearDevList(const RomStr& info);
 // Clears the Magic Packet block of the record and of the image (at its
 // place for the layout's size).
 void ResetMagicBlock(const LeafLayout& layout, RomStr& info, SromImage& image);
+
+}  // namespace tessera

@@ -31,6 +31,8 @@
 #include "tv/file_dialog.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 // Puts the flags back when the command ends early.
@@ -268,3 +270,5 @@ void WriteROM(EditorState& state) {
   }
   Information("Data written OK");
 }
+
+}  // namespace tessera

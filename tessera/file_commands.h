@@ -14,6 +14,8 @@
 #include "editor_app.h"
 #include "editor_state.h"
 
+namespace tessera {
+
 // Load: `before` is the state's flags as they were before the shell
 // prepared them for the load; a load that does not complete puts them back,
 // so that the data still on the screen is never saved or written with the
@@ -27,3 +29,5 @@ void SaveData(EditorApp& app, EditorState& state);
 void SaveROM(EditorApp& app, EditorState& state);
 // Write: the rebuilt image programmed into the chosen board's SROM.
 void WriteROM(EditorState& state);
+
+}  // namespace tessera

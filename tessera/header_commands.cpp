@@ -5,6 +5,8 @@
 #include "header_window.h"
 #include "template_window.h"
 
+namespace tessera {
+
 void ROMHeader(EditorApp& app, EditorState& state) {
   app.enableCommands(app.dataCommands);
   RemoveHeaderWindow(state.frmHeaderData);
@@ -41,3 +43,5 @@ void CreateTemplate(EditorApp& app, EditorState& state) {
   window->SetInfo(info);
   state.frmHeaderData = app.insertWindow(std::move(window));
 }
+
+}  // namespace tessera

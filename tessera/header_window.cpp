@@ -8,6 +8,8 @@
 #include "tv/scroll_bar.h"
 #include "tv/text_views.h"
 
+namespace tessera {
+
 // The window's data record is the header record itself.
 static_assert(std::is_trivially_copyable_v<RomStr>);
 
@@ -106,3 +108,5 @@ void THeaderData::handleEvent(tv::Event& event) {
     }
   }
 }
+
+}  // namespace tessera

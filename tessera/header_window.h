@@ -15,6 +15,8 @@
 #include "tv/button.h"
 #include "tv/dialog.h"
 
+namespace tessera {
+
 // Takes the header window `frmHeaderData` (the state's) off the desktop and
 // destroys it (nothing when there is none); `frmHeaderData` is left empty.
 void RemoveHeaderWindow(THeaderData*& frmHeaderData);
@@ -55,3 +57,5 @@ class THeaderData : public tv::Dialog {
  private:
   std::unique_ptr<DeviceCollection> shown_;
 };
+
+}  // namespace tessera

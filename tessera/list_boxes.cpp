@@ -3,6 +3,8 @@
 #include "dev.h"
 #include "strfmt.h"
 
+namespace tessera {
+
 std::string_view ItemName(std::uint16_t code, const std::vector<CodeAndName>& table) {
   for (const CodeAndName& record : table) {
     if (record.name.empty()) break;
@@ -64,3 +66,4 @@ std::string CodeListBox::getText(int item, int maxChars) const {
   return Cut(std::string(ItemName(record->code, *table_)), maxChars);
 }
 
+}  // namespace tessera

@@ -17,6 +17,8 @@
 #include "data_list_box.h"
 #include "editor_state.h"
 
+namespace tessera {
+
 using SROMCollection = TVectorList<std::vector<DeviceList>>;
 using DeviceCollection = TVectorList<DeviceList>;
 using CodeCollection = TVectorList<const CodeList>;
@@ -56,3 +58,5 @@ class CodeListBox : public TDataListBox {
  private:
   const std::vector<CodeAndName>* table_;  // not owned; fixed for the list's life
 };
+
+}  // namespace tessera

@@ -9,14 +9,14 @@
 
 int main(int argc, char** argv) {
   // The editor's data for the whole run, handed to the application.
-  EditorState state;
-  ParseEditorCommandLine(argc, argv, state);
+  tessera::EditorState state;
+  tessera::ParseEditorCommandLine(argc, argv, state);
   try {
     tv::NcursesScreen screen;
-    EditorUi ui;
-    ROMApp app(screen, state);
-    InitDevList();
-    CheckDevList();
+    tessera::EditorUi ui;
+    tessera::ROMApp app(screen, state);
+    tessera::InitDevList();
+    tessera::CheckDevList();
     app.Banner();
     app.run();
   } catch (const tv::TerminalError& error) {

@@ -11,6 +11,8 @@
 #include "srom_list.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 // Read Device has failed after the previous data was given up (its leaves
@@ -79,3 +81,5 @@ bool ChooseSROM(EditorApp& app, EditorState& state) {
   ROMHeader(app, state);
   return true;
 }
+
+}  // namespace tessera

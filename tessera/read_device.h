@@ -7,7 +7,11 @@
 #include "editor_app.h"
 #include "editor_state.h"
 
+namespace tessera {
+
 // Returns true once an SROM has been chosen (whatever the read and the
 // decoding then find); false when the command ended before (Cancel, a
 // failed discovery), the data left as it was.
 bool ChooseSROM(EditorApp& app, EditorState& state);
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "tv/msgbox.h"
 #include "ui.h"
 
+namespace tessera {
+
 HelpStatusLine::HelpStatusLine(const tv::Rect& bounds, std::vector<tv::StatusDef> defs,
                                const std::uint16_t& dataMode)
     : tv::StatusLine(bounds, std::move(defs)), dataMode_(dataMode) {}
@@ -157,3 +159,5 @@ void ROMApp::handleEvent(tv::Event& event) {
   }
   clearEvent(event);
 }
+
+}  // namespace tessera

@@ -13,6 +13,8 @@
 #include "editor_state.h"
 #include "tv/status_line.h"
 
+namespace tessera {
+
 class HelpStatusLine : public tv::StatusLine {
  public:
   // The hint of the byte map follows `dataMode` (the state's DataMode).
@@ -47,3 +49,5 @@ class ROMApp : public EditorApp {
 
   EditorState& state_;
 };
+
+}  // namespace tessera

@@ -13,6 +13,8 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 // Image bytes of the ID block and the header.
@@ -427,3 +429,5 @@ void ClearDevList(const RomStr& info) {
   for (const std::unique_ptr<Device>& device : *info.devices)
     if (device) device->ClearInfo();
 }
+
+}  // namespace tessera

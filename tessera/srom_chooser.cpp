@@ -4,6 +4,8 @@
 #include "tv/button.h"
 #include "tv/scroll_bar.h"
 
+namespace tessera {
+
 TSROMList::TSROMList(DeviceList*& chosenSROM, Device*& chosenDev)
     : tv::Dialog(tv::Rect(15, 3, 75, 20), "Available SROMs"),
       chosenSROM_(chosenSROM),
@@ -41,3 +43,4 @@ void TSROMList::handleEvent(tv::Event& event) {
   }
 }
 
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "list_boxes.h"
 #include "tv/dialog.h"
 
+namespace tessera {
+
 // It ends with cmChoose after setting the chosen SROM and its first
 // controller (the Choose button, or an item selected in the list), or with
 // cmCancel.
@@ -28,3 +30,5 @@ class TSROMList : public tv::Dialog {
   TSROMListBox* list_;
   std::unique_ptr<SROMCollection> shown_;
 };
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include "device_list.h"
 #include "template_files.h"
 
+namespace tessera {
+
 int InitSROMList(std::vector<DeviceList>& SROMList) {
   ResetDevices();
   if (!GetDevices(DevList, false, 0)) return 0;
@@ -48,3 +50,5 @@ int StartMachine(bool wait) {
   started = true;
   return 1;
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 
 #include "editor_state.h"
 
+namespace tessera {
+
 // Discovers and groups the controllers into `sroms` (replaced; the editor
 // builds its SROMList once and keeps it until exit): 1, or 0 after the
 // message of the discovery (`sroms` unchanged).
@@ -22,3 +24,5 @@ void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices);
 // 0 after a message. The editor does not wait for a lock another program
 // holds (it says so); a command-line program may.
 int StartMachine(bool wait = false);
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 #include "idblock.h"
 #include "srom.h"
 
+namespace tessera {
+
 std::size_t SromBytes(const LeafLayout& layout) {
   return layout.BigSROM ? kBigSromBytes : kSmallSromBytes;
 }
@@ -35,3 +37,5 @@ int ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image) {
   layout.BigSROM = ::BigSROM;
   return read;
 }
+
+}  // namespace tessera

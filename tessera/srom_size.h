@@ -14,6 +14,8 @@
 #include "leaf_layout.h"
 #include "utildefs.h"
 
+namespace tessera {
+
 // Bytes of an SROM of the layout's size: 128 or 512.
 std::size_t SromBytes(const LeafLayout& layout);
 // Where the Magic Packet block lies: 96 in a 1K image, 480 in a 4K one.
@@ -31,3 +33,5 @@ int InitOurDevice(LeafLayout& layout, std::uint16_t handle);
 // Selects the controller and reads its whole SROM into `image` (cleared
 // first); the size found goes into the layout. 1, or 0 after a message.
 int ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image);
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+namespace tessera {
+
 namespace {
 
 // The switch, every byte complemented.
@@ -39,3 +41,5 @@ void ParseEditorCommandLine(int argc, char** argv, EditorState& state) {
     state.flags.editFlag = flags.front().seen;
   }
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "editor_state.h"
 #include "keywords.h"
 
+namespace tessera {
+
 // The editor's keyword table: the switch (its word made plain again, the
 // handler EngHandle, not seen) and the terminator.
 std::vector<FlagInformation> MakeFlags();
@@ -19,3 +21,5 @@ void EngHandle(const char* text);
 // only ends the scan). The switch sets `engineer` (engineering mode) and the
 // edit flag of the state; without it both stay as they are.
 void ParseEditorCommandLine(int argc, char** argv, EditorState& state);
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "srom_size.h"
 #include "ui.h"
 
+namespace tessera {
+
 void CountControllerKind(EditorFlags& flags, std::uint16_t code) {
   if (IsMagicDev(code)) ++flags.MagicDevices;
   if (IsCardBusDev(code)) {
@@ -76,3 +78,5 @@ int ReadTopologyFile(EditorFlags& flags, const std::string& name, const char* mo
   }
   return 1;
 }
+
+}  // namespace tessera

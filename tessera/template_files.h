@@ -9,6 +9,8 @@
 
 #include "editor_state.h"
 
+namespace tessera {
+
 // Reads the image file into `image` (cleared first): BigSROM = 1 exactly when
 // 512 bytes were read; the CRCs must be right in the plain or the Magic
 // Packet layout; a 4K image carries its Magic Packet block (EnableMagicMode)
@@ -23,3 +25,5 @@ int ReadTopologyFile(EditorFlags& flags, const std::string& name, const char* mo
 
 // Counts one controller into MagicDevices, CardBusDevices and DualFuncDevices.
 void CountControllerKind(EditorFlags& flags, std::uint16_t code);
+
+}  // namespace tessera

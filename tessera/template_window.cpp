@@ -10,6 +10,8 @@
 #include "template_files.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr const char* kIDBlockQuestion =
@@ -49,7 +51,7 @@ void TemplateData::handleEvent(tv::Event& event) {
 void TemplateData::AskTuplesLocation() {
   // Tuples in the SROM need a 4K part.
   state_.flags.BigSROM =
-      ::AskTuplesLocation(state_.flags, state_.SROMContents, state_.CurrInfo) ? 1 : 0;
+      tessera::AskTuplesLocation(state_.flags, state_.SROMContents, state_.CurrInfo) ? 1 : 0;
 }
 
 void TemplateData::TuplesLocationOrNone() {
@@ -63,7 +65,7 @@ void TemplateData::TuplesLocationOrNone() {
 }
 
 void TemplateData::AskModem() {
-  if (!::AskModem(state_.flags, state_.SROMContents)) return;
+  if (!tessera::AskModem(state_.flags, state_.SROMContents)) return;
   state_.CurrInfo.modemTuplesOffset = 0;
   state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface = state_.CurrInfo.modemSubSystemId = 0;
   state_.CurrInfo.func1Options = 0;
@@ -217,3 +219,5 @@ void TemplateData::DeleteDevice() {
     }
   }
 }
+
+}  // namespace tessera

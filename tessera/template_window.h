@@ -8,6 +8,8 @@
 #include "editor_state.h"
 #include "header_window.h"
 
+namespace tessera {
+
 class TemplateData : public THeaderData {
  public:
   // Works on the state's CurrInfo, SROMContents and flags; the state and the
@@ -25,3 +27,5 @@ class TemplateData : public THeaderData {
   // The modem question: its effect on a Yes.
   void AskModem();
 };
+
+}  // namespace tessera

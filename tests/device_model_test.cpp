@@ -18,6 +18,8 @@
 #include "support/model_fixture.h"
 #include "support/timer_platform.h"
 
+using namespace tessera;
+
 namespace {
 
 using DeviceModel = ModelFixture;

@@ -24,6 +24,8 @@
 #include "support/model_fixture.h"
 #include "utildefs.h"
 
+using namespace tessera;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -16,6 +16,8 @@
 #include "support/leaf_images.h"
 #include "support/model_fixture.h"
 
+using namespace tessera;
+
 namespace {
 
 

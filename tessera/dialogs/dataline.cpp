@@ -10,6 +10,8 @@
 #include "tv/msgbox.h"
 #include "tv/text_views.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr std::string_view kByteWarning =
@@ -256,3 +258,5 @@ TDataForm::TDataForm(bool editable, std::size_t maxLen, std::uint16_t base, std:
       insert(std::make_unique<TDataLine>(editable, tv::Rect(3, 4, int(maxLen) + 7, 5), maxLen, base));
   insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 43, 4), std::move(labelText), dataLine_));
 }
+
+}  // namespace tessera

@@ -30,6 +30,8 @@
 #include "tv/dialog.h"
 #include "tv/input_line.h"
 
+namespace tessera {
+
 // True when c is a digit of `base`: a decimal digit, or a hexadecimal letter
 // of either case, whose value is below the base.
 bool isBaseDigit(std::uint16_t base, char c);
@@ -88,3 +90,5 @@ class TDataForm : public tv::Dialog {
  private:
   TDataLine* dataLine_;  // owned by the dialog as its child
 };
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tessera {
+
 namespace {
 
 struct TableEntry {
@@ -137,3 +139,5 @@ std::string CodeName(std::uint16_t code, const CodeList& list) {
     if (record && record->code == code) return record->name;
   return "";
 }
+
+}  // namespace tessera

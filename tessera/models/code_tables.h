@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tessera {
+
 // A code and its name.
 struct CodeAndName {
   std::uint16_t code = 0;
@@ -49,3 +51,5 @@ int LegalCode(std::uint16_t code, const CodeList* list);
 
 // The name of a code in a list ("" when it is not listed).
 std::string CodeName(std::uint16_t code, const CodeList& list);
+
+}  // namespace tessera

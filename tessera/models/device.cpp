@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 constexpr std::uint16_t kRevisionRegister = 0x08;  // PCI class code / revision ID word
 }
@@ -143,3 +145,5 @@ void Device::DropPhyLists() {
   phyWorkList.reset();
   phyStore_.clear();
 }
+
+}  // namespace tessera

@@ -15,6 +15,8 @@
 #include "media_block.h"
 #include "utildefs.h"
 
+namespace tessera {
+
 // Ten sequence words, as the dialogs and the leaf decoders pass them.
 using SeqWords = std::array<std::uint16_t, 10>;
 // Ten words of FFFFh.
@@ -124,3 +126,5 @@ void FillPreDefMedias(MediaList& medias, const CodeList& names) {
   for (const CodeAndName* record : names)
     medias.push_back(std::make_unique<Block>(static_cast<std::uint8_t>(record->code & 0xFF)));
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include "qs6900_family.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 std::vector<std::unique_ptr<Device>> preDefDevs;
@@ -86,3 +88,5 @@ std::unique_ptr<Device> MakeDevice(std::uint16_t code, std::uint16_t handle) {
   }
   return nullptr;
 }
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "code_tables.h"
 #include "device.h"
 
+namespace tessera {
+
 // The eight prototypes, in the order of the controller-code table.
 extern const std::vector<std::unique_ptr<Device>>& PreDefDevs;
 // {code, display name} of the prototypes, then an empty record.
@@ -30,3 +32,5 @@ void FreeDevList();
 // A new device of the model of controller `code` for `handle` (0 for a
 // template); nullptr for a code no prototype has.
 std::unique_ptr<Device> MakeDevice(std::uint16_t code, std::uint16_t handle);
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 
 #include "model_ui.h"
 
+namespace tessera {
+
 namespace {
 constexpr LeafPos kRomCrcOffset = 126;        // ROM CRC of every layout but the 1K Magic one
 constexpr LeafPos kSmallMagicCrcOffset = 94;  // ROM CRC of the 1K Magic Packet layout
@@ -27,3 +29,5 @@ int CheckOffset(LeafLayout& layout, LeafPos offset) {
   }
   return 1;
 }
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 // What the codecs read and change while they decode or rebuild an image.
 struct LeafLayout {
   // 1 while the image being decoded or rebuilt carries a Magic Packet block.
@@ -36,3 +38,5 @@ using LeafPos = unsigned;
 // is to become a 4K one (BigSROM follows the answer). Outside that layout it
 // notes in CanAddMagicBlock whether a block would still fit.
 int CheckOffset(LeafLayout& layout, LeafPos offset);
+
+}  // namespace tessera

@@ -15,6 +15,8 @@
 #include "leaf_layout.h"
 #include "utildefs.h"
 
+namespace tessera {
+
 class MediaBlock;
 using MediaList = std::vector<std::unique_ptr<MediaBlock>>;
 
@@ -256,3 +258,5 @@ extern const std::array<PhyMedium, 5> PhyMedia;
 const PhyMedium* FindPhyMedium(std::uint8_t mediaCode);
 // The advertisement bits of `nwayAdv` whose capability bit is clear.
 std::uint16_t AdvertisedOnly(std::uint16_t mediaCaps, std::uint16_t nwayAdv);
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include "model_ui.h"
 #include "ui.h"
 
+namespace tessera {
+
 int MiiDevice::OpenPhyWin(MediaBlock* block) { return CurrentModelUi().OpenPhyWin(*this, block); }
 
 void MiiDevice::SetResetSeqLen(std::uint8_t length) {
@@ -76,3 +78,5 @@ int MiiDevice::EncodeResetBlock(LeafLayout& layout, SromImage& image, LeafPos& p
   for (std::uint8_t i = 0; i < count; ++i) PutLeafWord(image, p, resetBlock->words[i]);
   return 1;
 }
+
+}  // namespace tessera

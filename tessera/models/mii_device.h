@@ -9,6 +9,8 @@
 
 #include "device.h"
 
+namespace tessera {
+
 // A reset or GPR block to be written: its length, words and (GPR) mask.
 struct SeqBlock {
   std::uint8_t length = 0;
@@ -53,3 +55,5 @@ class MiiDevice : public Device {
 // Decodes the words of a reset or GPR sequence of `count` words at `p`
 // into ten words padded with FFFFh; moves `p` past them.
 SeqWords DecodeSeqWords(const SromImage& image, LeafPos& p, std::uint8_t count);
+
+}  // namespace tessera

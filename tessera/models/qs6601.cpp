@@ -4,6 +4,8 @@
 #include "phy_record.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 const MediaModel kQS6601Media = {
@@ -101,3 +103,5 @@ int QS6601::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
   }
   return 1;
 }
+
+}  // namespace tessera

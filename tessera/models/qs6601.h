@@ -7,6 +7,8 @@
 #include "device.h"
 #include "media_block.h"
 
+namespace tessera {
+
 class QS6601MediaBlock : public ModelMediaBlock {
  public:
   explicit QS6601MediaBlock(std::uint8_t mediaCode);
@@ -32,3 +34,5 @@ class QS6601 : public Device {
  protected:
   std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
+
+}  // namespace tessera

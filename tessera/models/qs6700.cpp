@@ -5,6 +5,8 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 const MediaModel kQS6700Media = {
@@ -195,3 +197,5 @@ int QS6700::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
   if (!EncodeResetBlock(layout, image, p)) return 0;
   return CheckOffset(layout, p);
 }
+
+}  // namespace tessera

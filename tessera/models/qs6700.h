@@ -13,6 +13,8 @@
 #include "media_block.h"
 #include "mii_device.h"
 
+namespace tessera {
+
 class QS6700MediaBlock : public ModelMediaBlock {
  public:
   explicit QS6700MediaBlock(std::uint8_t mediaCode);
@@ -43,3 +45,5 @@ class QS6700 : public MiiDevice {
 
 // The general-purpose control byte of a new QS6700 leaf.
 inline constexpr std::uint8_t kDefaultGpControl = 0x1F;
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr unsigned kExtendedFields = kFieldBlockType | kFieldExt | kFieldGpp | kFieldPhy;
@@ -383,3 +385,5 @@ int QS6950::EncodeGprBlock(LeafLayout& layout, SromImage& image, LeafPos& p) {
   for (std::uint8_t i = 0; i < count; ++i) PutLeafWord(image, p, gprBlock->words[i]);
   return 1;
 }
+
+}  // namespace tessera

@@ -16,6 +16,8 @@
 #include "media_block.h"
 #include "mii_device.h"
 
+namespace tessera {
+
 class ExtendedMediaBlock : public ModelMediaBlock {
  public:
   void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) override;
@@ -122,3 +124,5 @@ class QS6950 : public ExtendedLeafDevice {
   int EncodeGprBlock(LeafLayout& layout, SromImage& image, LeafPos& p) override;
   bool GprBlockPresent() const override { return gprBlock.has_value(); }
 };
+
+}  // namespace tessera

@@ -17,13 +17,13 @@
 class ModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
+    tessera::InitDevList();
     layout = {};
   }
-  void TearDown() override { FreeDevList(); }
+  void TearDown() override { tessera::FreeDevList(); }
 
   ScriptModelUi ui;
   // The layout handed to the codecs (a 1K image without a Magic Packet block,
   // MinFormat 1).
-  LeafLayout layout;
+  tessera::LeafLayout layout;
 };

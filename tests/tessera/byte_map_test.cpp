@@ -19,6 +19,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 // The dialog is centred on the desktop (rows 1-23): its row r is screen row

@@ -24,6 +24,8 @@
 #include "switch.h"
 #include "utildefs.h"
 
+using namespace tessera;
+
 namespace {
 
 using namespace tv;

@@ -28,6 +28,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 // "%02x\n" lines of `bytes`.

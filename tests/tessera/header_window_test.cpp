@@ -18,6 +18,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 std::string Screen(const tv::Snapshot& shot) {

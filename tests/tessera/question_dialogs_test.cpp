@@ -8,6 +8,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 class QuestionDialogs : public ::testing::Test {

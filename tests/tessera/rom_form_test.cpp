@@ -16,6 +16,8 @@
 #include "support/sim_lab.h"
 #include "switch.h"
 
+using namespace tessera;
+
 namespace {
 
 class RomForm : public ModelFixture {

@@ -10,6 +10,8 @@
 #include "tv/headless_screen.h"
 #include "tv/menu.h"
 
+using namespace tessera;
+
 namespace {
 
 class Shell : public ::testing::Test {

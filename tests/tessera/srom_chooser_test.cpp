@@ -25,6 +25,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 // The bytes of an SROM of the bundled lab.
