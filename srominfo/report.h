@@ -25,7 +25,7 @@ struct DecodeReport {
   bool big = false;          // a 4K image
   std::vector<std::uint16_t> codes;  // controller codes the image was decoded against
   tessera::RomStr info;
-  tessera::EditorFlags flags;         // the flags the decoding (and the rebuild) left
+  tessera::EditorFlags flags;  // the flags the decoding (and the rebuild) left
   const tessera::DeviceList* devices = nullptr;
   std::vector<ReportMessage> messages;
   std::vector<ReportAnswer> answers;

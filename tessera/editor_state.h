@@ -50,20 +50,20 @@ struct RomStr {
 // it may be edited. A reset is `= {}`; a command that may not complete keeps
 // a plain copy to put back.
 struct EditorFlags : LeafLayout {
-  int EnableIDBlock = 0;   // the image carries an ID block (bytes 0-17)
-  int ValidIDData = 0;     // its data has been entered or decoded
-  int CISSupp = 0;         // a CardBus CIS pointer is wanted
-  int CISDatValid = 0;     // its boot ROM offset and image are valid
-  int SROMTuples = 0;      // the tuples are in the SROM (else the boot ROM)
-  int EnableModem = 0;     // the modem function is enabled (image byte 14 bit 0)
-  int ValidMagicData = 0;  // the Magic Packet address and command are valid
-  int ValidMagicPswd = 0;  // the Magic Packet password is set
-  int CardBusDevices = 0;  // CardBus controllers in the list
+  int EnableIDBlock = 0;    // the image carries an ID block (bytes 0-17)
+  int ValidIDData = 0;      // its data has been entered or decoded
+  int CISSupp = 0;          // a CardBus CIS pointer is wanted
+  int CISDatValid = 0;      // its boot ROM offset and image are valid
+  int SROMTuples = 0;       // the tuples are in the SROM (else the boot ROM)
+  int EnableModem = 0;      // the modem function is enabled (image byte 14 bit 0)
+  int ValidMagicData = 0;   // the Magic Packet address and command are valid
+  int ValidMagicPswd = 0;   // the Magic Packet password is set
+  int CardBusDevices = 0;   // CardBus controllers in the list
   int DualFuncDevices = 0;  // dual-function (Ethernet and modem) controllers
-  int MagicDevices = 0;    // controllers with Magic Packet support
-  int ChangeTuples = 1;    // the tuples' location may still be asked
-  int IDSupported = 1;     // the controllers allow an ID block
-  int ChkSumStat = 0;      // the board's SROM passed its checksums
+  int MagicDevices = 0;     // controllers with Magic Packet support
+  int ChangeTuples = 1;     // the tuples' location may still be asked
+  int IDSupported = 1;      // the controllers allow an ID block
+  int ChkSumStat = 0;       // the board's SROM passed its checksums
   // Where the data came from: 0 a template file (Load), 1 a board's SROM
   // (Read Device), 2 a new template (Create Template).
   std::uint16_t DataMode = 1;

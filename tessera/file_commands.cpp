@@ -239,7 +239,8 @@ void WriteROM(EditorState& state) {
     Error("ID block data must be entered");
     return;
   }
-  if (state.flags.ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?")) return;
+  if (state.flags.ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?"))
+    return;
   // The header window's data record is state.CurrInfo; only the controller list
   // is bound to a control.
   if (state.frmHeaderData) state.frmHeaderData->GetInfo(state.CurrInfo);

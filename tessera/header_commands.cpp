@@ -25,7 +25,8 @@ void CreateTemplate(EditorApp& app, EditorState& state) {
   // A new template carries no optional part until the questions of its
   // first controller say so: nothing of the previous data's flags or image
   // may reach it.
-  flags.EnableIDBlock = flags.ValidIDData = flags.CISSupp = flags.CISDatValid = flags.SROMTuples = 0;
+  flags.EnableIDBlock = flags.ValidIDData = flags.CISSupp = flags.CISDatValid = flags.SROMTuples =
+      0;
   flags.EnableMagicMode = flags.ValidMagicData = flags.ValidMagicPswd = 0;
   state.SROMContents.fill(0);
   app.enableCommands(app.dataCommands);

@@ -30,9 +30,9 @@ THeaderData::THeaderData(EditorApp& app, EditorState& state)
   flags &= static_cast<std::uint8_t>(~(tv::wfMove | tv::wfClose));
   const std::size_t count = info.devices ? info.devices->size() : 0;
 
-  insert(std::make_unique<tv::Label>(
-      tv::Rect(1, 3, 32, 4), StrPrintf("SROM Format Version : %02x ", info.formatVersion),
-      nullptr));
+  insert(std::make_unique<tv::Label>(tv::Rect(1, 3, 32, 4),
+                                     StrPrintf("SROM Format Version : %02x ", info.formatVersion),
+                                     nullptr));
   if (editorFlags.DataMode == 1) {
     insert(std::make_unique<tv::Label>(
         tv::Rect(1, 6, 30, 7), count == 1 ? "IEEE Network Address" : "IEEE Network Base Address",

@@ -2,8 +2,4 @@
 // a message box. A module that brings a command removes its line here.
 #include "rom_app.h"
 
-namespace tessera {
-
-
-
-}  // namespace tessera
+namespace tessera {}  // namespace tessera

@@ -75,8 +75,7 @@ std::unique_ptr<tv::StatusLine> ROMApp::initStatusLine(tv::Rect r, const std::ui
 
 ROMApp::ROMApp(tv::Screen& screen, EditorState& state)
     : EditorApp(
-          screen,
-          [&state](tv::Rect r) { return initMenuBar(r, state.flags.editFlag != 0); },
+          screen, [&state](tv::Rect r) { return initMenuBar(r, state.flags.editFlag != 0); },
           [&state](tv::Rect r) { return initStatusLine(r, state.flags.DataMode); }),
       state_(state) {
   state_.CurrInfo.devices = &state_.TemplateList;

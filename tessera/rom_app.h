@@ -34,8 +34,7 @@ class ROMApp : public EditorApp {
 
   // The full tree when `fullTree`, else the reduced one.
   static std::unique_ptr<tv::MenuBar> initMenuBar(tv::Rect r, bool fullTree);
-  static std::unique_ptr<tv::StatusLine> initStatusLine(tv::Rect r,
-                                                        const std::uint16_t& dataMode);
+  static std::unique_ptr<tv::StatusLine> initStatusLine(tv::Rect r, const std::uint16_t& dataMode);
 
   void handleEvent(tv::Event& event) override;
 

@@ -159,15 +159,16 @@ void DecodeMagicBlock(EditorFlags& flags, const SromImage& image, RomStr& info, 
   std::copy_n(image.begin() + at, kMagicFields, info.magicBlock.begin());
   flags.EnableMagicMode = 1;
   flags.ValidMagicData = 1;
-  flags.ValidMagicPswd = std::any_of(info.magicBlock.begin() + kMagicPassword,
-                               info.magicBlock.begin() + kMagicAddress,
-                               [](std::uint8_t byte) { return byte != 0; });
+  flags.ValidMagicPswd =
+      std::any_of(info.magicBlock.begin() + kMagicPassword, info.magicBlock.begin() + kMagicAddress,
+                  [](std::uint8_t byte) { return byte != 0; });
 }
 
 }  // namespace
 
 bool AskModem(EditorFlags& flags, SromImage& image) {
-  flags.EnableModem = IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "));
+  flags.EnableModem =
+      IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "));
   if (flags.EnableModem) image[kFunc1Options] |= 1;
   return flags.EnableModem != 0;
 }
@@ -229,7 +230,8 @@ int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
     }
   } else if (!CheckIDBlockCRC(image)) {
     if (edit) {
-      flags.EnableIDBlock = Prompt("Illegal CRC8 on ID block. Do you want to enter an ID block later ? ");
+      flags.EnableIDBlock =
+          Prompt("Illegal CRC8 on ID block. Do you want to enter an ID block later ? ");
       flags.ValidIDData = 0;
     } else {
       Error("The CRC8 on the ID block is illegal. ID block data ignored.");
@@ -322,8 +324,8 @@ int WriteROMForm(EditorFlags& flags, RomStr& info, SromImage& image) {
     if (flags.CISSupp) {
       PutDword(image, kCisPointer,
                flags.SROMTuples ? (info.cisLow | (static_cast<std::uint32_t>(info.cisHigh) << 16))
-                          : (info.cisRomOffset | (static_cast<std::uint32_t>(info.cisRomImage) << 28) |
-                             7));
+                                : (info.cisRomOffset |
+                                   (static_cast<std::uint32_t>(info.cisRomImage) << 28) | 7));
     }
     PutWord(image, 0, info.subVendorId);
     PutWord(image, 2, info.subSystemId);
@@ -378,7 +380,8 @@ int WriteROMForm(EditorFlags& flags, RomStr& info, SromImage& image) {
 
   // Size.
   if (flags.BigSROM && !flags.SROMTuples &&
-      ((!flags.EnableMagicMode && p < kPlainCrcCovers) || (flags.EnableMagicMode && p < kMagicCrcCovers))) {
+      ((!flags.EnableMagicMode && p < kPlainCrcCovers) ||
+       (flags.EnableMagicMode && p < kMagicCrcCovers))) {
     if (Prompt("SROM size is 4K, but data fits into 1K.\nShrink SROM?\n")) flags.BigSROM = 0;
   }
   if (!flags.BigSROM && flags.SROMTuples) {

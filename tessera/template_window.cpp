@@ -67,7 +67,8 @@ void TemplateData::TuplesLocationOrNone() {
 void TemplateData::AskModem() {
   if (!tessera::AskModem(state_.flags, state_.SROMContents)) return;
   state_.CurrInfo.modemTuplesOffset = 0;
-  state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface = state_.CurrInfo.modemSubSystemId = 0;
+  state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface =
+      state_.CurrInfo.modemSubSystemId = 0;
   state_.CurrInfo.func1Options = 0;
 }
 
@@ -114,7 +115,8 @@ void TemplateData::AddDevice() {
                                     [&](const auto& d) { return d->code != first; });
     if (differ) {
       ResetIDBlock(state_.CurrInfo, state_.SROMContents);
-      state_.flags.IDSupported = state_.flags.EnableIDBlock = state_.flags.CISSupp = state_.flags.SROMTuples = state_.flags.EnableModem = 0;
+      state_.flags.IDSupported = state_.flags.EnableIDBlock = state_.flags.CISSupp =
+          state_.flags.SROMTuples = state_.flags.EnableModem = 0;
       Warning("With multiple devices that are not\nidentical, ID Block is not supported.");
       idBlock_->hide();
     }
@@ -177,7 +179,8 @@ void TemplateData::DeleteDevice() {
     if (state_.flags.DualFuncDevices == 0) {
       state_.flags.EnableModem = 0;
       state_.CurrInfo.modemTuplesOffset = 0;
-      state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface = state_.CurrInfo.modemSubSystemId = 0;
+      state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface =
+          state_.CurrInfo.modemSubSystemId = 0;
       state_.CurrInfo.func1Options = state_.CurrInfo.miscOptions = state_.CurrInfo.func0Options = 0;
       state_.SROMContents[kFunc1Byte] = 0;
     }

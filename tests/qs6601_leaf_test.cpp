@@ -208,8 +208,9 @@ class QS6601Offsets : public QS6601Test, public ::testing::WithParamInterface<Of
 TEST_P(QS6601Offsets, DecodingStopsAtTheRomCrc) {
   const OffsetCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, c.leaf), static_cast<std::uint16_t>(c.at)),
-            c.result);
+  EXPECT_EQ(
+      device->ParseInfoLeaf(layout, ImageWith(c.at, c.leaf), static_cast<std::uint16_t>(c.at)),
+      c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(device->media.size(), c.media);
 }
@@ -263,8 +264,9 @@ class QS6601Magic : public QS6601Test, public ::testing::WithParamInterface<Magi
 TEST_P(QS6601Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, kTpLeaf), static_cast<std::uint16_t>(c.at)),
-            c.result);
+  EXPECT_EQ(
+      device->ParseInfoLeaf(layout, ImageWith(c.at, kTpLeaf), static_cast<std::uint16_t>(c.at)),
+      c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(layout.BigSROM, c.bigAfter);
 }

@@ -401,7 +401,8 @@ class QS6700Offsets : public QS6700Test, public ::testing::WithParamInterface<Of
 TEST_P(QS6700Offsets, DecodingStopsAtTheRomCrc) {
   const OffsetCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, CompactLeaf(2)), static_cast<std::uint16_t>(c.at)),
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, CompactLeaf(2)),
+                                  static_cast<std::uint16_t>(c.at)),
             c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(device->media.size(), c.media);
@@ -451,7 +452,7 @@ TEST_F(QS6700Test, SkippedBlockWithAHugeLengthIsRefusedAtTheEnd) {
 
 struct MagicCase {
   const char* name;
-  int bigSrom;             // layout.BigSROM before
+  int bigSrom;  // layout.BigSROM before
   LeafPos at;
   std::uint8_t blocks;     // compact blocks of the leaf
   std::deque<bool> saveAsBig;

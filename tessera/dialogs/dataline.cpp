@@ -113,8 +113,8 @@ bool isBaseDigit(std::uint16_t base, char c) {
   return v >= 0 && v < int(base);
 }
 
-TDataLine::TDataLine(bool editable, const tv::Rect& bounds, std::size_t maxLen,
-                     std::uint16_t base, std::uint16_t byteFormat, std::uint16_t wordFormat)
+TDataLine::TDataLine(bool editable, const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
+                     std::uint16_t byteFormat, std::uint16_t wordFormat)
     : tv::InputLine(bounds, maxLen + 1),
       base(base),
       byteFormat(byteFormat),
@@ -254,8 +254,8 @@ TDataForm::TDataForm(bool editable, std::size_t maxLen, std::uint16_t base, std:
   options |= tv::ofCentered;
   flags &= std::uint8_t(~(tv::wfMove | tv::wfClose));
   insert(std::make_unique<tv::Button>(tv::Rect(3, 6, 13, 8), "O~K~", tv::cmOK, tv::bfDefault));
-  dataLine_ =
-      insert(std::make_unique<TDataLine>(editable, tv::Rect(3, 4, int(maxLen) + 7, 5), maxLen, base));
+  dataLine_ = insert(
+      std::make_unique<TDataLine>(editable, tv::Rect(3, 4, int(maxLen) + 7, 5), maxLen, base));
   insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 43, 4), std::move(labelText), dataLine_));
 }
 

@@ -118,9 +118,9 @@ void BuildCodeTables() {
 }
 
 void FreeCodeTables() {
-  for (CodeList* list : {&qs6601ConnTypes, &qs6700ConnTypes, &qs6800ConnTypes, &qs6900ConnTypes,
-                         &qs6950ConnTypes, &qs6601Medias, &qs6700Medias, &qs6800Medias,
-                         &qs6900Medias, &qs6950Medias})
+  for (CodeList* list :
+       {&qs6601ConnTypes, &qs6700ConnTypes, &qs6800ConnTypes, &qs6900ConnTypes, &qs6950ConnTypes,
+        &qs6601Medias, &qs6700Medias, &qs6800Medias, &qs6900Medias, &qs6950Medias})
     list->clear();
   conTypeNames.clear();
   mediaNames.clear();

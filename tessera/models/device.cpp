@@ -68,8 +68,12 @@ void Device::VirtualError(std::string_view what) { Error(what); }
 int Device::OpenPhyWin(MediaBlock*) { return 0; }
 void Device::OpenInfoWin() { CurrentModelUi().OpenInfoWin(*this); }
 int Device::OpenMediaWin(MediaBlock* block) { return CurrentModelUi().OpenMediaWin(*this, block); }
-int Device::ParseInfoLeaf(LeafLayout&, const SromImage&, std::uint16_t) { return 0; }
-int Device::WriteInfoLeaf(LeafLayout&, SromImage&, LeafPos&) { return 0; }
+int Device::ParseInfoLeaf(LeafLayout&, const SromImage&, std::uint16_t) {
+  return 0;
+}
+int Device::WriteInfoLeaf(LeafLayout&, SromImage&, LeafPos&) {
+  return 0;
+}
 void Device::SetDefault() {}
 int Device::InfoLeafSize() const { return 0; }
 void Device::FreeInfoLeaf() {}

@@ -26,7 +26,9 @@ MediaList preDefMedias;
 
 const MediaList& QS6601PreDefMedias = preDefMedias;
 
-void BuildQS6601PreDefMedias() { FillPreDefMedias<QS6601MediaBlock>(preDefMedias, QS6601Medias); }
+void BuildQS6601PreDefMedias() {
+  FillPreDefMedias<QS6601MediaBlock>(preDefMedias, QS6601Medias);
+}
 
 QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6601Media) {
   mediaCode_ = mediaCode;

@@ -27,7 +27,9 @@ MediaList preDefMedias;
 
 const MediaList& QS6700PreDefMedias = preDefMedias;
 
-void BuildQS6700PreDefMedias() { FillPreDefMedias<QS6700MediaBlock>(preDefMedias, QS6700Medias); }
+void BuildQS6700PreDefMedias() {
+  FillPreDefMedias<QS6700MediaBlock>(preDefMedias, QS6700Medias);
+}
 
 QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6700Media) {
   mediaCode_ = mediaCode;

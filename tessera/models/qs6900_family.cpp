@@ -184,7 +184,8 @@ void ExtendedLeafDevice::SetDefault() {
   ClearMedia();
 }
 
-int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) {
+int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image,
+                                      std::uint16_t offset) {
   RaiseMinFormat(layout, 4);
   // The device blocks come from this leaf only (a device decoded before
   // keeps nothing of its old leaf).
@@ -213,7 +214,8 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
       if (p == start) resetCounted = true;
       if (HasGprBlock()) {
         const std::uint8_t type = block->GetBlockType();
-        if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(layout, p))) return 0;
+        if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(layout, p)))
+          return 0;
         if (type == kTypeGpr && (!DecodeGprBlock(image, p) || !CheckOffset(layout, p))) return 0;
       }
       continue;

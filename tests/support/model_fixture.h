@@ -4,10 +4,10 @@
 // every question.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "device.h"
 #include "device_list.h"

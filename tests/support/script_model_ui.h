@@ -40,7 +40,9 @@ class ScriptModelUi : public tessera::ModelUi {
   tessera::Answer AskInformation(std::string_view text) override {
     const tessera::Answer answer = askAnswers.empty() ? tessera::Answer::kNo : askAnswers.front();
     if (!askAnswers.empty()) askAnswers.pop_front();
-    const char* name = answer == tessera::Answer::kYes ? "yes" : answer == tessera::Answer::kNo ? "no" : "cancel";
+    const char* name = answer == tessera::Answer::kYes  ? "yes"
+                       : answer == tessera::Answer::kNo ? "no"
+                                                        : "cancel";
     Record("ask", std::string(text) + " -> " + name);
     return answer;
   }
@@ -71,7 +73,7 @@ class ScriptModelUi : public tessera::ModelUi {
   std::vector<std::string> log;
   std::deque<bool> answers;
   std::deque<bool> saveAsBig;
-  std::deque<tessera::Answer> askAnswers;   // information boxes with Yes, No, Cancel (none left: No)
+  std::deque<tessera::Answer> askAnswers;  // information boxes with Yes, No, Cancel (none left: No)
   std::deque<bool> tuplesInSrom;   // "Tuples Location" (none left: BROM)
 
  private:

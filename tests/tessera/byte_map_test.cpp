@@ -218,9 +218,9 @@ TEST_F(ByteMapView, NoMapWhenTheRebuildFails) {
     ui_.Clear();
     ASSERT_EQ(Shots().size(), 1u);
     EXPECT_FALSE(Shows(Shots()[0], "ROM Contents"));
-    EXPECT_TRUE(std::all_of(state.SROMContents.begin(), state.SROMContents.end(), [](std::uint8_t b) {
-      return b == 0x5A;
-    })) << "the image of the data is left as it was";
+    EXPECT_TRUE(std::all_of(state.SROMContents.begin(), state.SROMContents.end(),
+                            [](std::uint8_t b) { return b == 0x5A; }))
+        << "the image of the data is left as it was";
   }
 }
 

@@ -103,9 +103,8 @@ struct LineDialog {
              std::uint16_t wordFormat = 0) {
     dialog = std::make_unique<Dialog>(Rect(10, 2, 60, 10), "Values");
     ok = dialog->insert(std::make_unique<Button>(Rect(2, 5, 12, 7), "O~K~", cmOK, bfDefault));
-    line = dialog->insert(
-        std::make_unique<TDataLine>(editFlag, Rect(2, 2, 46, 3), maxLen, base, byteFormat,
-                                    wordFormat));
+    line = dialog->insert(std::make_unique<TDataLine>(editFlag, Rect(2, 2, 46, 3), maxLen, base,
+                                                      byteFormat, wordFormat));
   }
   std::unique_ptr<Dialog> dialog;
   Button* ok;

@@ -60,17 +60,16 @@ std::function<void(tv::HeadlessScreen&)> Name(const std::string& path) {
 
 // The editor flags a command may change, as the test sees them.
 std::vector<int> FlagState(const EditorFlags& f) {
-  return {f.EnableIDBlock,   f.ValidIDData,     f.CISSupp,        f.CISDatValid,    f.SROMTuples,
-          f.EnableModem,     f.EnableMagicMode, f.ValidMagicData, f.ValidMagicPswd, f.CardBusDevices,
-          f.DualFuncDevices, f.MagicDevices,    f.ChangeTuples,   f.IDSupported,    f.ChkSumStat,
-          f.BigSROM,         f.MinFormat,       f.editFlag,       f.DataMode};
+  return {f.EnableIDBlock,  f.ValidIDData,    f.CISSupp,         f.CISDatValid,
+          f.SROMTuples,     f.EnableModem,    f.EnableMagicMode, f.ValidMagicData,
+          f.ValidMagicPswd, f.CardBusDevices, f.DualFuncDevices, f.MagicDevices,
+          f.ChangeTuples,   f.IDSupported,    f.ChkSumStat,      f.BigSROM,
+          f.MinFormat,      f.editFlag,       f.DataMode};
 }
 
 class FileCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitDevList();
-  }
+  void SetUp() override { InitDevList(); }
   void TearDown() override {
     if (previous_) InstallPlatform(std::move(previous_));
     state.TemplateList.clear();
@@ -444,7 +443,8 @@ TEST_F(FileCommands, FailedLoadKeepsThePreviousDataAndItsFlags) {
     Template();
     state.engineer = 1;
     state.flags.editFlag = 0;
-    state.flags.EnableIDBlock = state.flags.ValidIDData = state.flags.CISSupp = state.flags.CISDatValid = state.flags.SROMTuples = state.flags.EnableModem = 1;
+    state.flags.EnableIDBlock = state.flags.ValidIDData = state.flags.CISSupp =
+        state.flags.CISDatValid = state.flags.SROMTuples = state.flags.EnableModem = 1;
     state.flags.EnableMagicMode = state.flags.ValidMagicData = state.flags.ValidMagicPswd = 1;
     state.flags.CardBusDevices = state.flags.DualFuncDevices = state.flags.MagicDevices = 1;
     state.flags.ChangeTuples = state.flags.IDSupported = 0;

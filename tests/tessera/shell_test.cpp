@@ -16,9 +16,7 @@ namespace {
 
 class Shell : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitDevList();
-  }
+  void SetUp() override { InitDevList(); }
   void TearDown() override {
     state.TemplateList.clear();
     InitROMInfo(state.CurrInfo);
