@@ -1,4 +1,4 @@
-// Load, Save Data, Save SROM and Write, and the file dialog they share.
+// Load, Save Data, Save SROM and Write.
 //
 // Load reads the image file and its topology file, decodes the image
 // against the controllers that the topology file names, and only then

@@ -2,8 +2,9 @@
 // board: Load (a template file and its topology file become the current
 // data), Save Data (the image rebuilt from the data, with its topology
 // file), Save SROM (the board's SROM as it is, with its topology file) and
-// Write (the rebuilt image programmed into the chosen board's SROM); and the
-// file dialog they share.
+// Write (the rebuilt image programmed into the chosen board's SROM). Each
+// takes the editor state it reads and changes, and the application for its
+// dialogs and command sets.
 //
 // A template file holds one "%02x" line per image byte; its topology file
 // has the same name up to the first "." and the suffix ".top", and lists

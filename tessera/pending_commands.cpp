@@ -2,4 +2,3 @@
 // a message box. A module that brings a command removes its line here.
 #include "rom_app.h"
 
-namespace tessera {}  // namespace tessera
