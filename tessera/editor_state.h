@@ -1,7 +1,8 @@
 // The editor state: the header record of the image being edited, the
 // controller lists, the flags that say which optional parts the image
-// carries, and the 512-byte image itself, in one value that the application
-// owns and hands to the commands and dialogs; and the operations that connect
+// carries, and the 512-byte image itself, in one value that lives for the
+// whole run and that the application hands to the commands and dialogs
+// (srominfo decodes into one of its own); and the operations that connect
 // the state with SROM images: reading the chosen board's SROM, decoding an
 // image (asking where parts are missing or illegal) and rebuilding an image.
 #pragma once
@@ -73,7 +74,9 @@ struct EditorFlags : LeafLayout {
 
 class THeaderData;
 
-// The editor's state for the whole run.
+// The editor's state for the whole run: made by main before the screen
+// starts, handed to ROMApp, which hands it (or the part they need) to every
+// command, window and dialog.
 struct EditorState {
   EditorState() = default;
   EditorState(const EditorState&) = delete;  // CurrInfo points into the lists
