@@ -17,17 +17,21 @@ void ROMHeader(EditorApp& app, EditorState& state) {
 }
 
 void CreateTemplate(EditorApp& app, EditorState& state) {
-  EditorFlags& flags = state.flags;
   RomStr& info = state.CurrInfo;
-  flags.CardBusDevices = flags.DualFuncDevices = flags.MagicDevices = 0;
-  flags.BigSROM = 0;
-  flags.IDSupported = 1;
   // A new template carries no optional part until the questions of its
   // first controller say so: nothing of the previous data's flags or image
-  // may reach it.
-  flags.EnableIDBlock = flags.ValidIDData = flags.CISSupp = flags.CISDatValid = flags.SROMTuples =
-      0;
-  flags.EnableMagicMode = flags.ValidMagicData = flags.ValidMagicPswd = 0;
+  // may reach it. The edit flag the shell prepared stays, and so do the
+  // notes that only a read or a decoding renews (the checksum state of the
+  // board read last, whether the tuples' location may be asked, the room
+  // for a Magic Packet block) and where the data came from until it is set
+  // below.
+  EditorFlags fresh;
+  fresh.editFlag = state.flags.editFlag;
+  fresh.ChkSumStat = state.flags.ChkSumStat;
+  fresh.ChangeTuples = state.flags.ChangeTuples;
+  fresh.CanAddMagicBlock = state.flags.CanAddMagicBlock;
+  fresh.DataMode = state.flags.DataMode;
+  state.flags = fresh;
   state.SROMContents.fill(0);
   app.enableCommands(app.dataCommands);
   app.disableCommands(app.deviceCommands);
@@ -35,7 +39,7 @@ void CreateTemplate(EditorApp& app, EditorState& state) {
   InitROMInfo(info);
   info.formatVersion = 4;
   RemoveHeaderWindow(state.frmHeaderData);
-  flags.DataMode = 2;
+  state.flags.DataMode = 2;
   state.CurrAdap = nullptr;
   state.TemplateList.clear();
   info.devices = &state.TemplateList;
