@@ -20,25 +20,30 @@
 #include "tv/headless_screen.h"
 #include "tv/msgbox.h"
 
+using namespace tessera;
+
 namespace {
 
-// Builds the editor as main() does and paints its first frame (the banner).
+// Builds the editor as main() does (in engineering mode) and paints its
+// first frame (the banner).
 void StartEditor() {
+  EditorState editor;
+  editor.engineer = 1;
+  editor.flags.editFlag = 1;
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, editor);
   InitDevList();
   CheckDevList();
   screen.snapshot();  // the banner box, painted
   screen.key(tv::kbEnter);
   app.Banner();
   benchmark::DoNotOptimize(screen.snapshots().size());
-  TemplateList.clear();
+  editor.TemplateList.clear();
   FreeDevList();
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-  EditFlag() = 1;
   for (auto _ : state) StartEditor();
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);

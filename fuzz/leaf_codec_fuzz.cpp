@@ -16,9 +16,11 @@
 #include <string_view>
 
 #include "device_list.h"
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "model_ui.h"
 #include "utildefs.h"
+
+using namespace tessera;
 
 namespace {
 
@@ -43,10 +45,11 @@ FuzzUi Ui;
 void Fail() { std::abort(); }
 
 // Encodes the device into a fresh image; true when it was encoded.
-bool Encode(Device& device, std::uint16_t offset, SromImage& image, LeafPos& end) {
+bool Encode(Device& device, LeafLayout& layout, std::uint16_t offset, SromImage& image,
+            LeafPos& end) {
   image.fill(0);
   end = offset;
-  if (!device.WriteInfoLeaf(image, end)) return false;
+  if (!device.WriteInfoLeaf(layout, image, end)) return false;
   if (end > 126) Fail();
   for (std::size_t i = std::max<std::size_t>(end, 126); i < image.size(); ++i)
     if (image[i] != 0) Fail();
@@ -65,20 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   const std::uint16_t code = PreDefDevs[data[0] % PreDefDevs.size()]->code;
   const auto offset = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
-  const std::uint8_t layout = data[3];
+  const std::uint8_t layoutByte = data[3];
   SromImage image{};
   std::copy_n(data + 4, std::min(size - 4, image.size()), image.begin());
-  Ui.toExtended = layout & 4;
-  Ui.saveAsBig = layout & 8;
+  Ui.toExtended = layoutByte & 4;
+  Ui.saveAsBig = layoutByte & 8;
 
-  auto setLayout = [layout] {
-    EnableMagicMode = layout & 1;
-    BigSROM = (layout >> 1) & 1;
-    MinFormat = 1;
+  // The layout of the input, afresh.
+  auto freshLayout = [layoutByte] {
+    LeafLayout layout;
+    layout.EnableMagicMode = layoutByte & 1;
+    layout.BigSROM = (layoutByte >> 1) & 1;
+    return layout;
   };
-  setLayout();
+  LeafLayout layout = freshLayout();
   std::unique_ptr<Device> device = MakeDevice(code, 0);
-  if (!device->ParseInfoLeaf(image, offset)) return 0;
+  if (!device->ParseInfoLeaf(layout, image, offset)) return 0;
 
   try {
     int firstPhy = 0;
@@ -93,17 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the result again, gives the same bytes. (A leaf whose every block was
   // skipped leaves no media; the editor refuses to write such a device.)
   if (device->media.empty()) return 0;
-  setLayout();
+  layout = freshLayout();
   SromImage first{};
   LeafPos firstEnd = 0;
-  if (!Encode(*device, offset, first, firstEnd)) return 0;
-  setLayout();
+  if (!Encode(*device, layout, offset, first, firstEnd)) return 0;
+  layout = freshLayout();
   std::unique_ptr<Device> again = MakeDevice(code, 0);
-  if (!again->ParseInfoLeaf(first, offset)) Fail();
+  if (!again->ParseInfoLeaf(layout, first, offset)) Fail();
   SromImage second{};
   LeafPos secondEnd = 0;
-  setLayout();
-  if (!Encode(*again, offset, second, secondEnd)) Fail();
+  layout = freshLayout();
+  if (!Encode(*again, layout, offset, second, secondEnd)) Fail();
   if (firstEnd != secondEnd || first != second) Fail();
   return 0;
 }

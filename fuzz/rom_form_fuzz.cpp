@@ -18,7 +18,8 @@
 #include "device_list.h"
 #include "editor_state.h"
 #include "model_ui.h"
-#include "switch.h"
+
+using namespace tessera;
 
 namespace {
 
@@ -40,26 +41,18 @@ FuzzUi Ui;
 
 void Fail() { std::abort(); }
 
-void ResetFlags(bool big) {
-  MinFormat = 1;
-  BigSROM = big;
-  EnableMagicMode = 0;
-  EnableIDBlock = ValidIDData = CISSupp = CISDatValid = SROMTuples = EnableModem = 0;
-  ValidMagicData = ValidMagicPswd = 0;
-  ChangeTuples = 1;
-}
-
-// Decodes `image` against `count` controllers of `code`: true when decoded.
-bool Decode(SromImage image, std::uint16_t code, std::size_t count, bool big, DeviceList& devices,
-            RomStr& info) {
-  ResetFlags(big);
+// Decodes `image` against `count` controllers of `code` with the flags at
+// their start values (read-only data, no edit flag): true when decoded.
+bool Decode(SromImage image, std::uint16_t code, std::size_t count, bool big, EditorFlags& flags,
+            DeviceList& devices, RomStr& info) {
+  flags = {};
+  flags.BigSROM = big;
   devices.clear();
-  MagicDevices = CardBusDevices = DualFuncDevices = 0;
   for (std::size_t i = 0; i < count; ++i) devices.push_back(MakeDevice(code, 0));
   InitROMInfo(info);
   info.devices = &devices;
   try {
-    return GetROMForm(image, info) != 0;
+    return GetROMForm(flags, image, info) != 0;
   } catch (const Exit&) {
     return false;
   }
@@ -70,7 +63,6 @@ bool Decode(SromImage image, std::uint16_t code, std::size_t count, bool big, De
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetModelUi(&Ui);
   InitDevList();
-  EditFlag() = 0;
   return 0;
 }
 
@@ -82,18 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy_n(data + 1, std::min(size - 1, big ? image.size() : std::size_t{128}), image.begin());
   const std::size_t count = std::clamp<std::size_t>(image[19], 1, 8);
 
+  EditorFlags flags;
   DeviceList devices;
   RomStr info;
-  if (!Decode(image, code, count, big, devices, info)) return 0;
+  if (!Decode(image, code, count, big, flags, devices, info)) return 0;
   SromImage first{};
-  if (!WriteROMForm(info, first)) return 0;
-  const bool firstBig = BigSROM;
+  if (!WriteROMForm(flags, info, first)) return 0;
+  const bool firstBig = flags.BigSROM;
 
   DeviceList again;
   RomStr info2;
-  if (!Decode(first, code, count, firstBig, again, info2)) Fail();
+  if (!Decode(first, code, count, firstBig, flags, again, info2)) Fail();
   SromImage second{};
-  if (!WriteROMForm(info2, second)) Fail();
-  if (second != first || BigSROM != firstBig) Fail();
+  if (!WriteROMForm(flags, info2, second)) Fail();
+  if (second != first || flags.BigSROM != firstBig) Fail();
   return 0;
 }

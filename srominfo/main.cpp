@@ -17,8 +17,13 @@
 #include "report.h"
 #include "report_ui.h"
 #include "srom_list.h"
+#include "srom_size.h"
 #include "strfmt.h"
 #include "template_files.h"
+
+namespace srominfo {
+
+using namespace tessera;
 
 namespace {
 
@@ -71,16 +76,6 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The flags the shell sets before a Read Device or a Load.
-void ResetEditorFlags() {
-  MinFormat = 1;
-  EnableModem = 0;
-  ChangeTuples = 1;
-  IDSupported = 1;
-  CardBusDevices = DualFuncDevices = MagicDevices = 0;
-  EnableMagicMode = 0;
-}
-
 // The notices the editor gives when it lists the media of each PHY.
 void ExpandPhys(const DeviceList& devices) {
   for (const auto& device : devices) {
@@ -93,49 +88,52 @@ void ExpandPhys(const DeviceList& devices) {
   }
 }
 
-bool FromFile(const Options& options, DecodeReport& report, DeviceList& devices) {
+bool FromFile(const Options& options, EditorFlags& flags, DecodeReport& report,
+              DeviceList& devices) {
   const std::optional<std::string> topology =
       options.topology ? options.topology : TopologyName(options.image);
   report.source = "file " + options.image + ", topology " + topology.value_or("(none)");
-  if (!ReadImageFile(options.image, report.image)) return false;
-  report.big = BigSROM;
+  if (!ReadImageFile(flags, options.image, report.image)) return false;
+  report.big = flags.BigSROM;
   report.read = true;
   if (!topology) {
     Error("Unable to open topology file");
     return false;
   }
-  return ReadTopologyFile(*topology, "r", devices) != 0;
+  return ReadTopologyFile(flags, *topology, "r", devices) != 0;
 }
 
-bool FromMachine(int number, DecodeReport& report, DeviceList*& devices) {
+bool FromMachine(int number, EditorState& state, DecodeReport& report, DeviceList*& devices) {
   report.source = StrPrintf("SROM #%d", number);
   if (!StartMachine(/*wait=*/true)) return false;
-  if (!InitSROMList()) return false;
-  if (number < 1 || static_cast<std::size_t>(number) > SROMList.size()) {
-    Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, SROMList.size()));
+  if (!InitSROMList(state.SROMList)) return false;
+  if (number < 1 || static_cast<std::size_t>(number) > state.SROMList.size()) {
+    Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, state.SROMList.size()));
     return false;
   }
-  devices = &SROMList[static_cast<std::size_t>(number) - 1];
-  ChosenDev = devices->front().get();
-  report.source += StrPrintf(": %s, bus %d, device %d", ChosenDev->name,
-                             GetBusNum(ChosenDev->handle), GetDevNum(ChosenDev->handle));
-  CountDeviceKinds(*devices);
-  const bool read = GetROMCont(report.image) != 0;
-  report.big = BigSROM;  // the size the part was found to have
+  devices = &state.SROMList[static_cast<std::size_t>(number) - 1];
+  state.ChosenSROM = devices;
+  state.ChosenDev = devices->front().get();
+  const Device& chosen = *state.ChosenDev;
+  report.source += StrPrintf(": %s, bus %d, device %d", chosen.name, GetBusNum(chosen.handle),
+                             GetDevNum(chosen.handle));
+  CountDeviceKinds(state.flags, *devices);
+  const bool read = GetROMCont(state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
+  report.big = state.flags.BigSROM;  // the size the part was found to have
   if (!read) return false;
   report.read = true;
   return true;
 }
 
-bool WriteRebuilt(const std::string& name) {
+bool WriteRebuilt(EditorState& state, const std::string& name) {
   SromImage image{};
-  if (!WriteROMForm(CurrInfo, image)) return false;
+  if (!WriteROMForm(state.flags, state.CurrInfo, image)) return false;
   std::FILE* file = std::fopen(name.c_str(), "w");
   if (!file) {
     Error("Unable to open file for writing");
     return false;
   }
-  const bool written = WriteImageText(file, std::span(image).first(SromBytes()));
+  const bool written = WriteImageText(file, std::span(image).first(SromBytes(state.flags)));
   if (std::fclose(file) != 0 || !written) {
     Error("Error writing to file");
     return false;
@@ -145,7 +143,10 @@ bool WriteRebuilt(const std::string& name) {
 
 }  // namespace
 
+}  // namespace srominfo
+
 int main(int argc, char** argv) {
+  using namespace srominfo;
   const std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) {
     std::fputs(kUsage, stderr);
@@ -154,37 +155,40 @@ int main(int argc, char** argv) {
   InitDevList();
   ReportUi ui;
   DecodeReport report;
+  // The data decoded, with the flags at their start values: those the shell
+  // sets before a Read Device or a Load.
+  EditorState state;
   DeviceList fileDevices;
   DeviceList* devices = &fileDevices;
-  ResetEditorFlags();
 
   bool ok = false;
   try {
-    ok = options->srom ? FromMachine(*options->srom, report, devices)
-                       : FromFile(*options, report, fileDevices);
+    ok = options->srom ? FromMachine(*options->srom, state, report, devices)
+                       : FromFile(*options, state.flags, report, fileDevices);
     if (ok) {
-      InitROMInfo(CurrInfo);
-      CurrInfo.devices = devices;
+      InitROMInfo(state.CurrInfo);
+      state.CurrInfo.devices = devices;
       SromImage decoding = report.image;
-      ok = GetROMForm(decoding, CurrInfo) != 0;
+      ok = GetROMForm(state.flags, decoding, state.CurrInfo) != 0;
       if (ok) ExpandPhys(*devices);
     }
   } catch (const ReportExit&) {
     ok = false;
   }
   report.decoded = ok;
-  report.info = CurrInfo;
+  report.info = state.CurrInfo;
   report.devices = devices;
   report.messages = ui.messages;
   report.answers = ui.answers;
 
   bool rebuilt = true;
   if (ok && options->rebuild) {
-    rebuilt = WriteRebuilt(*options->rebuild);
+    rebuilt = WriteRebuilt(state, *options->rebuild);
     report.messages = ui.messages;
     report.answers = ui.answers;
   }
 
+  report.flags = state.flags;
   if (options->json)
     std::printf("%s\n", JsonReport(report).dump(2).c_str());
   else

@@ -14,6 +14,10 @@
 #include "qs6900_family.h"
 #include "strfmt.h"
 
+namespace srominfo {
+
+using namespace tessera;
+
 namespace {
 
 using json = nlohmann::json;
@@ -95,19 +99,19 @@ Fields IdBlockFields(const DecodeReport& report) {
                       : CheckIDBlockCRC(image) != 0 ? "valid"
                                                     : "CRC-8 wrong";
   fields.push_back(Text("state", state));
-  fields.push_back(Dec("EnableIDBlock", EnableIDBlock));
-  if (!EnableIDBlock) return fields;
+  fields.push_back(Dec("EnableIDBlock", report.flags.EnableIDBlock));
+  if (!report.flags.EnableIDBlock) return fields;
   fields.push_back(Hex("subVendorId", info.subVendorId, 4));
   fields.push_back(Hex("subSystemId", info.subSystemId, 4));
   const std::uint32_t cis = GetWord(image, 4) | (static_cast<std::uint32_t>(GetWord(image, 6)) << 16);
   fields.push_back(Hex("cisPointer", cis, 8));
-  fields.push_back(Dec("CISSupp", CISSupp));
-  if (CISSupp) {
-    fields.push_back(Text("addressSpace", SROMTuples ? "SROM" : "expansion ROM"));
-    if (SROMTuples) {
+  fields.push_back(Dec("CISSupp", report.flags.CISSupp));
+  if (report.flags.CISSupp) {
+    fields.push_back(Text("addressSpace", report.flags.SROMTuples ? "SROM" : "expansion ROM"));
+    if (report.flags.SROMTuples) {
       fields.push_back(Hex("cisLow", info.cisLow, 4));
       fields.push_back(Hex("ethTuplesOffset", info.ethTuplesOffset, 3));
-      if (EnableModem) {
+      if (report.flags.EnableModem) {
         fields.push_back(Hex("cisHigh", info.cisHigh, 4));
         fields.push_back(Hex("modemTuplesOffset", info.modemTuplesOffset, 3));
       }
@@ -116,12 +120,12 @@ Fields IdBlockFields(const DecodeReport& report) {
       fields.push_back(Dec("cisRomImage", info.cisRomImage));
     }
   }
-  if (DualFuncDevices > 0) {
+  if (report.flags.DualFuncDevices > 0) {
     fields.push_back(Hex("func0Options", info.func0Options, 2));
     fields.push_back(Dec("bootRomSizeCode", info.func0Options & 3));
     fields.push_back(Hex("miscOptions", info.miscOptions, 2));
-    fields.push_back(Dec("EnableModem", EnableModem));
-    if (EnableModem) {
+    fields.push_back(Dec("EnableModem", report.flags.EnableModem));
+    if (report.flags.EnableModem) {
       fields.push_back(Hex("func1Options", info.func1Options, 2));
       fields.push_back(Hex("modemSubSystemId", info.modemSubSystemId, 2));
       fields.push_back(Hex("modemInterface", info.modemInterface, 2));
@@ -133,7 +137,7 @@ Fields IdBlockFields(const DecodeReport& report) {
 
 Fields HeaderFields(const DecodeReport& report) {
   const RomStr& info = report.info;
-  return {Dec("formatVersion", info.formatVersion), Dec("MinFormat", MinFormat),
+  return {Dec("formatVersion", info.formatVersion), Dec("MinFormat", report.flags.MinFormat),
           Dec("controllerCount", info.controllerCount),
           Text("ieeeAddress", Address(info.ieeeAddress))};
 }
@@ -235,10 +239,10 @@ Fields DeviceFields(Device& device) {
 
 Fields MagicFields(const DecodeReport& report) {
   const auto& block = report.info.magicBlock;
-  Fields fields = {Dec("EnableMagicMode", EnableMagicMode)};
-  if (!EnableMagicMode) return fields;
+  Fields fields = {Dec("EnableMagicMode", report.flags.EnableMagicMode)};
+  if (!report.flags.EnableMagicMode) return fields;
   fields.push_back(Text("password", Address(std::span(block).subspan(0, 6))));
-  fields.push_back(Dec("ValidMagicPswd", ValidMagicPswd));
+  fields.push_back(Dec("ValidMagicPswd", report.flags.ValidMagicPswd));
   fields.push_back(Text("ieeeAddress", Address(std::span(block).subspan(6, 6))));
   fields.push_back(Hex("command", block[12] | (block[13] << 8), 4));
   return fields;
@@ -361,3 +365,5 @@ json JsonReport(const DecodeReport& report) {
   doc["answers"] = answers;
   return doc;
 }
+
+}  // namespace srominfo

@@ -15,6 +15,10 @@
 #include "editor_state.h"
 #include "report_ui.h"
 
+namespace srominfo {
+
+using namespace tessera;
+
 struct DecodeReport {
   std::string source;        // "file a.txt, topology a.top" or "SROM #2: ..."
   SromImage image{};         // the image as it was read
@@ -22,11 +26,14 @@ struct DecodeReport {
   bool decoded = false;      // the decoding succeeded
   bool big = false;          // a 4K image
   std::vector<std::uint16_t> codes;  // controller codes the image was decoded against
-  RomStr info;
-  const DeviceList* devices = nullptr;
+  tessera::RomStr info;
+  tessera::EditorFlags flags;  // the flags the decoding (and the rebuild) left
+  const tessera::DeviceList* devices = nullptr;
   std::vector<ReportMessage> messages;
   std::vector<ReportAnswer> answers;
 };
 
 void PrintTextReport(const DecodeReport& report, std::FILE* out);
 nlohmann::json JsonReport(const DecodeReport& report);
+
+}  // namespace srominfo

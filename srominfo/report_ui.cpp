@@ -1,5 +1,9 @@
 #include "report_ui.h"
 
+namespace srominfo {
+
+using namespace tessera;
+
 ReportUi::ReportUi() : previous_(SetModelUi(this)) {}
 ReportUi::~ReportUi() { SetModelUi(previous_); }
 
@@ -35,3 +39,5 @@ bool ReportUi::TuplesInSrom() {
 }
 
 void ReportUi::ExitProgram(int status) { throw ReportExit{status}; }
+
+}  // namespace srominfo

@@ -10,6 +10,8 @@
 
 #include "model_ui.h"
 
+namespace srominfo {
+
 struct ReportMessage {
   std::string kind;  // "error", "warning", "information"
   std::string text;
@@ -20,7 +22,7 @@ struct ReportAnswer {
   std::string answer;
 };
 
-class ReportUi final : public ModelUi {
+class ReportUi final : public tessera::ModelUi {
  public:
   ReportUi();
   ~ReportUi() override;
@@ -32,7 +34,7 @@ class ReportUi final : public ModelUi {
   void Information(std::string_view text) override;
   void Warning(std::string_view text) override;
   bool SaveAsBigSrom() override;
-  Answer AskInformation(std::string_view text) override;
+  tessera::Answer AskInformation(std::string_view text) override;
   bool TuplesInSrom() override;
   [[noreturn]] void ExitProgram(int status) override;
 
@@ -40,10 +42,12 @@ class ReportUi final : public ModelUi {
   std::vector<ReportAnswer> answers;
 
  private:
-  ModelUi* previous_;
+  tessera::ModelUi* previous_;
 };
 
 // Thrown where the editor would end: the decoding cannot go on.
 struct ReportExit {
   int status;
 };
+
+}  // namespace srominfo

@@ -1,9 +1,9 @@
 #include "byte_map.h"
 
-#include "editor_state.h"
-#include "rom_app.h"
 #include "strfmt.h"
 #include "tv/button.h"
+
+namespace tessera {
 
 namespace {
 
@@ -23,7 +23,8 @@ constexpr int kBytesColumn = 15;
 
 }  // namespace
 
-TByteMap::TByteMap() : tv::Dialog(tv::Rect(0, 0, 80, 22), "ROM Contents") {
+TByteMap::TByteMap(const SromImage& contents, bool bigSrom)
+    : tv::Dialog(tv::Rect(0, 0, 80, 22), "ROM Contents"), contents_(contents), bigSrom_(bigSrom) {
   options |= tv::ofCentered;
   insert(std::make_unique<tv::Button>(tv::Rect(60, 2, 70, 4), "~P~rev", cmPrevPage));
   insert(std::make_unique<tv::Button>(tv::Rect(60, 5, 70, 7), "~N~ext", cmNextPage));
@@ -31,12 +32,12 @@ TByteMap::TByteMap() : tv::Dialog(tv::Rect(0, 0, 80, 22), "ROM Contents") {
 }
 
 int TByteMap::FirstByte() const {
-  if (BigSROM && page_ == kMagicPage) return kMagicBlock;
+  if (bigSrom_ && page_ == kMagicPage) return kMagicBlock;
   return page_ * kBytesPerPage;
 }
 
 int TByteMap::Rows() const {
-  if (BigSROM && page_ == kMagicPage) return kMagicRows;
+  if (bigSrom_ && page_ == kMagicPage) return kMagicRows;
   return FirstByte() < kSmallImageEnd ? kRowsPerPage : 0;
 }
 
@@ -47,13 +48,13 @@ void TByteMap::UpDateLines() {
     const int at = first + kBytesPerRow * i;
     // Every row lies inside the 512-byte image: at most byte 511.
     lines_[static_cast<std::size_t>(i)] =
-        i < rows ? StrPrintf("%02x %02x %02x %02x", SROMContents.at(static_cast<std::size_t>(at)),
-                             SROMContents.at(static_cast<std::size_t>(at + 1)),
-                             SROMContents.at(static_cast<std::size_t>(at + 2)),
-                             SROMContents.at(static_cast<std::size_t>(at + 3)))
+        i < rows ? StrPrintf("%02x %02x %02x %02x", contents_.at(static_cast<std::size_t>(at)),
+                             contents_.at(static_cast<std::size_t>(at + 1)),
+                             contents_.at(static_cast<std::size_t>(at + 2)),
+                             contents_.at(static_cast<std::size_t>(at + 3)))
                  : std::string();
   }
-  const int end = BigSROM ? kBigImageEnd : kSmallImageEnd;
+  const int end = bigSrom_ ? kBigImageEnd : kSmallImageEnd;
   lastPage_ = first + kBytesPerPage >= end ? 1 : 0;
 }
 
@@ -95,14 +96,17 @@ void TByteMap::handleEvent(tv::Event& event) {
   }
 }
 
-void ROMApp::ByteMap() {
+void ByteMap(EditorApp& app, EditorState& state) {
   // Rebuilt into a buffer of its own first: a rebuild that fails leaves the
   // image of the data (whose bytes 4 and 14 the dialogs keep state in) as
   // it was.
   SromImage rebuilt{};
-  if (!WriteROMForm(CurrInfo, rebuilt)) return;
-  SROMContents = rebuilt;
-  std::unique_ptr<TByteMap> map = makeView<TByteMap>();
+  if (!WriteROMForm(state.flags, state.CurrInfo, rebuilt)) return;
+  state.SROMContents = rebuilt;
+  std::unique_ptr<TByteMap> map =
+      app.makeView<TByteMap>(state.SROMContents, state.flags.BigSROM != 0);
   if (!map) return;
-  execView(*map);
+  app.execView(*map);
 }
+
+}  // namespace tessera

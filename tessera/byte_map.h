@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <string>
 
+#include "editor_app.h"
+#include "editor_state.h"
 #include "tv/dialog.h"
+
+namespace tessera {
 
 class TByteMap : public tv::Dialog {
  public:
-  TByteMap();
+  // Shows `contents` (which must outlive the dialog), a 4K image when
+  // `bigSrom`.
+  TByteMap(const SromImage& contents, bool bigSrom);
 
   // Fills the rows of the page shown and notes whether it is the last one.
   void UpDateLines();
@@ -27,7 +33,15 @@ class TByteMap : public tv::Dialog {
   int Rows() const;
   int FirstByte() const;
 
+  const SromImage& contents_;
+  bool bigSrom_;
   std::uint16_t page_ = 0;
   std::uint16_t lastPage_ = 0;
   std::array<std::string, 16> lines_;
 };
+
+// Byte map: rebuilds the image from the current data into SROMContents (left
+// as it was when the rebuild fails) and shows it.
+void ByteMap(EditorApp& app, EditorState& state);
+
+}  // namespace tessera

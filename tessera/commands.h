@@ -4,6 +4,8 @@
 #include "tv/commands.h"
 #include "tv/view.h"
 
+namespace tessera {
+
 inline constexpr tv::Command cmSaveData = 255;
 inline constexpr tv::Command cmSaveSROM = 254;
 inline constexpr tv::Command cmWrite = 253;
@@ -34,3 +36,5 @@ inline constexpr tv::Command cmIDBlock = 249;
 inline constexpr tv::Command cmMagicBlock = 250;
 inline constexpr tv::Command cmAddDevice = 1009;
 inline constexpr tv::Command cmDeleteDevice = 1010;
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "tv/msgbox.h"
 #include "tv/text_views.h"
 
+namespace tessera {
+
 namespace {
 
 // A message box centred on the desktop: 40 x 9, or larger when the text
@@ -107,3 +109,5 @@ bool TSpaceForMagic() {
   dialog->selectNext(false);
   return RunQuestion(std::move(dialog)) != tv::cmCancel;
 }
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include "model_ui.h"
 
+namespace tessera {
+
 class EditorUi final : public ModelUi {
  public:
   EditorUi();
@@ -34,3 +36,5 @@ class EditorUi final : public ModelUi {
 bool TTuplesLocation();
 // "Warning" about the Magic Packet block: true for "Save as 4K".
 bool TSpaceForMagic();
+
+}  // namespace tessera

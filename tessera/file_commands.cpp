@@ -1,4 +1,4 @@
-// Load, Save Data, Save SROM and Write, and the file dialog they share.
+// Load, Save Data, Save SROM and Write.
 //
 // Load reads the image file and its topology file, decodes the image
 // against the controllers that the topology file names, and only then
@@ -20,37 +20,27 @@
 
 #include "crc.h"
 #include "file_ptr.h"
+#include "header_commands.h"
 #include "header_window.h"
 #include "image_file.h"
 #include "model_ui.h"
-#include "rom_app.h"
 #include "srom.h"
-#include "srom_chooser.h"
+#include "srom_size.h"
 #include "strfmt.h"
-#include "switch.h"
 #include "template_files.h"
 #include "tv/file_dialog.h"
 #include "ui.h"
 
-DeviceList LoadedList;
+namespace tessera {
 
 namespace {
-
-// The history list of the file dialog.
-constexpr std::uint8_t kFileHistory = 100;
-
-// The file chosen last in the file dialog.
-std::string FileName;
-
-// The copy of the flags kept by the shell before it prepared them for Load.
-std::optional<EditorFlagCopy> FlagsBeforeLoad;
 
 // Puts the flags back when the command ends early.
 class FlagRestore {
  public:
-  explicit FlagRestore(const EditorFlagCopy& copy) : copy_(copy) {}
+  FlagRestore(EditorFlags& flags, const EditorFlags& copy) : flags_(flags), copy_(copy) {}
   ~FlagRestore() {
-    if (!kept_) copy_.Restore();
+    if (!kept_) flags_ = copy_;
   }
   FlagRestore(const FlagRestore&) = delete;
   FlagRestore& operator=(const FlagRestore&) = delete;
@@ -58,7 +48,8 @@ class FlagRestore {
   void Keep() { kept_ = true; }
 
  private:
-  EditorFlagCopy copy_;
+  EditorFlags& flags_;
+  EditorFlags copy_;
   bool kept_ = false;
 };
 
@@ -90,7 +81,8 @@ struct SaveNames {
 // Asks for the name to save under until it has a suffix other than ".top",
 // then asks before either file is overwritten. Nothing when the user
 // cancels or refuses.
-std::optional<SaveNames> ChooseSaveName(ROMApp& app) {
+std::optional<SaveNames> ChooseSaveName(EditorApp& app) {
+  std::string FileName;
   for (;;) {
     const std::optional<std::string> name = app.ChooseFile("File to save data", tv::fdOKButton);
     if (!name) return std::nullopt;
@@ -146,186 +138,143 @@ void WriteDataFiles(const SaveNames& names, std::span<const std::uint8_t> image,
 // The data came from a board that is still the chosen one: there is a
 // controller to reach the SROM through, and a controller list to describe
 // it (a Read Device that failed after the SROM was chosen leaves none).
-bool BoardDataPresent() {
-  return ChosenDev != nullptr && CurrInfo.devices != nullptr && !CurrInfo.devices->empty();
+bool BoardDataPresent(const EditorState& state) {
+  return state.ChosenDev != nullptr && state.CurrInfo.devices != nullptr &&
+         !state.CurrInfo.devices->empty();
 }
 
 }  // namespace
 
-EditorFlagCopy EditorFlagCopy::Take() {
-  return {EnableIDBlock,  ValidIDData,     CISSupp,        CISDatValid,    SROMTuples,
-          EnableModem,    EnableMagicMode, ValidMagicData, ValidMagicPswd, CanAddMagicBlock,
-          CardBusDevices, DualFuncDevices, MagicDevices,   ChangeTuples,   IDSupported,
-          ChkSumStat,     BigSROM,         MinFormat,      EditFlag(),     DataMode};
-}
-
-void EditorFlagCopy::Restore() const {
-  EnableIDBlock = enableIDBlock;
-  ValidIDData = validIDData;
-  CISSupp = cisSupp;
-  CISDatValid = cisDatValid;
-  SROMTuples = sromTuples;
-  EnableModem = enableModem;
-  EnableMagicMode = enableMagicMode;
-  ValidMagicData = validMagicData;
-  ValidMagicPswd = validMagicPswd;
-  CanAddMagicBlock = canAddMagicBlock;
-  CardBusDevices = cardBusDevices;
-  DualFuncDevices = dualFuncDevices;
-  MagicDevices = magicDevices;
-  ChangeTuples = changeTuples;
-  IDSupported = idSupported;
-  ChkSumStat = chkSumStat;
-  BigSROM = bigSROM;
-  MinFormat = minFormat;
-  EditFlag() = editFlag;
-  DataMode = dataMode;
-}
-
-void KeepFlagsBeforeLoad() {
-  FlagsBeforeLoad = EditorFlagCopy::Take();
-}
-
-std::optional<std::string> ROMApp::ChooseFile(const std::string& title, std::uint16_t button) {
-  std::unique_ptr<tv::FileDialog> dialog =
-      makeView<tv::FileDialog>("*.*", title, "~N~ame", button, kFileHistory);
-  if (!dialog) return std::nullopt;
-  const tv::Command result = execView(*dialog);
-  if (result != tv::cmOK && result != tv::cmFileOpen) return std::nullopt;
-  return dialog->getFileName();
-}
-
-void ROMApp::SaveData() {
-  if (EnableIDBlock && !ValidIDData) {
+void SaveData(EditorApp& app, EditorState& state) {
+  if (state.flags.EnableIDBlock && !state.flags.ValidIDData) {
     Error("You must first enter the ID block data");
     return;
   }
-  if (CISSupp && !SROMTuples && !CISDatValid) {
+  if (state.flags.CISSupp && !state.flags.SROMTuples && !state.flags.CISDatValid) {
     Error("You must first enter Cardbus data");
     return;
   }
-  static SromImage saveBuffer;
-  saveBuffer.fill(0);
-  const std::optional<SaveNames> names = ChooseSaveName(*this);
+  SromImage saveBuffer{};
+  const std::optional<SaveNames> names = ChooseSaveName(app);
   if (!names) return;
   // A template carries no address: the production programmer gives every
   // board its own.
-  if (DataMode != 1) CurrInfo.ieeeAddress.fill(0);
-  if (!WriteROMForm(CurrInfo, saveBuffer)) return;
-  WriteDataFiles(*names, std::span(saveBuffer).first(SromBytes()), *CurrInfo.devices);
+  if (state.flags.DataMode != 1) state.CurrInfo.ieeeAddress.fill(0);
+  if (!WriteROMForm(state.flags, state.CurrInfo, saveBuffer)) return;
+  WriteDataFiles(*names, std::span(saveBuffer).first(SromBytes(state.flags)),
+                 *state.CurrInfo.devices);
 }
 
-void ROMApp::SaveROM() {
-  static SromImage copyBuffer;
-  copyBuffer.fill(0);
-  if (!BoardDataPresent()) {
+void SaveROM(EditorApp& app, EditorState& state) {
+  SromImage copyBuffer{};
+  if (!BoardDataPresent(state)) {
     Error("No adapters defined");
     return;
   }
-  const std::optional<SaveNames> names = ChooseSaveName(*this);
+  const std::optional<SaveNames> names = ChooseSaveName(app);
   if (!names) return;
   // Through the controller selected last: the chosen board's.
   std::uint16_t address = 0;
-  if (!ReadSROM(SelectedPort, address, kSmallSromBytes, copyBuffer)) return;
-  if (BigSROM && EnableMagicMode) {
+  if (!ReadSROM(state.SelectedPort, address, kSmallSromBytes, copyBuffer)) return;
+  if (state.flags.BigSROM && state.flags.EnableMagicMode) {
     address = kBigMagicBlock;
-    if (!ReadSROM(SelectedPort, address, kMagicBlockBytes,
+    if (!ReadSROM(state.SelectedPort, address, kMagicBlockBytes,
                   std::span(copyBuffer).subspan(kBigMagicBlock)))
       return;
   }
-  WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes()), *CurrInfo.devices);
+  WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes(state.flags)),
+                 *state.CurrInfo.devices);
 }
 
-void ROMApp::Load() {
-  FlagRestore flags(FlagsBeforeLoad.value_or(EditorFlagCopy::Take()));
-  FlagsBeforeLoad.reset();
+void Load(EditorApp& app, EditorState& state, const EditorFlags& before) {
+  FlagRestore flags(state.flags, before);
 
-  static SromImage loadBuffer;
-  EnableMagicMode = 0;
-  loadBuffer.fill(0);
+  SromImage loadBuffer{};
+  state.flags.EnableMagicMode = 0;
   RomStr loaded;
   InitROMInfo(loaded);
 
-  const std::optional<std::string> name = ChooseFile("File to load", tv::fdOpenButton);
+  const std::optional<std::string> name = app.ChooseFile("File to load", tv::fdOpenButton);
   if (!name) return;
-  FileName = *name;
-  if (!ReadImageFile(FileName, loadBuffer)) return;
+  if (!ReadImageFile(state.flags, *name, loadBuffer)) return;
 
-  const std::optional<std::string> topology = TopologyName(FileName);
+  const std::optional<std::string> topology = TopologyName(*name);
   if (!topology) {
     Warning("Unable to open topology file");
     return;
   }
   DeviceList devices;
-  if (!ReadTopologyFile(*topology, "r+", devices)) return;
-  DataMode = 0;
+  if (!ReadTopologyFile(state.flags, *topology, "r+", devices)) return;
+  state.flags.DataMode = 0;
   loaded.devices = &devices;
-  if (!GetROMForm(loadBuffer, loaded)) {
+  if (!GetROMForm(state.flags, loadBuffer, loaded)) {
     Error("File not loaded. Illegal format");
     return;
   }
 
   // The file is good: it replaces the current data.
-  if (CurrInfo.devices && !CurrInfo.devices->empty()) ClearDevList();
+  if (state.CurrInfo.devices && !state.CurrInfo.devices->empty()) ClearDevList(state.CurrInfo);
   // The controllers of the file loaded before stay until the header window
   // that may still show them has been replaced.
-  const DeviceList previous = std::move(LoadedList);
-  LoadedList = std::move(devices);
-  CurrAdap = nullptr;
-  InitROMInfo(CurrInfo);
-  CurrInfo = loaded;
-  CurrInfo.devices = &LoadedList;
+  const DeviceList previous = std::move(state.LoadedList);
+  state.LoadedList = std::move(devices);
+  state.CurrAdap = nullptr;
+  InitROMInfo(state.CurrInfo);
+  state.CurrInfo = loaded;
+  state.CurrInfo.devices = &state.LoadedList;
   flags.Keep();
 
   // A loaded template can be saved and shown, but neither written nor
   // copied from a board.
-  disableCommands(deviceCommands);
-  SROMContents.fill(0);
-  std::copy_n(loadBuffer.begin(), SromBytes(), SROMContents.begin());
-  ROMHeader();
+  app.disableCommands(app.deviceCommands);
+  state.SROMContents.fill(0);
+  std::copy_n(loadBuffer.begin(), SromBytes(state.flags), state.SROMContents.begin());
+  ROMHeader(app, state);
 }
 
-void ROMApp::WriteROM() {
-  if (!BoardDataPresent()) {
+void WriteROM(EditorState& state) {
+  if (!BoardDataPresent(state)) {
     Error("No adapters defined");
     return;
   }
-  if (EnableIDBlock && !ValidIDData) {
+  if (state.flags.EnableIDBlock && !state.flags.ValidIDData) {
     Error("ID block data must be entered");
     return;
   }
-  if (ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?")) return;
-  // The header window's data record is CurrInfo; only the controller list
+  if (state.flags.ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?"))
+    return;
+  // The header window's data record is state.CurrInfo; only the controller list
   // is bound to a control.
-  if (frmHeaderData) frmHeaderData->GetInfo(CurrInfo);
-  static SromImage writeBuffer;
-  if (!WriteROMForm(CurrInfo, writeBuffer)) return;
-  const int builtForBigSrom = BigSROM;
+  if (state.frmHeaderData) state.frmHeaderData->GetInfo(state.CurrInfo);
+  SromImage writeBuffer{};
+  if (!WriteROMForm(state.flags, state.CurrInfo, writeBuffer)) return;
+  const int builtForBigSrom = state.flags.BigSROM;
   // Selecting the controller again detects the SROM size anew.
-  std::optional<SromPort> port = InitOurDevice(ChosenDev->handle);
+  std::optional<SromPort> port = InitOurDevice(state.flags, state.ChosenDev->handle);
   if (!port) {
     Error("Error initializing device");
     return;
   }
-  SelectedPort = *port;
-  BigSROM = port->BigSROM;
+  state.SelectedPort = std::move(*port);
   // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
   // an image laid out for the other size would leave the part with a block
   // that no reader finds (and, on a 4K part, an empty block at 480).
-  if (EnableMagicMode && builtForBigSrom != BigSROM) {
+  if (state.flags.EnableMagicMode && builtForBigSrom != state.flags.BigSROM) {
     Error(
         StrPrintf("The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not "
                   "written.",
-                  builtForBigSrom ? 4 : 1, BigSROM ? 4 : 1));
+                  builtForBigSrom ? 4 : 1, state.flags.BigSROM ? 4 : 1));
     return;
   }
   std::uint16_t address = 0;
-  if (!WriteSROM(SelectedPort, address, kSmallSromBytes, writeBuffer)) return;
-  if (EnableMagicMode && BigSROM) {
+  if (!WriteSROM(state.SelectedPort, address, kSmallSromBytes, writeBuffer)) return;
+  if (state.flags.EnableMagicMode && state.flags.BigSROM) {
     address = kBigMagicBlock;
-    if (!WriteSROM(SelectedPort, address, kMagicBlockBytes,
+    if (!WriteSROM(state.SelectedPort, address, kMagicBlockBytes,
                    std::span(writeBuffer).subspan(kBigMagicBlock)))
       return;
   }
   Information("Data written OK");
 }
+
+}  // namespace tessera

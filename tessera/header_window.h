@@ -1,9 +1,6 @@
 // The header window "SROM": the format version, the IEEE address of a
 // board's SROM, the controllers that share the SROM (selecting one opens its
 // adapter window) and the buttons of the ID block and the Magic Packet block.
-// A template being created gets the same window with Add and Delete, and the
-// questions that decide which optional parts the new SROM carries. Also the
-// code list dialog from which a controller model is picked.
 //
 // The window is modeless: it stays on the desktop until the next data
 // replaces it, and the menu stays usable meanwhile.
@@ -11,33 +8,26 @@
 
 #include <memory>
 #include <span>
-#include <string>
-#include <vector>
 
+#include "editor_app.h"
 #include "editor_state.h"
-#include "srom_chooser.h"
+#include "list_boxes.h"
 #include "tv/button.h"
 #include "tv/dialog.h"
 
-class THeaderData;
+namespace tessera {
 
-// The header window on the desktop (none before the first data is shown).
-extern THeaderData* frmHeaderData;
-// The controller selected in the header window and its index in the list.
-extern Device* CurrAdap;
-extern int CurrAdapIndx;
-// The index picked in a code list dialog.
-extern int Choice;
-
-// Takes the header window off the desktop and destroys it (nothing when
-// there is none).
-void RemoveHeaderWindow();
+// Takes the header window `frmHeaderData` (the state's) off the desktop and
+// destroys it (nothing when there is none); `frmHeaderData` is left empty.
+void RemoveHeaderWindow(THeaderData*& frmHeaderData);
 
 class THeaderData : public tv::Dialog {
  public:
-  // Built from CurrInfo: its format version and address are fixed here, and
-  // the block buttons are shown by the flags when the list has controllers.
-  THeaderData();
+  // Built from the state's CurrInfo: its format version and address are
+  // fixed here, and the block buttons are shown by the flags when the list
+  // has controllers. Selecting a controller sets the state's CurrAdap and
+  // CurrAdapIndx. The state and the application must outlive the window.
+  THeaderData(EditorApp& app, EditorState& state);
   ~THeaderData() override;
 
   // The data record is a RomStr; only its controller list is shown.
@@ -58,6 +48,8 @@ class THeaderData : public tv::Dialog {
   // The controller list shown (none before data was given).
   DeviceList* Shown() const { return shown_ ? &shown_->items() : nullptr; }
 
+  EditorApp& app_;
+  EditorState& state_;
   TDevListBox* list_;
   tv::Button* idBlock_;
   tv::Button* magicBlock_;
@@ -66,37 +58,4 @@ class THeaderData : public tv::Dialog {
   std::unique_ptr<DeviceCollection> shown_;
 };
 
-// The window of a created template: Add and Delete as well.
-class TemplateData : public THeaderData {
- public:
-  TemplateData();
-  void handleEvent(tv::Event& event) override;
-
- private:
-  void AddDevice();
-  void DeleteDevice();
-  // Asks for the new controller's device number until one is accepted;
-  // false when the user cancels.
-  bool AskDeviceNumber(const DeviceList& devices, int& number);
-  // The tuples-location dialog and what its answer sets.
-  static void AskTuplesLocation();
-  // With tuples: where they live; without: no CIS pointer.
-  static void TuplesLocationOrNone();
-  // The modem question: its effect on a Yes.
-  static void AskModem();
-};
-
-// The code list dialog: a list of code records named by `table`, "C~h~oose"
-// and "~C~ancel". Choose or a selected item sets Choice and ends the dialog
-// with cmChoose.
-class CodeNamesList : public tv::Dialog {
- public:
-  CodeNamesList(const std::vector<CodeAndName>& table, std::string title);
-  // Shows the records of `codes` (which must outlive the dialog).
-  void SetCodes(const CodeList& codes);
-  void handleEvent(tv::Event& event) override;
-
- private:
-  CodeListBox* list_;
-  std::unique_ptr<CodeCollection> shown_;
-};
+}  // namespace tessera

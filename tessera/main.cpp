@@ -8,13 +8,15 @@
 #include "tv/ncurses_screen.h"
 
 int main(int argc, char** argv) {
-  ParseEditorCommandLine(argc, argv);
+  // The editor's data for the whole run, handed to the application.
+  tessera::EditorState state;
+  tessera::ParseEditorCommandLine(argc, argv, state);
   try {
     tv::NcursesScreen screen;
-    EditorUi ui;
-    ROMApp app(screen);
-    InitDevList();
-    CheckDevList();
+    tessera::EditorUi ui;
+    tessera::ROMApp app(screen, state);
+    tessera::InitDevList();
+    tessera::CheckDevList();
     app.Banner();
     app.run();
   } catch (const tv::TerminalError& error) {

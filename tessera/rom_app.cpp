@@ -1,18 +1,19 @@
 #include "rom_app.h"
 
-#include <cstdlib>
-
-#include "editor_flags.h"
+#include "byte_map.h"
 #include "file_commands.h"
+#include "header_commands.h"
+#include "read_device.h"
 #include "strfmt.h"
-#include "switch.h"
 #include "tv/menu.h"
 #include "tv/msgbox.h"
 #include "ui.h"
 
-std::uint16_t DataMode = 1;
-DeviceList TemplateList;
-ROMApp* SROMApp = nullptr;
+namespace tessera {
+
+HelpStatusLine::HelpStatusLine(const tv::Rect& bounds, std::vector<tv::StatusDef> defs,
+                               const std::uint16_t& dataMode)
+    : tv::StatusLine(bounds, std::move(defs)), dataMode_(dataMode) {}
 
 std::string HelpStatusLine::hint(tv::HelpCtx context) {
   switch (context) {
@@ -25,7 +26,7 @@ std::string HelpStatusLine::hint(tv::HelpCtx context) {
     case hcReadDevice: return "Choose an SROM to view";
     case hcCreateTemplate: return "Create a template file for writing to the SROM later";
     case hcByteMap:
-      switch (DataMode) {
+      switch (dataMode_) {
         case 0: return "Display a byte map of the template file";
         case 1: return "Display a byte map of the chosen SROM";
         default: return "Display a byte map of the created template";
@@ -35,12 +36,12 @@ std::string HelpStatusLine::hint(tv::HelpCtx context) {
   }
 }
 
-std::unique_ptr<tv::MenuBar> ROMApp::initMenuBar(tv::Rect r) {
+std::unique_ptr<tv::MenuBar> ROMApp::initMenuBar(tv::Rect r, bool fullTree) {
   using tv::menuItem;
   using tv::subMenu;
   r.b.y = r.a.y + 1;
   std::vector<tv::MenuItem> menu;
-  if (EditFlag()) {
+  if (fullTree) {
     menu = {subMenu("~F~ILE", hcFileMenu,
                     {menuItem("Save ~D~ata", cmSaveData, tv::kbNoKey, hcSaveData),
                      menuItem("Save ~S~ROM", cmSaveSROM, tv::kbNoKey, hcSaveSROM),
@@ -61,33 +62,23 @@ std::unique_ptr<tv::MenuBar> ROMApp::initMenuBar(tv::Rect r) {
   return std::make_unique<tv::MenuBar>(r, std::move(menu));
 }
 
-std::unique_ptr<tv::StatusLine> ROMApp::initStatusLine(tv::Rect r) {
+std::unique_ptr<tv::StatusLine> ROMApp::initStatusLine(tv::Rect r, const std::uint16_t& dataMode) {
   r.a.y = r.b.y - 1;
   return std::make_unique<HelpStatusLine>(
-      r, std::vector<tv::StatusDef>{{0,
-                                     0xFFFF,
-                                     {tv::statusItem("~Alt-X~ Exit", tv::kbAltX, tv::cmQuit),
-                                      tv::statusItem("~F10~ Menu", tv::kbF10, tv::cmMenu)}}});
+      r,
+      std::vector<tv::StatusDef>{{0,
+                                  0xFFFF,
+                                  {tv::statusItem("~Alt-X~ Exit", tv::kbAltX, tv::cmQuit),
+                                   tv::statusItem("~F10~ Menu", tv::kbF10, tv::cmMenu)}}},
+      dataMode);
 }
 
-ROMApp::ROMApp(tv::Screen& screen) : tv::Application(screen, initMenuBar, initStatusLine) {
-  dataCommands += cmSaveData;
-  dataCommands += cmByteMap;
-  deviceCommands += cmSaveSROM;
-  deviceCommands += cmWrite;
-  disableCommands(dataCommands);
-  disableCommands(deviceCommands);
-  SROMApp = this;
-  CurrInfo.devices = &TemplateList;
-}
-
-ROMApp::~ROMApp() {
-  if (SROMApp == this) SROMApp = nullptr;
-}
-
-void ROMApp::outOfMemory() {
-  Error("Out of memory");
-  std::exit(1);
+ROMApp::ROMApp(tv::Screen& screen, EditorState& state)
+    : EditorApp(
+          screen, [&state](tv::Rect r) { return initMenuBar(r, state.flags.editFlag != 0); },
+          [&state](tv::Rect r) { return initStatusLine(r, state.flags.DataMode); }),
+      state_(state) {
+  state_.CurrInfo.devices = &state_.TemplateList;
 }
 
 void ROMApp::Banner() {
@@ -96,14 +87,10 @@ void ROMApp::Banner() {
       tv::mfInformation | tv::mfOKButton);
 }
 
-void ROMApp::NotAvailable(const char* what) {
-  tv::messageBox(StrPrintf("%s is not available in this version.", what),
-                 tv::mfInformation | tv::mfOKButton);
-}
-
 bool ROMApp::UpgradeQuestion(int which) {
-  const int version = CurrInfo.formatVersion;
-  const int fits = MinFormat;
+  RomStr& info = state_.CurrInfo;
+  const int version = info.formatVersion;
+  const int fits = state_.flags.MinFormat;
   if (version >= fits) return true;
   if (which == 3) {
     if (!Prompt(StrPrintf("The format version is %d but data fits format %d or higher.\n Version "
@@ -115,59 +102,61 @@ bool ROMApp::UpgradeQuestion(int which) {
                  version, fits))) {
     return true;  // the command runs with the old version
   }
-  CurrInfo.formatVersion = static_cast<std::uint8_t>(fits);
+  info.formatVersion = static_cast<std::uint8_t>(fits);
   if (which == 2) return true;  // Save Data rebuilds the image itself
-  return WriteROMForm(CurrInfo, SROMContents) != 0;
+  return WriteROMForm(state_.flags, info, state_.SROMContents) != 0;
 }
 
 void ROMApp::handleEvent(tv::Event& event) {
   tv::Application::handleEvent(event);
   if (event.what != tv::evCommand) return;
+  EditorFlags& flags = state_.flags;
   const tv::Command command = event.message.command;
   switch (command) {
     case cmReadDevice: {
       // Cancel in the chooser, or a failed discovery, changes nothing: the
       // data shown keeps the flags it was shown with.
-      const EditorFlagCopy before = EditorFlagCopy::Take();
-      MinFormat = 1;
-      if (engineer) EditFlag() = 1;
-      EnableModem = 0;
-      ChangeTuples = 1;
-      sromChosen = false;
-      ChooseSROM();
-      if (!sromChosen) before.Restore();
+      const EditorFlags before = flags;
+      flags.MinFormat = 1;
+      if (state_.engineer) flags.editFlag = 1;
+      flags.EnableModem = 0;
+      flags.ChangeTuples = 1;
+      if (!ChooseSROM(*this, state_)) flags = before;
       break;
     }
-    case cmLoad:
-      KeepFlagsBeforeLoad();  // put back when the load does not complete
-      MinFormat = 1;
-      if (engineer) EditFlag() = 1;
-      IDSupported = 1;
-      CardBusDevices = DualFuncDevices = MagicDevices = 0;
-      EnableModem = 0;
-      ChangeTuples = 1;
-      Load();
+    case cmLoad: {
+      const EditorFlags before = flags;  // put back when the load does not complete
+      flags.MinFormat = 1;
+      if (state_.engineer) flags.editFlag = 1;
+      flags.IDSupported = 1;
+      flags.CardBusDevices = flags.DualFuncDevices = flags.MagicDevices = 0;
+      flags.EnableModem = 0;
+      flags.ChangeTuples = 1;
+      Load(*this, state_, before);
       break;
+    }
     case cmCreateTemplate:
-      MinFormat = 1;
-      if (engineer) EditFlag() = 1;
-      EnableModem = 0;
-      CreateTemplate();
+      flags.MinFormat = 1;
+      if (state_.engineer) flags.editFlag = 1;
+      flags.EnableModem = 0;
+      CreateTemplate(*this, state_);
       break;
     case cmByteMap:
-      if (UpgradeQuestion(1)) ByteMap();
+      if (UpgradeQuestion(1)) ByteMap(*this, state_);
       break;
     case cmSaveSROM:
-      if (UpgradeQuestion(1)) SaveROM();
+      if (UpgradeQuestion(1)) SaveROM(*this, state_);
       break;
     case cmSaveData:
-      if (UpgradeQuestion(2)) SaveData();
+      if (UpgradeQuestion(2)) SaveData(*this, state_);
       break;
     case cmWrite:
-      if (UpgradeQuestion(3)) WriteROM();
+      if (UpgradeQuestion(3)) WriteROM(state_);
       break;
     default:
       return;
   }
   clearEvent(event);
 }
+
+}  // namespace tessera

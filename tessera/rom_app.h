@@ -1,76 +1,52 @@
 // The editor's application: the menu bar (the full tree in engineering
 // mode, a reduced one otherwise), the status line with a one-line hint for
 // what is highlighted, the desktop, the two command sets, and the dispatch
-// of the menu commands with the questions asked before some of them.
+// of the menu commands with the questions asked before some of them. The
+// application works on the editor state it is given for the whole run.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "commands.h"
+#include "editor_app.h"
 #include "editor_state.h"
-#include "tv/app.h"
 #include "tv/status_line.h"
 
-// Where the current data came from: 0 a template file, 1 a board's SROM, 2
-// a new template.
-extern std::uint16_t DataMode;
-// The controllers of a created template; the current list at start-up.
-extern DeviceList TemplateList;
+namespace tessera {
 
 class HelpStatusLine : public tv::StatusLine {
  public:
-  using tv::StatusLine::StatusLine;
+  // The hint of the byte map follows `dataMode` (the state's DataMode).
+  HelpStatusLine(const tv::Rect& bounds, std::vector<tv::StatusDef> defs,
+                 const std::uint16_t& dataMode);
   std::string hint(tv::HelpCtx context) override;
+
+ private:
+  const std::uint16_t& dataMode_;
 };
 
-class ROMApp : public tv::Application {
+class ROMApp : public EditorApp {
  public:
-  explicit ROMApp(tv::Screen& screen);
-  ~ROMApp() override;
+  // The menu tree is chosen by the state's edit flag at this moment; the
+  // created template's list becomes the current list.
+  ROMApp(tv::Screen& screen, EditorState& state);
 
-  static std::unique_ptr<tv::MenuBar> initMenuBar(tv::Rect r);
-  static std::unique_ptr<tv::StatusLine> initStatusLine(tv::Rect r);
+  // The full tree when `fullTree`, else the reduced one.
+  static std::unique_ptr<tv::MenuBar> initMenuBar(tv::Rect r, bool fullTree);
+  static std::unique_ptr<tv::StatusLine> initStatusLine(tv::Rect r, const std::uint16_t& dataMode);
 
   void handleEvent(tv::Event& event) override;
-  // "Out of memory", then the end of the program with exit status 1.
-  void outOfMemory() override;
 
   // Shows the start-up banner.
   void Banner();
-
-  // Set by Read Device once an SROM has been chosen: a Read Device that ends
-  // before (Cancel, a failed discovery) leaves the data as it was.
-  bool sromChosen = false;
-
-  // The command sets.
-  tv::CommandSet dataCommands;    // Save Data, Byte map: there is data
-  tv::CommandSet deviceCommands;  // Save SROM, Write: the data came from a board
-
-  // A command whose handler is not part of this version.
-  void NotAvailable(const char* what);
-
-  // The commands (each in the module of its kind).
-  void ChooseSROM();      // Read Device
-  void Load();
-  void SaveData();
-  void SaveROM();
-  void WriteROM();
-  void CreateTemplate();
-  void ByteMap();
-  // Shows the header window of the current data.
-  void ROMHeader();
-  // The file dialog: a full path, or nothing after Cancel. `button` is
-  // tv::fdOKButton (saving) or tv::fdOpenButton (loading).
-  std::optional<std::string> ChooseFile(const std::string& title, std::uint16_t button);
 
  private:
   // The question asked before Byte map and Save SROM (1), Save Data (2) and
   // Write (3); false when the command is not to run.
   bool UpgradeQuestion(int which);
+
+  EditorState& state_;
 };
 
-// The application object, for the dialogs.
-extern ROMApp* SROMApp;
+}  // namespace tessera

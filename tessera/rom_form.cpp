@@ -10,18 +10,11 @@
 #include "idblock.h"
 #include "leaf_bytes.h"
 #include "model_ui.h"
-#include "srom.h"
+#include "srom_size.h"
 #include "strfmt.h"
-#include "switch.h"
 #include "ui.h"
 
-RomStr CurrInfo;
-SromImage SROMContents{};
-Device* ChosenDev = nullptr;
-
-int EnableIDBlock = 0, ValidIDData = 0, CISSupp = 0, CISDatValid = 0, SROMTuples = 0,
-    EnableModem = 0, ValidMagicData = 0, ValidMagicPswd = 0, CardBusDevices = 0,
-    DualFuncDevices = 0, MagicDevices = 0, ChangeTuples = 1, IDSupported = 1, ChkSumStat = 0;
+namespace tessera {
 
 namespace {
 
@@ -52,82 +45,83 @@ void PutDword(SromImage& image, std::size_t at, std::uint32_t value) {
 bool IsYes(Answer answer) { return answer == Answer::kYes; }
 
 // The modem bit of byte 14, else the question.
-void ModemFromImageOrAsk(SromImage& image) {
-  EnableModem = image[kFunc1Options] & 1;
-  if (!EnableModem) AskModem(image);
+void ModemFromImageOrAsk(EditorFlags& flags, SromImage& image) {
+  flags.EnableModem = image[kFunc1Options] & 1;
+  if (!flags.EnableModem) AskModem(flags, image);
 }
 
-void DecodeCisPointer(SromImage& image, RomStr& info, bool edit, const Device* first) {
+void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool edit,
+                      const Device* first) {
   const bool cardBus = first && IsCardBusDev(first->code);
   const std::uint8_t pointer = image[kCisPointer];
   if (pointer == 0) {
     if (!cardBus) {
       // No tuples on a board that cannot have them, whatever the data before.
-      CISSupp = 0;
-      SROMTuples = 0;
-      EnableModem = 0;
+      flags.CISSupp = 0;
+      flags.SROMTuples = 0;
+      flags.EnableModem = 0;
       return;
     }
-    CISSupp = IsYes(CurrentModelUi().AskInformation("Would you like to have tuples ?"));
-    CISDatValid = 0;
-    if (CISSupp) {
-      AskTuplesLocation(image, info);
+    flags.CISSupp = IsYes(CurrentModelUi().AskInformation("Would you like to have tuples ?"));
+    flags.CISDatValid = 0;
+    if (flags.CISSupp) {
+      AskTuplesLocation(flags, image, info);
     } else {
-      SROMTuples = 0;
+      flags.SROMTuples = 0;
       image[kCisPointer] = 0;
       info.cisLow = 0;
     }
-    if (DualFuncDevices > 0)
-      ModemFromImageOrAsk(image);
+    if (flags.DualFuncDevices > 0)
+      ModemFromImageOrAsk(flags, image);
     else
-      EnableModem = 0;
+      flags.EnableModem = 0;
     return;
   }
 
-  RaiseMinFormat(4);
-  CISSupp = 1;
+  RaiseMinFormat(flags, 4);
+  flags.CISSupp = 1;
   // The modem of a pointer that names its tuples.
   auto modem = [&] {
     if (image[kFunc1Options] & 1)
-      EnableModem = 1;
-    else if (edit && DualFuncDevices > 0)
-      AskModem(image);
+      flags.EnableModem = 1;
+    else if (edit && flags.DualFuncDevices > 0)
+      AskModem(flags, image);
     else
-      EnableModem = 0;
+      flags.EnableModem = 0;
   };
   const std::uint8_t space = pointer & 7;
   if (space == 7) {  // expansion ROM
-    SROMTuples = 0;
-    CISDatValid = 1;
+    flags.SROMTuples = 0;
+    flags.CISDatValid = 1;
     const std::uint32_t cis = GetDword(image, kCisPointer);
     info.cisRomOffset = cis & 0x0FFFFFF8;
     info.cisRomImage = static_cast<std::uint8_t>(image[kCisPointer + 3] >> 4);
     modem();
   } else if (space & 2) {  // the SROM
-    SROMTuples = 1;
+    flags.SROMTuples = 1;
     modem();
     info.cisLow = GetWord(image, kCisPointer);
     if (info.cisLow != 0)
       info.ethTuplesOffset = static_cast<std::uint16_t>(image[kCisPointer + 1] * 8 - 512);
   } else {
-    CISDatValid = 0;
+    flags.CISDatValid = 0;
     if (!edit) {
       Error("Illegal Cardbus CIS pointer field");
-      CISSupp = SROMTuples = EnableModem = 0;
+      flags.CISSupp = flags.SROMTuples = flags.EnableModem = 0;
     } else if (!cardBus) {
-      SROMTuples = EnableModem = 0;
+      flags.SROMTuples = flags.EnableModem = 0;
     } else {
-      CISSupp = Prompt(
+      flags.CISSupp = Prompt(
           "Illegal Cardbus CIS Pointer field.Would you like to have tuples and enter offset "
           "later ?");
-      if (CISSupp)
-        AskTuplesLocation(image, info);
+      if (flags.CISSupp)
+        AskTuplesLocation(flags, image, info);
       else
-        SROMTuples = 0;
-      if (DualFuncDevices > 0)
-        ModemFromImageOrAsk(image);
+        flags.SROMTuples = 0;
+      if (flags.DualFuncDevices > 0)
+        ModemFromImageOrAsk(flags, image);
       else
-        EnableModem = 0;
+        flags.EnableModem = 0;
     }
   }
 }
@@ -137,18 +131,18 @@ void DecodeCisPointer(SromImage& image, RomStr& info, bool edit, const Device* f
 // plain ROM CRC is right and whose bytes 96-125 are zero passes the block's
 // CRC-8 check by chance once in 256 images: such an image is in the plain
 // layout and carries no block, as the CRC checks of a read or a load find.
-bool NoMagicBlock(const SromImage& image) {
-  if (NullMagicBlock(EditorSized(image))) return true;
-  return !BigSROM &&
+bool NoMagicBlock(const LeafLayout& layout, const SromImage& image) {
+  if (NullMagicBlock(layout, image)) return true;
+  return !layout.BigSROM &&
          ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers);
 }
 
-void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
-  if (NoMagicBlock(image)) {
-    EnableMagicMode = 0;
-    if (edit && MagicDevices == 1) {
-      if (CanAddMagicBlock)
-        EnableMagicMode =
+void DecodeMagicBlock(EditorFlags& flags, const SromImage& image, RomStr& info, bool edit) {
+  if (NoMagicBlock(flags, image)) {
+    flags.EnableMagicMode = 0;
+    if (edit && flags.MagicDevices == 1) {
+      if (flags.CanAddMagicBlock)
+        flags.EnableMagicMode =
             Prompt("No Magic Packet data. Do you want to enter Magic Packet\ninformation later ? ");
       else
         CurrentModelUi().InformationIn(
@@ -157,114 +151,116 @@ void DecodeMagicBlock(const SromImage& image, RomStr& info, bool edit) {
             "delete a few media,\nsave the template and reload it, or choose to save\nit as a 4K "
             "SROM.\n\n");
     }
-    if (edit) ValidMagicData = ValidMagicPswd = 0;
+    if (edit) flags.ValidMagicData = flags.ValidMagicPswd = 0;
     return;
   }
   // The block of a 1K image is at 96, of a 4K image at 480.
-  const std::size_t at = MagicBlockOffset();
+  const std::size_t at = MagicBlockOffset(flags);
   info.magicBlock.fill(0);
   std::copy_n(image.begin() + at, kMagicFields, info.magicBlock.begin());
-  EnableMagicMode = 1;
-  ValidMagicData = 1;
-  ValidMagicPswd = std::any_of(info.magicBlock.begin() + kMagicPassword,
-                               info.magicBlock.begin() + kMagicAddress,
-                               [](std::uint8_t byte) { return byte != 0; });
+  flags.EnableMagicMode = 1;
+  flags.ValidMagicData = 1;
+  flags.ValidMagicPswd =
+      std::any_of(info.magicBlock.begin() + kMagicPassword, info.magicBlock.begin() + kMagicAddress,
+                  [](std::uint8_t byte) { return byte != 0; });
 }
 
 }  // namespace
 
-bool AskModem(SromImage& image) {
-  EnableModem = IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "));
-  if (EnableModem) image[kFunc1Options] |= 1;
-  return EnableModem != 0;
+bool AskModem(EditorFlags& flags, SromImage& image) {
+  flags.EnableModem =
+      IsYes(CurrentModelUi().AskInformation("Would you like to enable Modem Functions? "));
+  if (flags.EnableModem) image[kFunc1Options] |= 1;
+  return flags.EnableModem != 0;
 }
 
-bool AskTuplesLocation(SromImage& image, RomStr& info) {
+bool AskTuplesLocation(EditorFlags& flags, SromImage& image, RomStr& info) {
   // Address space 2: the tuples are in the SROM; 7: in the boot ROM.
   const std::uint8_t space = CurrentModelUi().TuplesInSrom() ? 2 : 7;
-  SROMTuples = space == 2;
+  flags.SROMTuples = space == 2;
   image[kCisPointer] |= space;
   info.cisLow |= space;
-  ChangeTuples = 0;
-  return SROMTuples != 0;
+  flags.ChangeTuples = 0;
+  return flags.SROMTuples != 0;
 }
 
-int GetROMCont(SromImage& buffer) {
-  EnableMagicMode = 0;
-  ChkSumStat = 1;
-  if (!ChosenDev) {
+int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
+               SromPort& selected) {
+  flags.EnableMagicMode = 0;
+  flags.ChkSumStat = 1;
+  if (!chosenDev) {
     Error("No adapters defined");
     return 0;
   }
-  std::optional<SromPort> port = ReadWholeSROM(ChosenDev->handle, buffer);
-  BigSROM = buffer.BigSROM;
+  std::optional<SromPort> port = ReadWholeSROM(flags, chosenDev->handle, buffer);
   if (!port) return 0;
-  SelectedPort = *port;
+  selected = std::move(*port);
   if (ROMCRC(std::span(buffer).first(kPlainCrcCovers)) == GetWord(buffer, kPlainCrcCovers))
     return 1;
   if (buffer[kFormatVersion] != 4) {
-    EnableMagicMode = 0;
+    flags.EnableMagicMode = 0;
     Error("Bad CRC value");
     return 0;
   }
   if (ROMCRC(std::span(buffer).first(kMagicCrcCovers)) != GetWord(buffer, kMagicCrcCovers)) {
-    EnableMagicMode = 0;
+    flags.EnableMagicMode = 0;
     Error("Bad CRC value.");
-    ChkSumStat = 0;
+    flags.ChkSumStat = 0;
     return 0;
   }
-  const std::size_t block = MagicBlockOffset();
+  const std::size_t block = MagicBlockOffset(flags);
   if (!CheckCRC8(std::span(buffer).subspan(block, kMagicBlockBytes), kMagicBlockWords,
                  kMagicBlockCrcIndex)) {
-    EnableMagicMode = 0;
+    flags.EnableMagicMode = 0;
     Error("Bad CRC8 value in Magic Packet block.");
-    ChkSumStat = 0;
+    flags.ChkSumStat = 0;
     return 0;
   }
-  EnableMagicMode = 1;
+  flags.EnableMagicMode = 1;
   return 1;
 }
 
-int GetROMForm(SromImage& image, RomStr& info) {
-  const bool edit = EditFlag() != 0;
+int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
+  const bool edit = flags.editFlag != 0;
   const Device* first = info.devices && !info.devices->empty() ? info.devices->front().get()
                                                                  : nullptr;
   // ID block.
   if (NullIDBlock(image)) {
     if (edit) {
-      EnableIDBlock = Prompt("No ID block data. Do you want to enter an ID block later ? ");
-      ValidIDData = 0;
+      flags.EnableIDBlock = Prompt("No ID block data. Do you want to enter an ID block later ? ");
+      flags.ValidIDData = 0;
     } else {
-      EnableIDBlock = 0;
+      flags.EnableIDBlock = 0;
     }
   } else if (!CheckIDBlockCRC(image)) {
     if (edit) {
-      EnableIDBlock = Prompt("Illegal CRC8 on ID block. Do you want to enter an ID block later ? ");
-      ValidIDData = 0;
+      flags.EnableIDBlock =
+          Prompt("Illegal CRC8 on ID block. Do you want to enter an ID block later ? ");
+      flags.ValidIDData = 0;
     } else {
       Error("The CRC8 on the ID block is illegal. ID block data ignored.");
-      CISSupp = 0;
-      EnableIDBlock = 0;
+      flags.CISSupp = 0;
+      flags.EnableIDBlock = 0;
     }
   } else {
     info.subVendorId = GetWord(image, 0);
     info.subSystemId = GetWord(image, 2);
-    EnableIDBlock = 1;
-    ValidIDData = 1;
+    flags.EnableIDBlock = 1;
+    flags.ValidIDData = 1;
   }
 
-  if (EnableIDBlock) {
-    DecodeCisPointer(image, info, edit, first);
+  if (flags.EnableIDBlock) {
+    DecodeCisPointer(flags, image, info, edit, first);
   } else {
-    CISSupp = SROMTuples = EnableModem = 0;
+    flags.CISSupp = flags.SROMTuples = flags.EnableModem = 0;
   }
 
   // Dual-function fields.
-  if (DualFuncDevices > 0) {
+  if (flags.DualFuncDevices > 0) {
     info.miscOptions = image[kMiscOptions];
     info.func0Options = image[kFunc0Options];
-    if (EnableModem) {
-      if (SROMTuples) {
+    if (flags.EnableModem) {
+      if (flags.SROMTuples) {
         info.cisHigh = GetWord(image, kCisPointer + 2);
         if (info.cisHigh != 0)
           info.modemTuplesOffset = static_cast<std::uint16_t>(image[kCisPointer + 2] * 8 - 512);
@@ -300,47 +296,47 @@ int GetROMForm(SromImage& image, RomStr& info) {
     const std::uint8_t deviceNumber = LeafByte(image, entry);
     const std::uint16_t offset = LeafWord(image, entry + 1);
     if (info.controllerCount > 1) device.handle = SetDevNum(device.handle, deviceNumber);
-    if (!device.ParseInfoLeaf(image, offset)) return 0;
+    if (!device.ParseInfoLeaf(flags, image, offset)) return 0;
   }
 
   // Version.
-  if (info.formatVersion < MinFormat) {
+  if (info.formatVersion < flags.MinFormat) {
     if (edit) {
       if (Prompt(StrPrintf("The format version is %d but data fits format %d or higher. \nUpgrade "
                            "format?",
-                           info.formatVersion, MinFormat))) {
-        info.formatVersion = MinFormat;
+                           info.formatVersion, flags.MinFormat))) {
+        info.formatVersion = flags.MinFormat;
       } else {
-        EditFlag() = 0;
+        flags.editFlag = 0;
         Information("Proceeding with older format in read-only mode.");
       }
     } else {
       Information(StrPrintf("The format version is %d but data fits format %d or higher. \n",
-                            info.formatVersion, MinFormat));
+                            info.formatVersion, flags.MinFormat));
     }
   }
 
-  DecodeMagicBlock(image, info, edit);
+  DecodeMagicBlock(flags, image, info, edit);
   return 1;
 }
 
-int WriteROMForm(RomStr& info, SromImage& image) {
+int WriteROMForm(EditorFlags& flags, RomStr& info, SromImage& image) {
   constexpr std::uint16_t kNone = 0xFFFF;
   image.fill(0);
 
-  if (EnableIDBlock) {
-    if (CISSupp) {
+  if (flags.EnableIDBlock) {
+    if (flags.CISSupp) {
       PutDword(image, kCisPointer,
-               SROMTuples ? (info.cisLow | (static_cast<std::uint32_t>(info.cisHigh) << 16))
-                          : (info.cisRomOffset | (static_cast<std::uint32_t>(info.cisRomImage) << 28) |
-                             7));
+               flags.SROMTuples ? (info.cisLow | (static_cast<std::uint32_t>(info.cisHigh) << 16))
+                                : (info.cisRomOffset |
+                                   (static_cast<std::uint32_t>(info.cisRomImage) << 28) | 7));
     }
     PutWord(image, 0, info.subVendorId);
     PutWord(image, 2, info.subSystemId);
-    if (DualFuncDevices > 0) {
+    if (flags.DualFuncDevices > 0) {
       image[kMiscOptions] = info.miscOptions;
       image[kFunc0Options] = info.func0Options;
-      if (EnableModem) {
+      if (flags.EnableModem) {
         image[kModemSubSystem] = info.modemSubSystemId;
         image[kModemInterface] = info.modemInterface;
         image[kModemSubClass] = info.modemSubClass;
@@ -383,32 +379,33 @@ int WriteROMForm(RomStr& info, SromImage& image) {
     for (std::size_t j = i + 1; j < count; ++j)
       if (leafOffset[j] == kNone && device.SameDevInfo(devices[j].get()))
         leafOffset[j] = static_cast<std::uint16_t>(p);
-    if (!device.WriteInfoLeaf(image, p)) return 0;
+    if (!device.WriteInfoLeaf(flags, image, p)) return 0;
   }
 
   // Size.
-  if (BigSROM && !SROMTuples &&
-      ((!EnableMagicMode && p < kPlainCrcCovers) || (EnableMagicMode && p < kMagicCrcCovers))) {
-    if (Prompt("SROM size is 4K, but data fits into 1K.\nShrink SROM?\n")) BigSROM = 0;
+  if (flags.BigSROM && !flags.SROMTuples &&
+      ((!flags.EnableMagicMode && p < kPlainCrcCovers) ||
+       (flags.EnableMagicMode && p < kMagicCrcCovers))) {
+    if (Prompt("SROM size is 4K, but data fits into 1K.\nShrink SROM?\n")) flags.BigSROM = 0;
   }
-  if (!BigSROM && SROMTuples) {
-    BigSROM = 1;
+  if (!flags.BigSROM && flags.SROMTuples) {
+    flags.BigSROM = 1;
     Information("Tuples are located in SROM, enlarging SROM size to 4K.");
   }
 
   // Checksums, by the layout.
-  if (!EnableMagicMode) {
+  if (!flags.EnableMagicMode) {
     PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
     return 1;
   }
-  const std::size_t block = MagicBlockOffset();
-  if (ValidMagicPswd)
+  const std::size_t block = MagicBlockOffset(flags);
+  if (flags.ValidMagicPswd)
     std::copy_n(info.magicBlock.begin() + kMagicPassword, 6, image.begin() + block + kMagicPassword);
-  if (ValidMagicData) {
+  if (flags.ValidMagicData) {
     std::copy_n(info.magicBlock.begin() + kMagicAddress, 6, image.begin() + block + kMagicAddress);
     std::copy_n(info.magicBlock.begin() + kMagicCommand, 2, image.begin() + block + kMagicCommand);
   }
-  if (BigSROM)
+  if (flags.BigSROM)
     PutWord(image, kPlainCrcCovers, ROMCRC(std::span(image).first(kPlainCrcCovers)));
   else
     PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
@@ -429,7 +426,15 @@ void ResetIDBlock(RomStr& info, SromImage& image) {
   std::fill_n(image.begin(), kIdBlockBytes, 0);
 }
 
-void ResetMagicBlock(RomStr& info, SromImage& image) {
+void ResetMagicBlock(const LeafLayout& layout, RomStr& info, SromImage& image) {
   info.magicBlock.fill(0);
-  std::fill_n(image.begin() + MagicBlockOffset(), kMagicBlockBytes, 0);
+  std::fill_n(image.begin() + MagicBlockOffset(layout), kMagicBlockBytes, 0);
 }
+
+void ClearDevList(const RomStr& info) {
+  if (!info.devices) return;
+  for (const std::unique_ptr<Device>& device : *info.devices)
+    if (device) device->ClearInfo();
+}
+
+}  // namespace tessera

@@ -6,9 +6,9 @@
 #include "device_list.h"
 #include "template_files.h"
 
-std::vector<DeviceList> SROMList;
+namespace tessera {
 
-int InitSROMList() {
+int InitSROMList(std::vector<DeviceList>& SROMList) {
   Discovery found;
   if (!GetDevices(found, false, 0)) return 0;
   if (!GroupWParse(found)) return 0;
@@ -36,9 +36,9 @@ int InitSROMList() {
   return 1;
 }
 
-void CountDeviceKinds(const DeviceList& devices) {
-  MagicDevices = CardBusDevices = DualFuncDevices = 0;
-  for (const std::unique_ptr<Device>& device : devices) CountControllerKind(device->code);
+void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices) {
+  flags.MagicDevices = flags.CardBusDevices = flags.DualFuncDevices = 0;
+  for (const std::unique_ptr<Device>& device : devices) CountControllerKind(flags, device->code);
 }
 
 int StartMachine(bool wait) {
@@ -49,3 +49,5 @@ int StartMachine(bool wait) {
   started = true;
   return 1;
 }
+
+}  // namespace tessera

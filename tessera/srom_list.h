@@ -9,18 +9,20 @@
 
 #include "editor_state.h"
 
-// Built once, by the first successful InitSROMList, and kept until exit.
-extern std::vector<DeviceList> SROMList;
+namespace tessera {
 
-// Discovers and groups the controllers into SROMList: 1, or 0 after the
-// message of the discovery.
-int InitSROMList();
+// Discovers and groups the controllers into `sroms` (replaced; the editor
+// builds its SROMList once and keeps it until exit): 1, or 0 after the
+// message of the discovery (`sroms` unchanged).
+int InitSROMList(std::vector<DeviceList>& sroms);
 
 // Counts the controllers of `devices` into MagicDevices, CardBusDevices and
 // DualFuncDevices (set, not added to).
-void CountDeviceKinds(const DeviceList& devices);
+void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices);
 
 // Takes the machine's lock and starts its platform, once for the run: 1, or
 // 0 after a message. The editor does not wait for a lock another program
 // holds (it says so); a command-line program may.
 int StartMachine(bool wait = false);
+
+}  // namespace tessera

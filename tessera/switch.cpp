@@ -3,8 +3,7 @@
 #include <array>
 #include <string>
 
-std::vector<srom::FlagInformation> Flags;
-std::uint16_t engineer = 0;
+namespace tessera {
 
 namespace {
 
@@ -19,26 +18,28 @@ const std::array<unsigned char, 12> kHiddenSwitch = {
 
 }  // namespace
 
-void InitFlags() {
-  if (!Flags.empty()) return;
+std::vector<FlagInformation> MakeFlags() {
   // Read byte by byte through a volatile view, so that the compiler cannot
   // fold the plain word into the program as a constant.
   const volatile unsigned char* stored = kHiddenSwitch.data();
   std::string keyword;
   for (std::size_t i = 0; i < kHiddenSwitch.size(); ++i)
     keyword += static_cast<char>(static_cast<unsigned char>(~stored[i]));
-  Flags.push_back({keyword, EngHandle, 0});
-  Flags.push_back({});
+  std::vector<FlagInformation> flags;
+  flags.push_back({keyword, EngHandle, 0});
+  flags.push_back({});
+  return flags;
 }
 
-void EngHandle(const char*) { engineer = 1; }
+void EngHandle(const char*) {}
 
-void ParseEditorCommandLine(int argc, char** argv) {
-  InitFlags();
-  srom::ParseParams(argc, argv, Flags);
+void ParseEditorCommandLine(int argc, char** argv, EditorState& state) {
+  std::vector<FlagInformation> flags = MakeFlags();
+  ParseParams(argc, argv, flags);
+  if (flags.front().seen) {
+    state.engineer = 1;
+    state.flags.editFlag = flags.front().seen;
+  }
 }
 
-std::uint16_t& EditFlag() {
-  InitFlags();
-  return Flags.front().seen;
-}
+}  // namespace tessera

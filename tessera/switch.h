@@ -4,24 +4,22 @@
 // matched by the shared keyword parser like any keyword.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
+#include "editor_state.h"
 #include "keywords.h"
 
-// The editor's keyword table: the switch and the terminator.
-extern std::vector<srom::FlagInformation> Flags;
-// Engineering mode: set when the switch was given; fixed for the run.
-extern std::uint16_t engineer;
+namespace tessera {
 
-// Builds Flags (idempotent).
-void InitFlags();
-// The switch's handler.
+// The editor's keyword table: the switch (its word made plain again, the
+// handler EngHandle, not seen) and the terminator.
+std::vector<FlagInformation> MakeFlags();
+// The switch's handler. The switch has no value to take: the parser marks
+// the entry seen, and that mark is what the command line sets.
 void EngHandle(const char* text);
-// Parses the command line; the result is ignored, as an unknown argument
-// only ends the scan.
-void ParseEditorCommandLine(int argc, char** argv);
+// Parses the command line (the result is ignored, as an unknown argument
+// only ends the scan). The switch sets `engineer` (engineering mode) and the
+// edit flag of the state; without it both stay as they are.
+void ParseEditorCommandLine(int argc, char** argv, EditorState& state);
 
-// The edit flag: the seen word of the switch's entry. 1 while the data shown
-// may be edited.
-std::uint16_t& EditFlag();
+}  // namespace tessera

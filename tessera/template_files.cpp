@@ -4,28 +4,25 @@
 #include <memory>
 #include <span>
 
-#include "crc.h"
 #include "dev.h"
 #include "device_list.h"
 #include "file_ptr.h"
-#include "idblock.h"
 #include "image_file.h"
 #include "model_ui.h"
+#include "srom_size.h"
 #include "ui.h"
 
-namespace {
+namespace tessera {
 
-}  // namespace
-
-void CountControllerKind(std::uint16_t code) {
-  if (IsMagicDev(code)) ++MagicDevices;
+void CountControllerKind(EditorFlags& flags, std::uint16_t code) {
+  if (IsMagicDev(code)) ++flags.MagicDevices;
   if (IsCardBusDev(code)) {
-    ++CardBusDevices;
-    if (IsDualFuncDev(code)) ++DualFuncDevices;
+    ++flags.CardBusDevices;
+    if (IsDualFuncDev(code)) ++flags.DualFuncDevices;
   }
 }
 
-int ReadImageFile(const std::string& name, SromImage& image) {
+int ReadImageFile(LeafLayout& layout, const std::string& name, SromImage& image) {
   image.fill(0);
   FilePtr file(std::fopen(name.c_str(), "r"));
   if (!file) {
@@ -33,12 +30,12 @@ int ReadImageFile(const std::string& name, SromImage& image) {
     return 0;
   }
   const std::size_t bytes = ReadImageText(file.get(), image);
-  BigSROM = bytes == kImageBufferSize ? 1 : 0;
+  layout.BigSROM = bytes == kImageBufferSize ? 1 : 0;
   if (std::fclose(file.release()) != 0) {
     Error("Unable to close file");
     return 0;
   }
-  switch (CheckCRC(image)) {
+  switch (CheckCRC(layout, image)) {
     case 0:
       Error("Illegal CRC value on file");
       return 0;
@@ -48,11 +45,12 @@ int ReadImageFile(const std::string& name, SromImage& image) {
     default:
       break;
   }
-  if (BigSROM) EnableMagicMode = !NullMagicBlock(image);  // the block at 480
+  if (layout.BigSROM) layout.EnableMagicMode = !NullMagicBlock(layout, image);  // the block at 480
   return 1;
 }
 
-int ReadTopologyFile(const std::string& name, const char* mode, DeviceList& devices) {
+int ReadTopologyFile(EditorFlags& flags, const std::string& name, const char* mode,
+                     DeviceList& devices) {
   FilePtr file(std::fopen(name.c_str(), mode));
   if (!file) {
     Warning("Unable to open topology file");
@@ -75,8 +73,10 @@ int ReadTopologyFile(const std::string& name, const char* mode, DeviceList& devi
       Error("Illegal topology file");
       return 0;
     }
-    CountControllerKind(device->code);
+    CountControllerKind(flags, device->code);
     devices.push_back(std::move(device));
   }
   return 1;
 }
+
+}  // namespace tessera

@@ -9,16 +9,21 @@
 
 #include "editor_state.h"
 
+namespace tessera {
+
 // Reads the image file into `image` (cleared first): BigSROM = 1 exactly when
 // 512 bytes were read; the CRCs must be right in the plain or the Magic
 // Packet layout; a 4K image carries its Magic Packet block (EnableMagicMode)
 // when the block at 480 passes its CRC-8. 1, or 0 after the message.
-int ReadImageFile(const std::string& name, SromImage& image);
+int ReadImageFile(LeafLayout& layout, const std::string& name, SromImage& image);
 
 // Reads the topology file `name` (opened with `mode`, "r+" as the editor
 // does) into new template controllers appended to `devices`, counted into
 // MagicDevices, CardBusDevices and DualFuncDevices. 1, or 0 after the message.
-int ReadTopologyFile(const std::string& name, const char* mode, DeviceList& devices);
+int ReadTopologyFile(EditorFlags& flags, const std::string& name, const char* mode,
+                     DeviceList& devices);
 
 // Counts one controller into MagicDevices, CardBusDevices and DualFuncDevices.
-void CountControllerKind(std::uint16_t code);
+void CountControllerKind(EditorFlags& flags, std::uint16_t code);
+
+}  // namespace tessera

@@ -19,6 +19,7 @@
 #include "support/model_fixture.h"
 
 using namespace srom;
+using namespace tessera;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "code_tables.h"
 #include "device.h"
 #include "device_list.h"
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "mii_device.h"
 #include "platform/platform.h"
 #include "qs6601.h"
@@ -17,6 +17,8 @@
 #include "qs6900_family.h"
 #include "support/model_fixture.h"
 #include "support/timer_platform.h"
+
+using namespace tessera;
 
 namespace {
 
@@ -435,21 +437,21 @@ TEST_F(DeviceModel, CheckOffsetByLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.magic << c.big << " " << c.offset);
     ui.Clear();
-    EnableMagicMode = c.magic;
-    BigSROM = c.big;
-    CanAddMagicBlock = -1;
+    layout.EnableMagicMode = c.magic;
+    layout.BigSROM = c.big;
+    layout.CanAddMagicBlock = -1;
     ui.saveAsBig = {c.saveAsBig};
-    EXPECT_EQ(CheckOffset(c.offset), c.result);
-    EXPECT_EQ(BigSROM, c.bigAfter);
-    EXPECT_EQ(CanAddMagicBlock, c.canAdd);
+    EXPECT_EQ(CheckOffset(layout, c.offset), c.result);
+    EXPECT_EQ(layout.BigSROM, c.bigAfter);
+    EXPECT_EQ(layout.CanAddMagicBlock, c.canAdd);
     EXPECT_EQ(ui.Text(), c.log);
   }
 }
 
 TEST_F(DeviceModel, RaiseMinFormatNeverLowersIt) {
-  RaiseMinFormat(4);
-  RaiseMinFormat(2);
-  EXPECT_EQ(MinFormat, 4);
+  RaiseMinFormat(layout, 4);
+  RaiseMinFormat(layout, 2);
+  EXPECT_EQ(layout.MinFormat, 4);
 }
 
 }  // namespace
@@ -483,8 +485,8 @@ TEST_F(DeviceModel, SharedLeafNeedsTheSameDeviceBlocksAndPhyRecords) {
     if (c.at) changed[c.at] = c.value;
     auto a = MakeDevice(0x4019, 0);
     auto b = MakeDevice(0x4019, 0);
-    ASSERT_EQ(a->ParseInfoLeaf(image, 30), 1) << ui.Text();
-    ASSERT_EQ(b->ParseInfoLeaf(changed, 30), 1) << ui.Text();
+    ASSERT_EQ(a->ParseInfoLeaf(layout, image, 30), 1) << ui.Text();
+    ASSERT_EQ(b->ParseInfoLeaf(layout, changed, 30), 1) << ui.Text();
     EXPECT_EQ(a->SameDevInfo(b.get()), c.at ? 0 : 1);
     EXPECT_EQ(b->SameDevInfo(a.get()), c.at ? 0 : 1);
   }
@@ -504,8 +506,8 @@ TEST_F(DeviceModel, SiaAndSymBlocksOfOneCodeDoNotShareALeaf) {
   std::copy(std::begin(sym), std::end(sym), image.begin() + 50);
   auto a = MakeDevice(0x2019, 0);
   auto b = MakeDevice(0x2019, 0);
-  ASSERT_EQ(a->ParseInfoLeaf(image, 30), 1) << ui.Text();
-  ASSERT_EQ(b->ParseInfoLeaf(image, 50), 1) << ui.Text();
+  ASSERT_EQ(a->ParseInfoLeaf(layout, image, 30), 1) << ui.Text();
+  ASSERT_EQ(b->ParseInfoLeaf(layout, image, 50), 1) << ui.Text();
   EXPECT_EQ(a->SameDevInfo(b.get()), 0);
 }
 
@@ -534,21 +536,21 @@ TEST_F(DeviceModel, ADecodedLeafBringsItsOwnDeviceBlocksOnly) {
     SromImage first{}, second{};
     std::copy(c.withBlocks.begin(), c.withBlocks.end(), first.begin() + 30);
     std::copy(c.without.begin(), c.without.end(), second.begin() + 30);
-    ASSERT_EQ(device->ParseInfoLeaf(first, 30), 1) << ui.Text();
+    ASSERT_EQ(device->ParseInfoLeaf(layout, first, 30), 1) << ui.Text();
     device->ClearInfo();
-    ASSERT_EQ(device->ParseInfoLeaf(second, 30), 1) << ui.Text();
+    ASSERT_EQ(device->ParseInfoLeaf(layout, second, 30), 1) << ui.Text();
     SromImage out{};
     LeafPos end = 30;
-    ASSERT_EQ(device->WriteInfoLeaf(out, end), 1);
+    ASSERT_EQ(device->WriteInfoLeaf(layout, out, end), 1);
     EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 30, out.begin() + end), c.without);
     // The default data has none either.
-    ASSERT_EQ(device->ParseInfoLeaf(first, 30), 1);
+    ASSERT_EQ(device->ParseInfoLeaf(layout, first, 30), 1);
     device->ClearInfo();
     device->SetDefault();
     device->media.push_back(device->DefMedData(0));
     end = 30;
     out.fill(0);
-    ASSERT_EQ(device->WriteInfoLeaf(out, end), 1);
+    ASSERT_EQ(device->WriteInfoLeaf(layout, out, end), 1);
     EXPECT_EQ(out[30 + (c.model == 0x0009 ? 3 : 2)], 1) << "one block, no device blocks";
   }
 }

@@ -15,6 +15,8 @@
 #include "support/leaf_images.h"
 #include "support/model_fixture.h"
 
+using namespace tessera;
+
 namespace {
 
 
@@ -128,7 +130,7 @@ class PhyGrouping : public ModelFixture, public ::testing::WithParamInterface<st
     std::unique_ptr<Device> device = MakeDevice(GetParam(), 0);
     SromImage image{};
     std::copy(leaf.begin(), leaf.end(), image.begin() + kLeafAt);
-    EXPECT_EQ(device->ParseInfoLeaf(image, kLeafAt), 1) << ui.Text();
+    EXPECT_EQ(device->ParseInfoLeaf(layout, image, kLeafAt), 1) << ui.Text();
     EXPECT_EQ(ui.Text(), "") << "decoding the leaf";
     ui.Clear();
     return device;
@@ -138,7 +140,7 @@ class PhyGrouping : public ModelFixture, public ::testing::WithParamInterface<st
   Bytes Encoded(Device& device) {
     SromImage image{};
     LeafPos p = kLeafAt;
-    EXPECT_EQ(device.WriteInfoLeaf(image, p), 1) << ui.Text();
+    EXPECT_EQ(device.WriteInfoLeaf(layout, image, p), 1) << ui.Text();
     return Bytes(image.begin() + kLeafAt, image.begin() + p);
   }
 
@@ -465,7 +467,7 @@ TEST_F(PhyWindow, CollectingTakesThePhyBlocksOfThePhyList) {
   SromImage image{};
   std::copy(std::begin(leaf), std::end(leaf), image.begin() + 30);
   auto device = MakeDevice(0x2019, 0);
-  ASSERT_EQ(device->ParseInfoLeaf(image, 30), 1) << ui.Text();
+  ASSERT_EQ(device->ParseInfoLeaf(layout, image, 30), 1) << ui.Text();
   ASSERT_EQ(device->ParsePhyBlocks(), 1);
   ASSERT_EQ(device->phyList->size(), 2u);
   // The dialogs drop PHY 0 and its medium (code 9), and the user confirms.

@@ -16,11 +16,13 @@
 
 #include "device.h"
 #include "device_list.h"
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "media_block.h"
 #include "support/leaf_images.h"
 #include "support/model_fixture.h"
 #include "utildefs.h"
+
+using namespace tessera;
 
 namespace {
 
@@ -68,7 +70,7 @@ class QS6601Test : public ModelFixture {
   // A device holding `leaf`, decoded at kLeafAt; the log is cleared after.
   std::unique_ptr<Device> Decoded(const Bytes& leaf) {
     std::unique_ptr<Device> device = NewQS6601();
-    EXPECT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, leaf), kLeafAt), 1);
+    EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
     EXPECT_EQ(ui.log, Lines{});
     ui.Clear();
     return device;
@@ -101,12 +103,12 @@ class QS6601RoundTrip : public QS6601Test, public ::testing::WithParamInterface<
 TEST_P(QS6601RoundTrip, DecodesAndWritesBackTheSameBytes) {
   const RoundTripCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  ASSERT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, c.leaf), kLeafAt), 1);
+  ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), 1);
   EXPECT_EQ(Describe(*device), c.decoded);
 
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, c.leaf.size()), c.leaf);
   EXPECT_EQ(offset, kLeafAt + c.leaf.size());
   EXPECT_EQ(out[offset], kUntouched);
@@ -156,7 +158,7 @@ class QS6601Errors : public QS6601Test, public ::testing::WithParamInterface<Err
 TEST_P(QS6601Errors, ReportsAndKeepsWhatWasDecoded) {
   const ErrorCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, c.leaf), kLeafAt), c.result);
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(Describe(*device), c.decoded);
 }
@@ -168,7 +170,7 @@ TEST_F(QS6601Test, MediumCode11IsWrittenBack) {
   std::unique_ptr<Device> device = Decoded({0x00, 0x08, 0x02, 0x00, 0x0B});
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, 6), (Bytes{0x00, 0x08, 0x02, 0x00, 0x0B, kUntouched}));
 }
 
@@ -206,8 +208,9 @@ class QS6601Offsets : public QS6601Test, public ::testing::WithParamInterface<Of
 TEST_P(QS6601Offsets, DecodingStopsAtTheRomCrc) {
   const OffsetCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(c.at, c.leaf), static_cast<std::uint16_t>(c.at)),
-            c.result);
+  EXPECT_EQ(
+      device->ParseInfoLeaf(layout, ImageWith(c.at, c.leaf), static_cast<std::uint16_t>(c.at)),
+      c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(device->media.size(), c.media);
 }
@@ -217,7 +220,7 @@ TEST_P(QS6601Offsets, EncodingStopsAtTheRomCrc) {
   std::unique_ptr<Device> device = Decoded(c.leaf);
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = c.at;
-  EXPECT_EQ(device->WriteInfoLeaf(out, offset), c.result);
+  EXPECT_EQ(device->WriteInfoLeaf(layout, out, offset), c.result);
   EXPECT_EQ(ui.log, c.log);
   SromImage expected = ImageWith(0, {}, kUntouched);
   for (std::size_t i = 0; i < c.written; ++i) expected[c.at + i] = c.leaf[i];
@@ -253,7 +256,7 @@ class QS6601Magic : public QS6601Test, public ::testing::WithParamInterface<Magi
  protected:
   void SetUp() override {
     QS6601Test::SetUp();
-    EnableMagicMode = 1;
+    layout.EnableMagicMode = 1;
     ui.saveAsBig = GetParam().saveAsBig;
   }
 };
@@ -261,21 +264,22 @@ class QS6601Magic : public QS6601Test, public ::testing::WithParamInterface<Magi
 TEST_P(QS6601Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(c.at, kTpLeaf), static_cast<std::uint16_t>(c.at)),
-            c.result);
+  EXPECT_EQ(
+      device->ParseInfoLeaf(layout, ImageWith(c.at, kTpLeaf), static_cast<std::uint16_t>(c.at)),
+      c.result);
   EXPECT_EQ(ui.log, c.log);
-  EXPECT_EQ(BigSROM, c.bigAfter);
+  EXPECT_EQ(layout.BigSROM, c.bigAfter);
 }
 
 TEST_P(QS6601Magic, EncodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6601();
-  ASSERT_EQ(device->ParseInfoLeaf(ImageWith(0, kTpLeaf), 0), 1);
+  ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(0, kTpLeaf), 0), 1);
   SromImage out{};
   LeafPos offset = c.at;
-  EXPECT_EQ(device->WriteInfoLeaf(out, offset), c.result);
+  EXPECT_EQ(device->WriteInfoLeaf(layout, out, offset), c.result);
   EXPECT_EQ(ui.log, c.log);
-  EXPECT_EQ(BigSROM, c.bigAfter);
+  EXPECT_EQ(layout.BigSROM, c.bigAfter);
   if (c.result) {
     EXPECT_EQ(Slice(out, c.at, kTpLeaf.size()), kTpLeaf);
   }
@@ -405,7 +409,7 @@ TEST_P(QS6601DeviceLacks, ReportsTheOperationByName) {
   // The leaf is written as before.
   SromImage out{};
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, 5), (Bytes{0x00, 0x09, 0x01, 0x00, 0x00}));
 }
 

@@ -17,12 +17,14 @@
 
 #include "device.h"
 #include "device_list.h"
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "media_block.h"
 #include "mii_device.h"
 #include "support/leaf_images.h"
 #include "support/model_fixture.h"
 #include "utildefs.h"
+
+using namespace tessera;
 
 namespace {
 
@@ -94,7 +96,7 @@ class QS6700Test : public ModelFixture {
   // A device holding `leaf`, decoded at kLeafAt; the log is cleared after.
   std::unique_ptr<Device> Decoded(const Bytes& leaf) {
     std::unique_ptr<Device> device = NewQS6700();
-    EXPECT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, leaf), kLeafAt), 1);
+    EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
     EXPECT_EQ(ui.log, Lines{});
     ui.Clear();
     return device;
@@ -161,12 +163,12 @@ class QS6700RoundTrip : public QS6700Test, public ::testing::WithParamInterface<
 TEST_P(QS6700RoundTrip, DecodesAndWritesBackTheSameBytes) {
   const RoundTripCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6700();
-  ASSERT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, c.leaf), kLeafAt), 1);
+  ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), 1);
   EXPECT_EQ(Describe(*device), c.decoded);
 
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, c.leaf.size()), c.leaf);
   EXPECT_EQ(offset, kLeafAt + c.leaf.size());
   EXPECT_EQ(out[offset], kUntouched);
@@ -211,7 +213,7 @@ TEST_F(QS6700Test, Bit6OfACompactCodeByteIsIgnoredAndWrittenAsZero) {
   EXPECT_EQ(Describe(*device), "conn 0800 gpc 1F; compact 3 gpd 0B cmd 004E");
   SromImage out{};
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, 8), (Bytes{0x00, 0x08, 0x1F, 0x01, 0x03, 0x0B, 0x4E, 0x00}));
 }
 
@@ -224,7 +226,7 @@ TEST_F(QS6700Test, EmptyResetBlockIsNotWrittenBack) {
   EXPECT_FALSE(dynamic_cast<MiiDevice&>(*device).resetBlock.has_value());
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, 9), Concat({{0x00, 0x08, 0x1F, 0x01}, kTpCompact, {kUntouched}}));
 }
 
@@ -305,7 +307,7 @@ class QS6700Errors : public QS6700Test, public ::testing::WithParamInterface<Err
 TEST_P(QS6700Errors, ReportsAndKeepsWhatWasDecoded) {
   const ErrorCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, c.leaf), kLeafAt), c.result);
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(Describe(*device), c.decoded);
 }
@@ -319,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(QS6700, QS6700Errors, ::testing::ValuesIn(kErrors),
 TEST_F(QS6700Test, OneCompactMediumWithGeneralPurposeData05IsDecoded) {
   const Bytes leaf = {0x00, 0x08, 0x1F, 0x01, 0x00, 0x05, 0x00, 0x40};
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, leaf), kLeafAt), 1);
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
   EXPECT_EQ(ui.log, Lines{});
   EXPECT_EQ(Describe(*device), "conn 0800 gpc 1F; compact 0 gpd 05 cmd 4000");
 }
@@ -328,11 +330,11 @@ TEST_F(QS6700Test, SkippedBlockLeavesOneBlockLessThanTheCount) {
   const Bytes leaf =
       Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}, kTpFdCompact});
   std::unique_ptr<Device> device = NewQS6700();
-  ASSERT_EQ(device->ParseInfoLeaf(ImageWith(kLeafAt, leaf), kLeafAt), 1);
+  ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
   ASSERT_EQ(device->media.size(), 2u);
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, offset), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, offset), 1);
   EXPECT_EQ(Slice(out, kLeafAt, 12), Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, kTpFdCompact}));
   EXPECT_EQ(offset, kLeafAt + 12u);
 }
@@ -362,10 +364,10 @@ class QS6700Format : public QS6700Test, public ::testing::WithParamInterface<For
 
 TEST_P(QS6700Format, ExtendedBlocksNeedFormat4) {
   const FormatCase& c = GetParam();
-  MinFormat = c.before;
+  layout.MinFormat = c.before;
   std::unique_ptr<Device> device = NewQS6700();
-  device->ParseInfoLeaf(ImageWith(kLeafAt, c.leaf), kLeafAt);
-  EXPECT_EQ(MinFormat, c.after);
+  device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt);
+  EXPECT_EQ(layout.MinFormat, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(QS6700, QS6700Format, ::testing::ValuesIn(kFormats),
@@ -399,7 +401,8 @@ class QS6700Offsets : public QS6700Test, public ::testing::WithParamInterface<Of
 TEST_P(QS6700Offsets, DecodingStopsAtTheRomCrc) {
   const OffsetCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(c.at, CompactLeaf(2)), static_cast<std::uint16_t>(c.at)),
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, CompactLeaf(2)),
+                                  static_cast<std::uint16_t>(c.at)),
             c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(device->media.size(), c.media);
@@ -410,7 +413,7 @@ TEST_P(QS6700Offsets, EncodingStopsAtTheRomCrc) {
   std::unique_ptr<Device> device = Decoded(CompactLeaf(2));
   SromImage out = ImageWith(0, {}, kUntouched);
   LeafPos offset = c.at;
-  EXPECT_EQ(device->WriteInfoLeaf(out, offset), c.result);
+  EXPECT_EQ(device->WriteInfoLeaf(layout, out, offset), c.result);
   EXPECT_EQ(ui.log, c.log);
   SromImage expected = ImageWith(0, {}, kUntouched);
   const Bytes leaf = CompactLeaf(2);
@@ -433,14 +436,14 @@ TEST_F(QS6700Test, PhyWithHugeSequencesAtTheEndOfTheImageIsRefused) {
   const Bytes leaf = {0x00, 0x08, 0x1F, 0x01, 0xFF, 0x01};
   for (std::size_t i = 0; i < leaf.size(); ++i) image[120 + i] = leaf[i];
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(image, 120), 0);
+  EXPECT_EQ(device->ParseInfoLeaf(layout, image, 120), 0);
   EXPECT_EQ(ui.log, (Lines{kBadLength, kIllegalOffset}));
 }
 
 TEST_F(QS6700Test, SkippedBlockWithAHugeLengthIsRefusedAtTheEnd) {
   const Bytes leaf = Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0xFF, 0x02}});
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(100, leaf), 100), 0);
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(100, leaf), 100), 0);
   EXPECT_EQ(ui.log, (Lines{"error: Encountered medium block of type 2 for 6700 - unsupported by "
                            "this version...\nProgram will skip this medium block. Its data will "
                            "not be saved or displayed...\n",
@@ -449,7 +452,7 @@ TEST_F(QS6700Test, SkippedBlockWithAHugeLengthIsRefusedAtTheEnd) {
 
 struct MagicCase {
   const char* name;
-  int bigSrom;             // BigSROM before
+  int bigSrom;  // layout.BigSROM before
   LeafPos at;
   std::uint8_t blocks;     // compact blocks of the leaf
   std::deque<bool> saveAsBig;
@@ -478,8 +481,8 @@ class QS6700Magic : public QS6700Test, public ::testing::WithParamInterface<Magi
  protected:
   void SetUp() override {
     QS6700Test::SetUp();
-    EnableMagicMode = 1;
-    BigSROM = GetParam().bigSrom;
+    layout.EnableMagicMode = 1;
+    layout.BigSROM = GetParam().bigSrom;
     ui.saveAsBig = GetParam().saveAsBig;
   }
 };
@@ -487,23 +490,23 @@ class QS6700Magic : public QS6700Test, public ::testing::WithParamInterface<Magi
 TEST_P(QS6700Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6700();
-  EXPECT_EQ(device->ParseInfoLeaf(ImageWith(c.at, CompactLeaf(c.blocks)),
+  EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, CompactLeaf(c.blocks)),
                                   static_cast<std::uint16_t>(c.at)),
             c.result);
   EXPECT_EQ(ui.log, c.log);
-  EXPECT_EQ(BigSROM, c.bigAfter);
+  EXPECT_EQ(layout.BigSROM, c.bigAfter);
 }
 
 TEST_P(QS6700Magic, EncodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
   std::unique_ptr<Device> device = NewQS6700();
   // Decoded at the start of the image, well before the Magic Packet block.
-  ASSERT_EQ(device->ParseInfoLeaf(ImageWith(0, CompactLeaf(c.blocks)), 0), 1);
+  ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(0, CompactLeaf(c.blocks)), 0), 1);
   SromImage out{};
   LeafPos offset = c.at;
-  EXPECT_EQ(device->WriteInfoLeaf(out, offset), c.result);
+  EXPECT_EQ(device->WriteInfoLeaf(layout, out, offset), c.result);
   EXPECT_EQ(ui.log, c.log);
-  EXPECT_EQ(BigSROM, c.bigAfter);
+  EXPECT_EQ(layout.BigSROM, c.bigAfter);
   if (c.result) {
     EXPECT_EQ(Slice(out, c.at, 4u + 4u * c.blocks), CompactLeaf(c.blocks));
   }

@@ -16,6 +16,8 @@
 #include "support/leaf_images.h"
 #include "support/model_fixture.h"
 
+using namespace tessera;
+
 namespace {
 
 
@@ -90,7 +92,7 @@ class QS69FamilyLeaf : public ModelFixture {
     std::unique_ptr<Device> device = MakeDevice(code, 0);
     EXPECT_NE(device, nullptr);
     if (!device) return device;
-    result = device->ParseInfoLeaf(ImageWith(at, leaf), static_cast<std::uint16_t>(at));
+    result = device->ParseInfoLeaf(layout, ImageWith(at, leaf), static_cast<std::uint16_t>(at));
     return device;
   }
 };
@@ -112,11 +114,11 @@ TEST_P(QS69FamilyRoundTrip, DecodedLeafIsWrittenBackByteForByte) {
   std::unique_ptr<Device> device = Decode(c.code, c.leaf, result);
   ASSERT_EQ(result, 1) << ui.Text();
   EXPECT_EQ(ui.Text(), "");
-  EXPECT_EQ(MinFormat, 4);
+  EXPECT_EQ(layout.MinFormat, 4);
 
   SromImage out{};
   LeafPos p = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, p), 1) << ui.Text();
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, p), 1) << ui.Text();
   EXPECT_EQ(p, kLeafAt + c.leaf.size());
   EXPECT_EQ(Slice(out, kLeafAt, c.leaf.size()), c.leaf);
   EXPECT_EQ(out, ImageWith(kLeafAt, c.leaf)) << "bytes outside the leaf were touched";
@@ -310,7 +312,7 @@ TEST_P(QS69FamilyDecode, ReportsAndKeepsWhatWasDecoded) {
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(MediaCodes(*device), c.mediaCodes);
-  EXPECT_EQ(MinFormat, 4) << "any extended leaf needs format 4, even a rejected one";
+  EXPECT_EQ(layout.MinFormat, 4) << "any extended leaf needs format 4, even a rejected one";
 }
 
 const Bytes kSiaNonExtended = {0x06, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08};
@@ -440,7 +442,7 @@ TEST_F(QS69FamilyLeaf, NonExtendedBlockTurnedExtendedIsWrittenExtended) {
 
   SromImage out{};
   LeafPos p = kLeafAt;
-  ASSERT_EQ(device->WriteInfoLeaf(out, p), 1);
+  ASSERT_EQ(device->WriteInfoLeaf(layout, out, p), 1);
   EXPECT_EQ(Slice(out, kLeafAt, 17), Leaf(2, {kSia, kBnc}));
 }
 
@@ -484,14 +486,14 @@ TEST_P(QS69FamilyOffset, LeavesEndBeforeTheRomCrc) {
   std::unique_ptr<Device> placed = Decode(c.code, c.leaf, result, offset);
   EXPECT_EQ(result, fits ? 1 : 0);
   EXPECT_EQ(ui.log, expected) << "decoding at " << offset;
-  EXPECT_EQ(MinFormat, 4);
+  EXPECT_EQ(layout.MinFormat, 4);
   ui.Clear();
 
   std::unique_ptr<Device> device = Decode(c.code, c.leaf, result);
   ASSERT_EQ(result, 1) << ui.Text();
   SromImage out{};
   LeafPos p = static_cast<LeafPos>(offset);
-  EXPECT_EQ(device->WriteInfoLeaf(out, p), fits ? 1 : 0);
+  EXPECT_EQ(device->WriteInfoLeaf(layout, out, p), fits ? 1 : 0);
   EXPECT_EQ(ui.log, expected) << "encoding at " << offset;
   if (fits) {
     EXPECT_EQ(p, c.end);
@@ -527,12 +529,12 @@ TEST_F(QS69FamilyLeaf, LeafStartingAtTheRomCrcIsRefused) {
   for (std::uint16_t offset : {124, 126, 400}) {
     SCOPED_TRACE(offset);
     ui.Clear();
-    MinFormat = 1;
+    layout.MinFormat = 1;
     int result = -1;
     std::unique_ptr<Device> device = Decode(kQS6900, Leaf(1, {kSia}), result, offset);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"error: Illegal offset value"}));
-    EXPECT_EQ(MinFormat, 4);
+    EXPECT_EQ(layout.MinFormat, 4);
   }
 }
 
@@ -553,26 +555,26 @@ TEST_P(QS69FamilyMagic, ReachingTheMagicBlockAsksForA4KImage) {
   const MagicCase& c = GetParam();
   const Bytes leaf = Leaf(1, {kSiaExt});  // 16 bytes
 
-  EnableMagicMode = 1;
+  layout.EnableMagicMode = 1;
   ui.saveAsBig = c.saveAsBig;
   int result = -1;
   std::unique_ptr<Device> placed = Decode(kQS6950, leaf, result, c.offset);
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(ui.log, c.log) << "decoding";
-  EXPECT_EQ(BigSROM, c.bigSrom);
+  EXPECT_EQ(layout.BigSROM, c.bigSrom);
 
-  EnableMagicMode = 0;
-  BigSROM = 0;
+  layout.EnableMagicMode = 0;
+  layout.BigSROM = 0;
   ui.Clear();
   std::unique_ptr<Device> device = Decode(kQS6950, leaf, result);
   ASSERT_EQ(result, 1);
-  EnableMagicMode = 1;
+  layout.EnableMagicMode = 1;
   ui.saveAsBig = c.saveAsBig;
   SromImage out{};
   LeafPos p = c.offset;
-  EXPECT_EQ(device->WriteInfoLeaf(out, p), c.result);
+  EXPECT_EQ(device->WriteInfoLeaf(layout, out, p), c.result);
   EXPECT_EQ(ui.log, c.log) << "encoding";
-  EXPECT_EQ(BigSROM, c.bigSrom);
+  EXPECT_EQ(layout.BigSROM, c.bigSrom);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -587,8 +589,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QS69FamilyLeaf, MagicPacketBlockIn4KImageStillEndsLeavesAt126) {
-  EnableMagicMode = 1;
-  BigSROM = 1;
+  layout.EnableMagicMode = 1;
+  layout.BigSROM = 1;
   int result = -1;
   std::unique_ptr<Device> device = Decode(kQS6800, Leaf(1, {kSia}), result, 116);
   EXPECT_EQ(result, 0);

@@ -25,6 +25,8 @@
 
 #include "tv/collection.h"
 
+namespace tessera {
+
 template <class T, tv::Ownership O = tv::Ownership::owning>
 class TDataCollection : public tv::Collection<T, O> {
  public:
@@ -106,3 +108,5 @@ class TVectorList : public tv::CollectionBase {
   Vector* items_;  // not owned
   TextFunction text_;
 };
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include "tv/group.h"
 
+namespace tessera {
+
 TDataListBox::TDataListBox(const tv::Rect& bounds, tv::ScrollBar* vScrollBar)
     : tv::ListBox(bounds, vScrollBar) {}
 
@@ -30,3 +32,5 @@ void TDataListBox::handleEvent(tv::Event& event) {
     clearEvent(event);
   }
 }
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 
 #include "tv/list_box.h"
 
+namespace tessera {
+
 class TDataListBox : public tv::ListBox {
  public:
   TDataListBox(const tv::Rect& bounds, tv::ScrollBar* vScrollBar);
@@ -25,3 +27,5 @@ class TDataListBox : public tv::ListBox {
   void setData(std::span<const std::byte> record) override;
   void handleEvent(tv::Event& event) override;
 };
+
+}  // namespace tessera

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "switch.h"
 #include "tv/button.h"
 #include "tv/msgbox.h"
 #include "tv/text_views.h"
+
+namespace tessera {
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr std::string_view kWordWarning =
 constexpr std::array<std::uint8_t, 4> kEditablePalette{19, 19, 20, 21};
 // A disabled line reads like label text.
 constexpr std::array<std::uint8_t, 4> kReadOnlyPalette{1, 7, 19, 20};
-// Chosen from the edit flag at the first getPalette call, kept for the run.
+// Chosen at the first getPalette call, by the line that asks; kept for the run.
 std::optional<bool> paletteEditable;
 
 bool isAsciiAlnum(char c) {
@@ -112,13 +113,14 @@ bool isBaseDigit(std::uint16_t base, char c) {
   return v >= 0 && v < int(base);
 }
 
-TDataLine::TDataLine(const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
+TDataLine::TDataLine(bool editable, const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
                      std::uint16_t byteFormat, std::uint16_t wordFormat)
     : tv::InputLine(bounds, maxLen + 1),
       base(base),
       byteFormat(byteFormat),
-      wordFormat(wordFormat) {
-  if (EditFlag() == 0) state |= tv::sfDisabled;
+      wordFormat(wordFormat),
+      editable_(editable) {
+  if (!editable_) state |= tv::sfDisabled;
 }
 
 std::size_t TDataLine::dataSize() const {
@@ -237,7 +239,7 @@ void TDataLine::handleEvent(tv::Event& event) {
 }
 
 tv::Palette TDataLine::getPalette() const {
-  if (!paletteEditable) paletteEditable = EditFlag() != 0;
+  if (!paletteEditable) paletteEditable = editable_;
   if (*paletteEditable) return kEditablePalette;
   return kReadOnlyPalette;
 }
@@ -246,12 +248,15 @@ void TDataLine::ResetPaletteChoice() {
   paletteEditable.reset();
 }
 
-TDataForm::TDataForm(std::size_t maxLen, std::uint16_t base, std::string title,
+TDataForm::TDataForm(bool editable, std::size_t maxLen, std::uint16_t base, std::string title,
                      std::string labelText)
     : tv::Dialog(tv::Rect(25, 5, 70, 15), std::move(title)) {
   options |= tv::ofCentered;
   flags &= std::uint8_t(~(tv::wfMove | tv::wfClose));
   insert(std::make_unique<tv::Button>(tv::Rect(3, 6, 13, 8), "O~K~", tv::cmOK, tv::bfDefault));
-  dataLine_ = insert(std::make_unique<TDataLine>(tv::Rect(3, 4, int(maxLen) + 7, 5), maxLen, base));
+  dataLine_ = insert(
+      std::make_unique<TDataLine>(editable, tv::Rect(3, 4, int(maxLen) + 7, 5), maxLen, base));
   insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 43, 4), std::move(labelText), dataLine_));
 }
+
+}  // namespace tessera

@@ -16,10 +16,10 @@
 // Keys: letters and digits that are not digits of the base, and the space
 // bar, are swallowed; everything else is handled by the input line.
 //
-// While the edit flag is clear when a line is created, the line is disabled:
-// it cannot take the focus and no key reaches it. Its colours are chosen
-// once, when a line first asks for them: the input-line colours while the
-// edit flag is set, label colours otherwise.
+// A line made while the edit flag is clear (`editable` false) is disabled:
+// it cannot take the focus and no key reaches it. The colours of the lines
+// are chosen once, when a line first asks for them: the input-line colours
+// when that line was made editable, label colours otherwise.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +30,15 @@
 #include "tv/dialog.h"
 #include "tv/input_line.h"
 
+namespace tessera {
+
 // True when c is a digit of `base`: a decimal digit, or a hexadecimal letter
 // of either case, whose value is below the base.
 bool isBaseDigit(std::uint16_t base, char c);
 
 class TDataLine : public tv::InputLine {
  public:
-  TDataLine(const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
+  TDataLine(bool editable, const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
             std::uint16_t byteFormat = 0, std::uint16_t wordFormat = 0);
 
   // The record width: (maxLen + 1) / 2 bytes.
@@ -58,7 +60,7 @@ class TDataLine : public tv::InputLine {
   std::size_t maxLen() const { return maxChars(); }
 
   // Forgets the colours chosen at the first call of getPalette, so that the
-  // next call chooses again from the edit flag (for tests).
+  // next call chooses again (for tests).
   static void ResetPaletteChoice();
 
  protected:
@@ -68,6 +70,7 @@ class TDataLine : public tv::InputLine {
   std::uint16_t wordFormat;
 
  private:
+  bool editable_;
   void getSequence(std::span<std::byte> record) const;
 };
 
@@ -77,7 +80,9 @@ class TDataLine : public tv::InputLine {
 // data line's.
 class TDataForm : public tv::Dialog {
  public:
-  TDataForm(std::size_t maxLen, std::uint16_t base, std::string title, std::string labelText);
+  // The line is read-only unless `editable` (the edit flag).
+  TDataForm(bool editable, std::size_t maxLen, std::uint16_t base, std::string title,
+            std::string labelText);
 
   bool IsNull() const { return dataLine_->IsNull(); }
   TDataLine* GetDataLine() const { return dataLine_; }
@@ -85,3 +90,5 @@ class TDataForm : public tv::Dialog {
  private:
   TDataLine* dataLine_;  // owned by the dialog as its child
 };
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace tessera {
+
 namespace {
 
 void CopyChecked(std::span<std::uint8_t> dest, std::span<const std::uint8_t> src, std::size_t n) {
@@ -25,3 +27,5 @@ std::span<std::uint8_t> memcopyd(std::span<std::uint8_t> dest, std::span<const s
   CopyChecked(dest, src, n);
   return dest.subspan(n);
 }
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+namespace tessera {
+
 // The reader's cursor: copies the first n bytes of `src` to the start of
 // `dest` and returns `src` advanced past them.
 std::span<const std::uint8_t> memcopy(std::span<std::uint8_t> dest,
@@ -19,3 +21,5 @@ std::span<const std::uint8_t> memcopy(std::span<std::uint8_t> dest,
 // `dest` and returns `dest` advanced past them.
 std::span<std::uint8_t> memcopyd(std::span<std::uint8_t> dest, std::span<const std::uint8_t> src,
                                  std::size_t n);
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "ui.h"
 
+namespace tessera {
+
 namespace {
 constexpr std::uint16_t kRevisionRegister = 0x08;  // PCI class code / revision ID word
 }
@@ -42,8 +44,8 @@ std::uint8_t Device::Unsupported(std::string_view what) {
   return 0;
 }
 
-int Device::DecodeConnType(const SromImage& image, LeafPos& p) {
-  if (!CheckOffset(p)) return 0;
+int Device::DecodeConnType(LeafLayout& layout, const SromImage& image, LeafPos& p) {
+  if (!CheckOffset(layout, p)) return 0;
   connType = LeafWord(image, p);
   if (!LegalCode(connType, connTypes)) {
     Error("Illegal connection type encountered.");
@@ -66,8 +68,12 @@ void Device::VirtualError(std::string_view what) { Error(what); }
 int Device::OpenPhyWin(MediaBlock*) { return 0; }
 void Device::OpenInfoWin() { CurrentModelUi().OpenInfoWin(*this); }
 int Device::OpenMediaWin(MediaBlock* block) { return CurrentModelUi().OpenMediaWin(*this, block); }
-int Device::ParseInfoLeaf(const SromImage&, std::uint16_t) { return 0; }
-int Device::WriteInfoLeaf(SromImage&, LeafPos&) { return 0; }
+int Device::ParseInfoLeaf(LeafLayout&, const SromImage&, std::uint16_t) {
+  return 0;
+}
+int Device::WriteInfoLeaf(LeafLayout&, SromImage&, LeafPos&) {
+  return 0;
+}
 void Device::SetDefault() {}
 int Device::InfoLeafSize() const { return 0; }
 void Device::FreeInfoLeaf() {}
@@ -143,3 +149,5 @@ void Device::DropPhyLists() {
   phyWorkList.reset();
   phyStore_.clear();
 }
+
+}  // namespace tessera

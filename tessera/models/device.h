@@ -15,6 +15,8 @@
 #include "media_block.h"
 #include "utildefs.h"
 
+namespace tessera {
+
 // Ten sequence words, as the dialogs and the leaf decoders pass them.
 using SeqWords = std::array<std::uint16_t, 10>;
 // Ten words of FFFFh.
@@ -48,10 +50,12 @@ class Device {
   virtual void OpenInfoWin();
   virtual int OpenMediaWin(MediaBlock* block);
   // Decodes the leaf at `offset` into this (empty) device: 1, or 0 after a
-  // message.
-  virtual int ParseInfoLeaf(const SromImage& image, std::uint16_t offset);
-  // Encodes the device at `offset` and moves `offset` just past the leaf.
-  virtual int WriteInfoLeaf(SromImage& image, LeafPos& offset);
+  // message. The layout limits where the leaf may reach and takes the
+  // format version it needs.
+  virtual int ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset);
+  // Encodes the device at `offset` and moves `offset` just past the leaf, as
+  // far as the layout allows.
+  virtual int WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& offset);
   virtual void SetDefault();
   virtual int InfoLeafSize() const;
   virtual void FreeInfoLeaf();
@@ -105,12 +109,22 @@ class Device {
   virtual bool SameDeviceBlocks(Device& other);
   // Reads the connection type at `p` (after a position check), refuses one
   // the model does not list, and moves `p` past it: 1, or 0 after a message.
-  int DecodeConnType(const SromImage& image, LeafPos& p);
+  int DecodeConnType(LeafLayout& layout, const SromImage& image, LeafPos& p);
   // Reports `what` as an operation this model lacks; the result is 0.
   std::uint8_t Unsupported(std::string_view what);
 
   // Owner of the PHY blocks taken out of the media list (phyList and
   // phyWorkList only refer to them).
   MediaList phyStore_;
-
 };
+
+// One block of the model for every entry of its media list, in order: a
+// model's predefined media.
+template <class Block>
+void FillPreDefMedias(MediaList& medias, const CodeList& names) {
+  medias.clear();
+  for (const CodeAndName* record : names)
+    medias.push_back(std::make_unique<Block>(static_cast<std::uint8_t>(record->code & 0xFF)));
+}
+
+}  // namespace tessera

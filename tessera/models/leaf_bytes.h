@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "utildefs.h"
+
+namespace tessera {
 
 inline std::uint8_t LeafByte(const SromImage& image, LeafPos at) {
   return at < image.size() ? image[at] : 0;
@@ -27,3 +29,5 @@ inline void PutLeafWord(SromImage& image, LeafPos& at, std::uint16_t value) {
   PutLeafByte(image, at, static_cast<std::uint8_t>(value & 0xFF));
   PutLeafByte(image, at, static_cast<std::uint8_t>(value >> 8));
 }
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 
 #include "ui.h"
 
+namespace tessera {
+
 const std::array<PhyMedium, 5> PhyMedia = {{
     {15, 0x8000, 0x0200, false, false, "100BaseT4", "100BaseT4", "100BaseT4", 0},
     {14, 0x4000, 0x0100, true, false, "100BaseX FDX", "100BaseX FDX", "100BaseX FDX", 1},
@@ -216,3 +218,5 @@ int ModelMediaBlock::SameBlock(MediaBlock* otherBlock) {
   if (extended_ && mii_) return miiInfo_ == other->miiInfo_;
   return SameMediumFields(*other);
 }
+
+}  // namespace tessera

@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "utildefs.h"
+
+namespace tessera {
 
 class MediaBlock;
 using MediaList = std::vector<std::unique_ptr<MediaBlock>>;
@@ -63,8 +65,9 @@ class MediaBlock {
   virtual std::uint8_t SetMediaCode(std::uint8_t) = 0;
   virtual std::uint8_t GetBlockType() = 0;
   virtual std::uint8_t SetBlockType(std::uint8_t) = 0;
-  // Decodes the block at `offset` and moves `offset` past it.
-  virtual void BufToBlock(const SromImage& image, LeafPos& offset) = 0;
+  // Decodes the block at `offset` and moves `offset` past it; an extended
+  // block raises the layout's MinFormat.
+  virtual void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) = 0;
   virtual int SameBlock(MediaBlock* other) = 0;
   virtual std::uint8_t GetEXTbit() = 0;
   virtual std::uint8_t SetEXTbit(std::uint8_t) = 0;
@@ -255,3 +258,5 @@ extern const std::array<PhyMedium, 5> PhyMedia;
 const PhyMedium* FindPhyMedium(std::uint8_t mediaCode);
 // The advertisement bits of `nwayAdv` whose capability bit is clear.
 std::uint16_t AdvertisedOnly(std::uint16_t mediaCaps, std::uint16_t nwayAdv);
+
+}  // namespace tessera

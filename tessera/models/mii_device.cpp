@@ -6,6 +6,8 @@
 #include "model_ui.h"
 #include "ui.h"
 
+namespace tessera {
+
 int MiiDevice::OpenPhyWin(MediaBlock* block) { return CurrentModelUi().OpenPhyWin(*this, block); }
 
 void MiiDevice::SetResetSeqLen(std::uint8_t length) {
@@ -66,13 +68,15 @@ int MiiDevice::DecodeResetBlock(const SromImage& image, LeafPos& p) {
   return 1;
 }
 
-int MiiDevice::EncodeResetBlock(SromImage& image, LeafPos& p) {
+int MiiDevice::EncodeResetBlock(LeafLayout& layout, SromImage& image, LeafPos& p) {
   if (!resetBlock) return 1;
   const std::uint8_t count = std::min(resetBlock->length, kMaxSeqLen);
-  if (!CheckOffset(p + 2 * count + 3)) return 0;
+  if (!CheckOffset(layout, p + 2 * count + 3)) return 0;
   PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | (2 * count + 2)));
   PutLeafByte(image, p, 5);
   PutLeafByte(image, p, count);
   for (std::uint8_t i = 0; i < count; ++i) PutLeafWord(image, p, resetBlock->words[i]);
   return 1;
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 
 #include "device.h"
 
+namespace tessera {
+
 // A reset or GPR block to be written: its length, words and (GPR) mask.
 struct SeqBlock {
   std::uint8_t length = 0;
@@ -47,9 +49,11 @@ class MiiDevice : public Device {
   int DecodeResetBlock(const SromImage& image, LeafPos& p);
   // Writes the reset block, when there is one, at `p`: 1, or 0 when it does
   // not fit the leaf area.
-  int EncodeResetBlock(SromImage& image, LeafPos& p);
+  int EncodeResetBlock(LeafLayout& layout, SromImage& image, LeafPos& p);
 };
 
 // Decodes the words of a reset or GPR sequence of `count` words at `p`
 // into ten words padded with FFFFh; moves `p` past them.
 SeqWords DecodeSeqWords(const SromImage& image, LeafPos& p, std::uint8_t count);
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tessera {
+
 namespace {
 
 // Without an editor: messages on standard error, every question answered with
@@ -53,3 +55,5 @@ void ExitProgram(int status) {
   CurrentModelUi().ExitProgram(status);
   std::exit(status);  // an implementation that returned after all
 }
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 
 #include "ui.h"
 
+namespace tessera {
+
 class Device;
 class MediaBlock;
 
@@ -61,3 +63,5 @@ ModelUi& CurrentModelUi();
 void Information(std::string_view text);
 void Warning(std::string_view text);
 [[noreturn]] void ExitProgram(int status);
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 #include "strfmt.h"
 #include "ui.h"
 
+namespace tessera {
+
 void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
   if (!Has(kFieldPhy)) {
     VirtualError("parsephyblock");
@@ -213,3 +215,5 @@ int MiiDevice::CollectPhyBlocks(int* firstPhy) {
   }
   return 1;
 }
+
+}  // namespace tessera

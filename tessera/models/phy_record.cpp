@@ -1,5 +1,7 @@
 #include "phy_record.h"
 
+namespace tessera {
+
 namespace {
 
 std::vector<std::uint16_t> DecodeSeq(const SromImage& image, LeafPos& p, SeqElement element) {
@@ -67,3 +69,5 @@ ExtData DecodeExtData(const SromImage& image, LeafPos at) {
 void EncodeExtData(SromImage& image, LeafPos& p, const ExtData* data) {
   for (std::uint8_t byte : data ? *data : ExtData{}) PutLeafByte(image, p, byte);
 }
+
+}  // namespace tessera

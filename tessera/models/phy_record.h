@@ -9,6 +9,8 @@
 #include "leaf_bytes.h"
 #include "media_block.h"
 
+namespace tessera {
+
 enum class SeqElement { kByte, kWord };
 
 // Decodes the record at `p` and moves `p` past it. nwayOnly is derived: the
@@ -21,3 +23,5 @@ void EncodePhyRecord(SromImage& image, LeafPos& p, const PhyInfo& record, SeqEle
 ExtData DecodeExtData(const SromImage& image, LeafPos at);
 // Writes the six bytes (zeros without data) and moves `p` past them.
 void EncodeExtData(SromImage& image, LeafPos& p, const ExtData* data);
+
+}  // namespace tessera

@@ -1,9 +1,10 @@
 #include "qs6601.h"
 
-#include "device_list.h"
 #include "leaf_bytes.h"
 #include "phy_record.h"
 #include "ui.h"
+
+namespace tessera {
 
 namespace {
 
@@ -19,7 +20,15 @@ const MediaModel kQS6601Media = {
 
 constexpr std::uint8_t kExtBit = 0x40;
 
+MediaList preDefMedias;
+
 }  // namespace
+
+const MediaList& QS6601PreDefMedias = preDefMedias;
+
+void BuildQS6601PreDefMedias() {
+  FillPreDefMedias<QS6601MediaBlock>(preDefMedias, QS6601Medias);
+}
 
 QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6601Media) {
   mediaCode_ = mediaCode;
@@ -31,7 +40,7 @@ std::unique_ptr<ModelMediaBlock> QS6601MediaBlock::NewBlock(std::uint8_t mediaCo
 
 int QS6601MediaBlock::GetLength() const { return extBit_ ? 7 : 1; }
 
-void QS6601MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
+void QS6601MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const std::uint8_t first = LeafByte(image, p);
   mediaCode_ = first & 0x3F;
   if (first & kExtBit) {
@@ -60,10 +69,10 @@ void QS6601::SetDefault() {
   ClearMedia();
 }
 
-int QS6601::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
+int QS6601::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) {
   LeafPos p = offset;
-  if (!DecodeConnType(image, p)) return 0;
-  if (!CheckOffset(p)) return 0;
+  if (!DecodeConnType(layout, image, p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
   const std::uint8_t count = LeafByte(image, p++);
   if (count == 0 || count > mediaNames->size()) {
     Error("Illegal media count.");
@@ -71,28 +80,30 @@ int QS6601::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   }
   for (unsigned i = 0; i < count; ++i) {
     auto block = std::make_unique<QS6601MediaBlock>(11);
-    block->BufToBlock(image, p);
+    block->BufToBlock(layout, image, p);
     if (!LegalCode(block->GetMediaCode(), mediaNames)) {
       Error("Illegal media code encountered");
       return 0;
     }
     media.push_back(std::move(block));
     // The leaf ends before the ROM CRC like every other.
-    if (!CheckOffset(p)) return 0;
+    if (!CheckOffset(layout, p)) return 0;
   }
   return 1;
 }
 
-int QS6601::WriteInfoLeaf(SromImage& image, LeafPos& p) {
-  if (!CheckOffset(p)) return 0;
+int QS6601::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
+  if (!CheckOffset(layout, p)) return 0;
   PutLeafWord(image, p, connType);
-  if (!CheckOffset(p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
   PutLeafByte(image, p, static_cast<std::uint8_t>(media.size()));
   for (const std::unique_ptr<MediaBlock>& block : media) {
     const bool ext = block->GetEXTbit() != 0;
-    if (!CheckOffset(p + (ext ? 7 : 1))) return 0;
+    if (!CheckOffset(layout, p + (ext ? 7 : 1))) return 0;
     PutLeafByte(image, p, static_cast<std::uint8_t>(block->GetMediaCode() | (ext ? kExtBit : 0)));
     if (ext) EncodeExtData(image, p, block->GetEXTData());
   }
   return 1;
 }
+
+}  // namespace tessera

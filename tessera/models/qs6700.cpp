@@ -1,10 +1,11 @@
 #include "qs6700.h"
 
-#include "device_list.h"
 #include "leaf_bytes.h"
 #include "phy_record.h"
 #include "strfmt.h"
 #include "ui.h"
+
+namespace tessera {
 
 namespace {
 
@@ -20,7 +21,15 @@ const MediaModel kQS6700Media = {
 
 constexpr std::uint8_t kTypeMedium = 0, kTypePhy = 1, kTypeReset = 5;
 
+MediaList preDefMedias;
+
 }  // namespace
+
+const MediaList& QS6700PreDefMedias = preDefMedias;
+
+void BuildQS6700PreDefMedias() {
+  FillPreDefMedias<QS6700MediaBlock>(preDefMedias, QS6700Medias);
+}
 
 QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6700Media) {
   mediaCode_ = mediaCode;
@@ -42,7 +51,7 @@ int QS6700MediaBlock::GetLength() const {
   return extended_ ? 5 : 4;
 }
 
-void QS6700MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
+void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& p) {
   const LeafPos s = p;
   const std::uint8_t first = LeafByte(image, s);
   touched_ = 1;
@@ -61,7 +70,7 @@ void QS6700MediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
     return;
   }
 
-  RaiseMinFormat(4);
+  RaiseMinFormat(layout, 4);
   const std::uint8_t length = first & 0x7F;
   extended_ = 1;
   const std::uint8_t type = LeafByte(image, s + 1);
@@ -112,13 +121,13 @@ void QS6700::SetDefault() {
   leafExtra.assign(1, kDefaultGpControl);
 }
 
-int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
+int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) {
   // The reset block comes from this leaf only.
   ClearDeviceBlocks();
   LeafPos p = offset;
-  if (!DecodeConnType(image, p)) return 0;
+  if (!DecodeConnType(layout, image, p)) return 0;
   const std::uint8_t gpControl = LeafByte(image, p++);
-  if (!CheckOffset(p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
 
   const std::uint8_t count = LeafByte(image, p++);
   // A leaf whose only block is the reset block has no media. (The type byte
@@ -129,13 +138,13 @@ int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
     Error("Illegal media count.");
     return 0;
   }
-  if (!CheckOffset(p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
 
   bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
     auto block = std::make_unique<QS6700MediaBlock>(11);
     const LeafPos start = p;
-    block->BufToBlock(image, p);
+    block->BufToBlock(layout, image, p);
     // Still the placeholder: a skipped block, or the reset block (which
     // leaves the position where it is).
     if (!block->IsPhy() && block->GetMediaCode() == 11) {
@@ -147,7 +156,7 @@ int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
       return 0;
     }
     media.push_back(std::move(block));
-    if (!CheckOffset(p)) return 0;
+    if (!CheckOffset(layout, p)) return 0;
   }
   leafExtra.assign(1, gpControl);
 
@@ -155,14 +164,14 @@ int QS6700::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
   // last counted block belong to whatever follows the leaf.
   if (resetCounted && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
     return 0;
-  return CheckOffset(p);
+  return CheckOffset(layout, p);
 }
 
-int QS6700::WriteInfoLeaf(SromImage& image, LeafPos& p) {
-  if (!CheckOffset(p)) return 0;
+int QS6700::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
+  if (!CheckOffset(layout, p)) return 0;
   PutLeafWord(image, p, connType);
   PutLeafByte(image, p, leafExtra.empty() ? kDefaultGpControl : leafExtra.front());
-  if (!CheckOffset(p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
   PutLeafByte(image, p, static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0)));
 
   for (const std::unique_ptr<MediaBlock>& item : media) {
@@ -170,7 +179,7 @@ int QS6700::WriteInfoLeaf(SromImage& image, LeafPos& p) {
     const bool phy = block.IsPhy();
     if (phy || block.GetExtended()) {
       const int length = block.GetLength();
-      if (!CheckOffset(p + length + 1)) return 0;
+      if (!CheckOffset(layout, p + length + 1)) return 0;
       PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | length));
       PutLeafByte(image, p, phy ? kTypePhy : kTypeMedium);
       if (phy) {
@@ -179,7 +188,7 @@ int QS6700::WriteInfoLeaf(SromImage& image, LeafPos& p) {
                         /*interrupt=*/false);
         continue;
       }
-    } else if (!CheckOffset(p + 4)) {
+    } else if (!CheckOffset(layout, p + 4)) {
       return 0;
     }
     PutLeafByte(image, p, block.GetMediaCode());
@@ -187,6 +196,8 @@ int QS6700::WriteInfoLeaf(SromImage& image, LeafPos& p) {
     PutLeafWord(image, p, block.GetCommand());
   }
 
-  if (!EncodeResetBlock(image, p)) return 0;
-  return CheckOffset(p);
+  if (!EncodeResetBlock(layout, image, p)) return 0;
+  return CheckOffset(layout, p);
 }
+
+}  // namespace tessera

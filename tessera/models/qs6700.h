@@ -13,20 +13,28 @@
 #include "media_block.h"
 #include "mii_device.h"
 
+namespace tessera {
+
 class QS6700MediaBlock : public ModelMediaBlock {
  public:
   explicit QS6700MediaBlock(std::uint8_t mediaCode);
-  void BufToBlock(const SromImage& image, LeafPos& offset) override;
+  void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) override;
   int GetLength() const override;
   std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
+
+// One block of every medium of QS6700Medias, in order; built by
+// BuildQS6700PreDefMedias (through InitDevList), read-only afterwards.
+extern const MediaList& QS6700PreDefMedias;
+// Builds it from QS6700Medias (an empty list once the tables are freed).
+void BuildQS6700PreDefMedias();
 
 class QS6700 : public MiiDevice {
  public:
   explicit QS6700(std::uint16_t handle);
   std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
-  int ParseInfoLeaf(const SromImage& image, std::uint16_t offset) override;
-  int WriteInfoLeaf(SromImage& image, LeafPos& offset) override;
+  int ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) override;
+  int WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& offset) override;
   void SetDefault() override;
   int InfoLeafSize() const override { return 1; }
   void FreeInfoLeaf() override { leafExtra.clear(); }
@@ -37,3 +45,5 @@ class QS6700 : public MiiDevice {
 
 // The general-purpose control byte of a new QS6700 leaf.
 inline constexpr std::uint8_t kDefaultGpControl = 0x1F;
+
+}  // namespace tessera

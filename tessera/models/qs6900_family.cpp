@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "device_list.h"
 #include "leaf_bytes.h"
 #include "phy_record.h"
 #include "strfmt.h"
 #include "ui.h"
+
+namespace tessera {
 
 namespace {
 
@@ -44,7 +45,13 @@ const MediaModel kQS6950Media = {
 constexpr std::uint8_t kTypeSia = 2, kTypePhy = 3, kTypeSym = 4, kTypeReset = 5, kTypeGpr = 6;
 constexpr std::uint8_t kExtBit = 0x40;
 
+MediaList qs6800PreDefMedias, qs6900PreDefMedias, qs6950PreDefMedias;
+
 }  // namespace
+
+const MediaList& QS6800PreDefMedias = qs6800PreDefMedias;
+const MediaList& QS6900PreDefMedias = qs6900PreDefMedias;
+const MediaList& QS6950PreDefMedias = qs6950PreDefMedias;
 
 ExtendedMediaBlock::ExtendedMediaBlock(const MediaModel& model, std::uint8_t mediaCode)
     : ModelMediaBlock(model) {
@@ -82,7 +89,7 @@ int ExtendedMediaBlock::GetLength() const {
   return (WrittenType() == kTypeSym ? 8 : 6) + (extBit_ ? 6 : 0);
 }
 
-void ExtendedMediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
+void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const LeafPos s = p;
   const std::uint8_t first = LeafByte(image, s);
   const std::uint8_t length = first & 0x7F;
@@ -156,6 +163,12 @@ void ExtendedMediaBlock::BufToBlock(const SromImage& image, LeafPos& p) {
     Error("Illegal data - length of media block for " + model + " illegal");
 }
 
+void BuildExtendedPreDefMedias() {
+  FillPreDefMedias<QS6800MediaBlock>(qs6800PreDefMedias, QS6800Medias);
+  FillPreDefMedias<QS6900MediaBlock>(qs6900PreDefMedias, QS6900Medias);
+  FillPreDefMedias<QS6950MediaBlock>(qs6950PreDefMedias, QS6950Medias);
+}
+
 ExtendedLeafDevice::ExtendedLeafDevice(std::uint16_t code, const CodeList* connTypes,
                                        const CodeList* mediaNames, const char* name,
                                        const MediaList* preDefMedias, std::uint16_t handle)
@@ -171,14 +184,15 @@ void ExtendedLeafDevice::SetDefault() {
   ClearMedia();
 }
 
-int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offset) {
-  RaiseMinFormat(4);
+int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image,
+                                      std::uint16_t offset) {
+  RaiseMinFormat(layout, 4);
   // The device blocks come from this leaf only (a device decoded before
   // keeps nothing of its old leaf).
   ClearDeviceBlocks();
   LeafPos p = offset;
-  if (!DecodeConnType(image, p)) return 0;
-  if (!CheckOffset(p)) return 0;
+  if (!DecodeConnType(layout, image, p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
 
   const std::uint8_t count = LeafByte(image, p++);
   const std::uint8_t onlyType = LeafByte(image, p + 1);
@@ -187,21 +201,22 @@ int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offs
     Error("Illegal media count.");
     return 0;
   }
-  if (!CheckOffset(p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
 
   bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
     std::unique_ptr<ModelMediaBlock> block = NewBlock(11);
     const LeafPos start = p;
-    block->BufToBlock(image, p);
+    block->BufToBlock(layout, image, p);
     if (!block->IsPhy() && block->GetMediaCode() == 11) {
       // A skipped block, or a device block (which leaves the position where
       // it is).
       if (p == start) resetCounted = true;
       if (HasGprBlock()) {
         const std::uint8_t type = block->GetBlockType();
-        if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(p))) return 0;
-        if (type == kTypeGpr && (!DecodeGprBlock(image, p) || !CheckOffset(p))) return 0;
+        if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(layout, p)))
+          return 0;
+        if (type == kTypeGpr && (!DecodeGprBlock(image, p) || !CheckOffset(layout, p))) return 0;
       }
       continue;
     }
@@ -210,7 +225,7 @@ int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offs
       return 0;
     }
     media.push_back(std::move(block));
-    if (!CheckOffset(p)) return 0;
+    if (!CheckOffset(layout, p)) return 0;
   }
 
   // Only a reset block the count includes is decoded: the bytes after the
@@ -218,13 +233,13 @@ int ExtendedLeafDevice::ParseInfoLeaf(const SromImage& image, std::uint16_t offs
   if (!HasGprBlock() && resetCounted && LeafByte(image, p + 1) == kTypeReset &&
       !DecodeResetBlock(image, p))
     return 0;
-  return CheckOffset(p);
+  return CheckOffset(layout, p);
 }
 
-int ExtendedLeafDevice::WriteInfoLeaf(SromImage& image, LeafPos& p) {
-  if (!CheckOffset(p)) return 0;
+int ExtendedLeafDevice::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
+  if (!CheckOffset(layout, p)) return 0;
   PutLeafWord(image, p, connType);
-  if (!CheckOffset(p)) return 0;
+  if (!CheckOffset(layout, p)) return 0;
   PutLeafByte(image, p,
               static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0) +
                                         (GprBlockPresent() ? 1 : 0)));
@@ -233,7 +248,7 @@ int ExtendedLeafDevice::WriteInfoLeaf(SromImage& image, LeafPos& p) {
     auto& block = static_cast<ExtendedMediaBlock&>(*item);
     block.SetExtended(1);
     const int length = block.GetLength();
-    if (!CheckOffset(p + length + 1)) return 0;
+    if (!CheckOffset(layout, p + length + 1)) return 0;
     PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | length));
     const std::uint8_t type = block.WrittenType();
     PutLeafByte(image, p, type);
@@ -251,9 +266,9 @@ int ExtendedLeafDevice::WriteInfoLeaf(SromImage& image, LeafPos& p) {
     if (type == kTypeSym) PutLeafWord(image, p, block.GetCommand());
   }
 
-  if (!EncodeResetBlock(image, p)) return 0;
-  if (HasGprBlock() && (!CheckOffset(p) || !EncodeGprBlock(image, p))) return 0;
-  return CheckOffset(p);
+  if (!EncodeResetBlock(layout, image, p)) return 0;
+  if (HasGprBlock() && (!CheckOffset(layout, p) || !EncodeGprBlock(layout, image, p))) return 0;
+  return CheckOffset(layout, p);
 }
 
 QS6800::QS6800(std::uint16_t handle)
@@ -361,10 +376,10 @@ int QS6950::DecodeGprBlock(const SromImage& image, LeafPos& p) {
   return 1;
 }
 
-int QS6950::EncodeGprBlock(SromImage& image, LeafPos& p) {
+int QS6950::EncodeGprBlock(LeafLayout& layout, SromImage& image, LeafPos& p) {
   if (!gprBlock) return 1;
   const std::uint8_t count = std::min(gprBlock->length, kMaxSeqLen);
-  if (!CheckOffset(p + 2 * count + 4)) return 0;
+  if (!CheckOffset(layout, p + 2 * count + 4)) return 0;
   PutLeafByte(image, p, static_cast<std::uint8_t>(0x80 | (2 * count + 3)));
   PutLeafByte(image, p, kTypeGpr);
   PutLeafByte(image, p, gprBlock->mask);
@@ -372,3 +387,5 @@ int QS6950::EncodeGprBlock(SromImage& image, LeafPos& p) {
   for (std::uint8_t i = 0; i < count; ++i) PutLeafWord(image, p, gprBlock->words[i]);
   return 1;
 }
+
+}  // namespace tessera

@@ -16,9 +16,11 @@
 #include "media_block.h"
 #include "mii_device.h"
 
+namespace tessera {
+
 class ExtendedMediaBlock : public ModelMediaBlock {
  public:
-  void BufToBlock(const SromImage& image, LeafPos& offset) override;
+  void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) override;
   int GetLength() const override;
   // The block type a medium is written with.
   std::uint8_t WrittenType() const;
@@ -45,11 +47,18 @@ class QS6950MediaBlock : public ExtendedMediaBlock {
   std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
+// One block of every medium of the model's media list, in order; built by
+// BuildExtendedPreDefMedias (through InitDevList), read-only afterwards.
+extern const MediaList &QS6800PreDefMedias, &QS6900PreDefMedias, &QS6950PreDefMedias;
+// Builds the three from QS6800Medias, QS6900Medias and QS6950Medias (empty
+// lists once the tables are freed).
+void BuildExtendedPreDefMedias();
+
 // The leaf codec the three models share.
 class ExtendedLeafDevice : public MiiDevice {
  public:
-  int ParseInfoLeaf(const SromImage& image, std::uint16_t offset) override;
-  int WriteInfoLeaf(SromImage& image, LeafPos& offset) override;
+  int ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) override;
+  int WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& offset) override;
   void SetDefault() override;
 
  protected:
@@ -58,7 +67,7 @@ class ExtendedLeafDevice : public MiiDevice {
   // The QS6950 decodes its reset and GPR blocks among the media.
   virtual bool HasGprBlock() const { return false; }
   virtual int DecodeGprBlock(const SromImage&, LeafPos&) { return 0; }
-  virtual int EncodeGprBlock(SromImage&, LeafPos&) { return 1; }
+  virtual int EncodeGprBlock(LeafLayout&, SromImage&, LeafPos&) { return 1; }
   virtual bool GprBlockPresent() const { return false; }
 };
 
@@ -112,6 +121,8 @@ class QS6950 : public ExtendedLeafDevice {
   bool HasGprBlock() const override { return true; }
   bool SameDeviceBlocks(Device& other) override;
   int DecodeGprBlock(const SromImage& image, LeafPos& p) override;
-  int EncodeGprBlock(SromImage& image, LeafPos& p) override;
+  int EncodeGprBlock(LeafLayout& layout, SromImage& image, LeafPos& p) override;
   bool GprBlockPresent() const override { return gprBlock.has_value(); }
 };
+
+}  // namespace tessera

@@ -11,6 +11,10 @@
 #include "tv/headless_screen.h"
 #include "utildefs.h"
 
+using srom::SromImage;
+using srom::ROMCRC;
+using srom::PutWord;
+
 // The text inside the boxes of the screen (the rows between double-line
 // sides), its lines joined and its blanks collapsed, so that a message
 // broken over several lines reads as one.

@@ -11,6 +11,7 @@
 
 #include "utildefs.h"
 
+using srom::SromImage;
 using Bytes = std::vector<std::uint8_t>;
 
 // An image filled with `fill`, holding `leaf` from `at` (what fits).

@@ -1,29 +1,29 @@
 // The common set-up of a controller-model test: the tables, lists and
-// prototypes built afresh, the editor flags at their start values, and a
-// scripted seam that records every message box and answers every question.
+// prototypes built afresh, the layout the codecs work in at its start
+// values, and a scripted seam that records every message box and answers
+// every question.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 
-#include <gtest/gtest.h>
-
 #include "device.h"
 #include "device_list.h"
-#include "editor_flags.h"
+#include "leaf_layout.h"
 #include "support/script_model_ui.h"
-#include "utildefs.h"
 
 class ModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
-    MinFormat = 1;
-    EnableMagicMode = 0;
-    CanAddMagicBlock = 0;
-    BigSROM = 0;
+    tessera::InitDevList();
+    layout = {};
   }
-  void TearDown() override { FreeDevList(); }
+  void TearDown() override { tessera::FreeDevList(); }
 
   ScriptModelUi ui;
+  // The layout handed to the codecs (a 1K image without a Magic Packet block,
+  // MinFormat 1).
+  tessera::LeafLayout layout;
 };

@@ -17,10 +17,10 @@ struct ProgramExit {
   int status;
 };
 
-class ScriptModelUi : public ModelUi {
+class ScriptModelUi : public tessera::ModelUi {
  public:
-  ScriptModelUi() { previous_ = SetModelUi(this); }
-  ~ScriptModelUi() override { SetModelUi(previous_); }
+  ScriptModelUi() { previous_ = tessera::SetModelUi(this); }
+  ~ScriptModelUi() override { tessera::SetModelUi(previous_); }
   ScriptModelUi(const ScriptModelUi&) = delete;
   ScriptModelUi& operator=(const ScriptModelUi&) = delete;
 
@@ -37,10 +37,12 @@ class ScriptModelUi : public ModelUi {
     Record("space for magic", big ? "save as 4K" : "delete leaves");
     return big;
   }
-  Answer AskInformation(std::string_view text) override {
-    const Answer answer = askAnswers.empty() ? Answer::kNo : askAnswers.front();
+  tessera::Answer AskInformation(std::string_view text) override {
+    const tessera::Answer answer = askAnswers.empty() ? tessera::Answer::kNo : askAnswers.front();
     if (!askAnswers.empty()) askAnswers.pop_front();
-    const char* name = answer == Answer::kYes ? "yes" : answer == Answer::kNo ? "no" : "cancel";
+    const char* name = answer == tessera::Answer::kYes  ? "yes"
+                       : answer == tessera::Answer::kNo ? "no"
+                                                        : "cancel";
     Record("ask", std::string(text) + " -> " + name);
     return answer;
   }
@@ -49,7 +51,7 @@ class ScriptModelUi : public ModelUi {
     Record("tuples location", srom ? "SROM" : "BROM");
     return srom;
   }
-  void InformationIn(const BoxBounds& b, std::string_view text) override {
+  void InformationIn(const tessera::BoxBounds& b, std::string_view text) override {
     Record("info", "(" + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" +
                        std::to_string(b.right) + "," + std::to_string(b.bottom) + ") " +
                        std::string(text));
@@ -58,7 +60,7 @@ class ScriptModelUi : public ModelUi {
     Record("exit", std::to_string(status));
     throw ProgramExit{status};
   }
-  void OpenInfoWin(Device&) override { Record("open", "info window"); }
+  void OpenInfoWin(tessera::Device&) override { Record("open", "info window"); }
 
   // The recorded lines joined with line ends.
   std::string Text() const {
@@ -71,7 +73,7 @@ class ScriptModelUi : public ModelUi {
   std::vector<std::string> log;
   std::deque<bool> answers;
   std::deque<bool> saveAsBig;
-  std::deque<Answer> askAnswers;   // information boxes with Yes, No, Cancel (none left: No)
+  std::deque<tessera::Answer> askAnswers;  // information boxes with Yes, No, Cancel (none left: No)
   std::deque<bool> tuplesInSrom;   // "Tuples Location" (none left: BROM)
 
  private:
@@ -84,5 +86,5 @@ class ScriptModelUi : public ModelUi {
   void Record(std::string_view kind, std::string_view text) {
     log.push_back(std::string(kind) + ": " + std::string(text));
   }
-  ModelUi* previous_ = nullptr;
+  tessera::ModelUi* previous_ = nullptr;
 };

@@ -19,6 +19,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 // The dialog is centred on the desktop (rows 1-23): its row r is screen row
@@ -53,29 +55,21 @@ class ByteMapView : public ::testing::Test {
  protected:
   void SetUp() override {
     InitDevList();
-    engineer = 0;
-    EditFlag() = 0;
-    MinFormat = 1;
-    BigSROM = 0;
-    EnableIDBlock = ValidIDData = CISSupp = CISDatValid = SROMTuples = EnableModem = 0;
-    EnableMagicMode = ValidMagicData = ValidMagicPswd = CanAddMagicBlock = 0;
-    CardBusDevices = DualFuncDevices = MagicDevices = 0;
-    InitROMInfo(CurrInfo);
     devices_.push_back(MakeDevice(0x0009, 0));
     NewEditor();
   }
   void TearDown() override {
     app_.reset();
     screen_.reset();
-    InitROMInfo(CurrInfo);
+    InitROMInfo(state.CurrInfo);
     devices_.clear();
     FreeDevList();
   }
   // Decodes `image` into the editor state as a read of a board does.
   void Decode(SromImage image) {
-    CurrInfo.devices = &devices_;
-    ASSERT_EQ(GetROMForm(image, CurrInfo), 1) << ui_.Text();
-    SROMContents = image;
+    state.CurrInfo.devices = &devices_;
+    ASSERT_EQ(GetROMForm(state.flags, image, state.CurrInfo), 1) << ui_.Text();
+    state.SROMContents = image;
     ui_.Clear();
   }
   // Opens the byte map, snapshots it, then presses each key and snapshots
@@ -96,12 +90,15 @@ class ByteMapView : public ::testing::Test {
   void NewEditor() {
     app_.reset();
     screen_ = std::make_unique<tv::HeadlessScreen>();
-    app_ = std::make_unique<ROMApp>(*screen_);
+    app_ = std::make_unique<ROMApp>(*screen_, state);
   }
   const std::vector<tv::Snapshot>& Shots() const { return screen_->snapshots(); }
 
   ScriptModelUi ui_;
   DeviceList devices_;
+  // The editor's state, at its start values (read-only data, no engineering
+  // mode, a 1K image without optional parts).
+  EditorState state;
   std::unique_ptr<tv::HeadlessScreen> screen_;
   std::unique_ptr<ROMApp> app_;
 };
@@ -145,9 +142,9 @@ TEST_F(ByteMapView, PagesOfA4KImageAndTheShrinkQuestion) {
   std::copy(std::begin(wake), std::end(wake), image.begin() + 486);
   PutWord(image, 492, 0x00A0);
   image[510] = CRC8(std::span(image).subspan(480, 32), 16);
-  BigSROM = 1;
+  state.flags.BigSROM = 1;
   Decode(image);
-  ASSERT_EQ(EnableMagicMode, 1);
+  ASSERT_EQ(state.flags.EnableMagicMode, 1);
 
   ui_.answers = {false};  // keep 4K
   Run("nnn");
@@ -162,7 +159,7 @@ TEST_F(ByteMapView, PagesOfA4KImageAndTheShrinkQuestion) {
   EXPECT_EQ(Bytes(block, 1), "00 00 02 00");
   EXPECT_EQ(Bytes(block, 3), "a0 00 00 00");
   char last[12];
-  std::snprintf(last, sizeof last, "00 00 %02x 00", SROMContents[510]);
+  std::snprintf(last, sizeof last, "00 00 %02x 00", state.SROMContents[510]);
   EXPECT_EQ(Bytes(block, 7), last);
   EXPECT_EQ(At(block, 1, kFirstRow + 8, 26), std::string(26, ' ')) << "eight rows only";
   EXPECT_EQ(Label(shots[3], 0), "BYTES 480-483") << "Next on the last page does nothing";
@@ -172,11 +169,11 @@ TEST_F(ByteMapView, ShrunkTo1KTheBlockMovesTo96) {
   SromImage image = Qs6700Image();
   PutWord(image, 492, 0x00A0);
   image[510] = CRC8(std::span(image).subspan(480, 32), 16);
-  BigSROM = 1;
+  state.flags.BigSROM = 1;
   Decode(image);
   ui_.answers = {true};
   Run("nn");
-  EXPECT_EQ(BigSROM, 0);
+  EXPECT_EQ(state.flags.BigSROM, 0);
   const auto& shots = Shots();
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(Label(shots[2], 0), "BYTES 64-67");
@@ -187,11 +184,11 @@ TEST_F(ByteMapView, ShrunkTo1KTheBlockMovesTo96) {
 // The map shows the image rebuilt from the editor state, not the bytes read.
 TEST_F(ByteMapView, FirstRowFollowsTheEditorState) {
   Decode(Qs6700Image());
-  CurrInfo.subVendorId = 0x1234;
-  CurrInfo.subSystemId = 0x6701;
+  state.CurrInfo.subVendorId = 0x1234;
+  state.CurrInfo.subSystemId = 0x6701;
   Run("");
   EXPECT_EQ(Bytes(Shots().at(0), 0), "34 12 01 67");
-  EXPECT_EQ(GetWord(SROMContents, 0), 0x1234);
+  EXPECT_EQ(GetWord(state.SROMContents, 0), 0x1234);
 }
 
 TEST_F(ByteMapView, NoMapWhenTheRebuildFails) {
@@ -212,7 +209,7 @@ TEST_F(ByteMapView, NoMapWhenTheRebuildFails) {
     devices_.push_back(MakeDevice(0x0009, 0));
     Decode(Qs6700Image());
     c.arrange(devices_);
-    SROMContents.fill(0x5A);
+    state.SROMContents.fill(0x5A);
     screen_->post(tv::Event::command(cmByteMap));
     screen_->snapshot();
     screen_->post(tv::Event::command(tv::cmQuit));
@@ -221,9 +218,9 @@ TEST_F(ByteMapView, NoMapWhenTheRebuildFails) {
     ui_.Clear();
     ASSERT_EQ(Shots().size(), 1u);
     EXPECT_FALSE(Shows(Shots()[0], "ROM Contents"));
-    EXPECT_TRUE(std::all_of(SROMContents.begin(), SROMContents.end(), [](std::uint8_t b) {
-      return b == 0x5A;
-    })) << "the image of the data is left as it was";
+    EXPECT_TRUE(std::all_of(state.SROMContents.begin(), state.SROMContents.end(),
+                            [](std::uint8_t b) { return b == 0x5A; }))
+        << "the image of the data is left as it was";
   }
 }
 

@@ -24,7 +24,7 @@
 #include "switch.h"
 #include "utildefs.h"
 
-using namespace srom;
+using namespace tessera;
 
 namespace {
 
@@ -79,22 +79,20 @@ std::string trimRight(std::string s) {
   return s;
 }
 
-// The edit flag as the test needs it, restored afterwards; the colours of
-// the data lines are chosen afresh in every test.
+// The edit flag the lines are made with (set unless a test clears it); the
+// colours of the data lines are chosen afresh in every test.
+bool editFlag = true;
+
 class DataControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = EditFlag();
-    EditFlag() = 1;
+    editFlag = true;
     TDataLine::ResetPaletteChoice();
   }
   void TearDown() override {
-    EditFlag() = saved_;
+    editFlag = true;
     TDataLine::ResetPaletteChoice();
   }
-
- private:
-  std::uint16_t saved_ = 0;
 };
 
 // A dialog at (10,2)-(60,10) on the desktop (screen rows 3-10) with an O~K~
@@ -105,8 +103,8 @@ struct LineDialog {
              std::uint16_t wordFormat = 0) {
     dialog = std::make_unique<Dialog>(Rect(10, 2, 60, 10), "Values");
     ok = dialog->insert(std::make_unique<Button>(Rect(2, 5, 12, 7), "O~K~", cmOK, bfDefault));
-    line = dialog->insert(
-        std::make_unique<TDataLine>(Rect(2, 2, 46, 3), maxLen, base, byteFormat, wordFormat));
+    line = dialog->insert(std::make_unique<TDataLine>(editFlag, Rect(2, 2, 46, 3), maxLen, base,
+                                                      byteFormat, wordFormat));
   }
   std::unique_ptr<Dialog> dialog;
   Button* ok;
@@ -435,7 +433,7 @@ TEST_F(DataControls, DataLineRecordWidthFollowsItsLength) {
   };
   for (const Case& c :
        {Case{1, 1}, Case{2, 1}, Case{4, 2}, Case{8, 4}, Case{12, 6}, Case{40, 20}}) {
-    TDataLine line(Rect(0, 0, 10, 1), c.maxLen, 16);
+    TDataLine line(editFlag, Rect(0, 0, 10, 1), c.maxLen, 16);
     EXPECT_EQ(line.dataSize(), c.size) << "maxLen " << c.maxLen;
     EXPECT_EQ(line.maxLen(), c.maxLen);
     line.setText(std::string(50, '1'));
@@ -444,7 +442,7 @@ TEST_F(DataControls, DataLineRecordWidthFollowsItsLength) {
 }
 
 TEST_F(DataControls, DataLineKeepsTheLengthItWasGivenAndKnowsWhenItIsEmpty) {
-  TDataLine line(Rect(0, 0, 44, 1), 40, 16, 0, 1);
+  TDataLine line(editFlag, Rect(0, 0, 44, 1), 40, 16, 0, 1);
   EXPECT_EQ(line.GetDataLen(), 0);
   EXPECT_TRUE(line.IsNull());
   line.SetDataLen(4);
@@ -460,7 +458,8 @@ TEST_F(DataControls, DataLineKeepsTheLengthItWasGivenAndKnowsWhenItIsEmpty) {
 TEST_F(DataControls, DataLineEmptySequencesAreNull) {
   Harness h;
   for (auto [byteFormat, wordFormat] : {std::pair{1, 0}, std::pair{0, 1}}) {
-    TDataLine line(Rect(0, 0, 44, 1), 40, 16, std::uint16_t(byteFormat), std::uint16_t(wordFormat));
+    TDataLine line(editFlag, Rect(0, 0, 44, 1), 40, 16, std::uint16_t(byteFormat),
+                   std::uint16_t(wordFormat));
     Bytes record = filled(20, 0x00);
     line.getData(record);
     EXPECT_TRUE(line.IsNull());
@@ -487,7 +486,7 @@ TEST_F(DataControls, IsBaseDigit) {
 // Read-only lines and their colours.
 
 TEST_F(DataControls, DataLineReadOnlyWhileTheEditFlagIsClear) {
-  EditFlag() = 0;
+  editFlag = false;
   Harness h;
   LineDialog d(4, 16);
   d.line->setData(bytes({0x34, 0x12}));
@@ -531,16 +530,16 @@ TEST_F(DataControls, DataLineColoursAreChosenOnceForTheRun) {
     Palette p = line.getPalette();
     return std::vector<std::uint8_t>(p.begin(), p.end());
   };
-  EditFlag() = 0;
-  TDataLine first(Rect(0, 0, 6, 1), 4, 16);
+  editFlag = false;
+  TDataLine first(editFlag, Rect(0, 0, 6, 1), 4, 16);
   EXPECT_EQ(palette(first), readOnly);
-  EditFlag() = 1;
-  TDataLine second(Rect(0, 0, 6, 1), 4, 16);
+  editFlag = true;
+  TDataLine second(editFlag, Rect(0, 0, 6, 1), 4, 16);
   EXPECT_FALSE(second.getState(sfDisabled)) << "the disabled state follows the flag";
   EXPECT_EQ(palette(second), readOnly) << "the colours do not";
   TDataLine::ResetPaletteChoice();
   EXPECT_EQ(palette(second), editable);
-  EditFlag() = 0;
+  editFlag = false;
   EXPECT_EQ(palette(first), editable);
 }
 
@@ -549,7 +548,7 @@ TEST_F(DataControls, DataLineColoursAreChosenOnceForTheRun) {
 
 TEST_F(DataControls, DataFormLayoutCentredOnTheDesktop) {
   Harness h;
-  TDataForm form(2, 10, "Device Number", "Enter device number (decimal) for board.");
+  TDataForm form(editFlag, 2, 10, "Device Number", "Enter device number (decimal) for board.");
   form.GetDataLine()->select();
   h.screen.type("12");
   h.screen.snapshot();
@@ -584,7 +583,7 @@ TEST_F(DataControls, DataFormLayoutCentredOnTheDesktop) {
 }
 
 TEST_F(DataControls, DataFormParts) {
-  TDataForm form(4, 16, "Value", "Enter");
+  TDataForm form(editFlag, 4, 16, "Value", "Enter");
   ASSERT_EQ(form.children().size(), 3u);
   auto* ok = dynamic_cast<Button*>(form.children()[0]);
   ASSERT_NE(ok, nullptr) << "the button first";
@@ -606,7 +605,7 @@ TEST_F(DataControls, DataFormParts) {
 
 TEST_F(DataControls, DataFormEscCancelsAndTheFormCannotBeClosedOrMoved) {
   Harness h;
-  TDataForm form(2, 16, "Phy Address", "Enter");
+  TDataForm form(editFlag, 2, 16, "Phy Address", "Enter");
   form.GetDataLine()->select();
   h.screen.click({19, 7});           // where a close icon would be
   h.screen.drag({30, 7}, {40, 12});  // the title line
@@ -619,9 +618,9 @@ TEST_F(DataControls, DataFormEscCancelsAndTheFormCannotBeClosedOrMoved) {
 }
 
 TEST_F(DataControls, DataFormReadOnlyLineTakesNoKeys) {
-  EditFlag() = 0;
+  editFlag = false;
   Harness h;
-  TDataForm form(2, 16, "Value", "Enter");
+  TDataForm form(editFlag, 2, 16, "Value", "Enter");
   form.setData(bytes({0x1F}));
   form.GetDataLine()->select();
   EXPECT_NE(form.current(), form.GetDataLine());

@@ -28,6 +28,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 // "%02x\n" lines of `bytes`.
@@ -57,50 +59,35 @@ std::function<void(tv::HeadlessScreen&)> Name(const std::string& path) {
 }
 
 // The editor flags a command may change, as the test sees them.
-std::vector<int> FlagState() {
-  return {EnableIDBlock,   ValidIDData,     CISSupp,        CISDatValid,    SROMTuples,
-          EnableModem,     EnableMagicMode, ValidMagicData, ValidMagicPswd, CardBusDevices,
-          DualFuncDevices, MagicDevices,    ChangeTuples,   IDSupported,    ChkSumStat,
-          BigSROM,         MinFormat,       EditFlag(),     DataMode};
+std::vector<int> FlagState(const EditorFlags& f) {
+  return {f.EnableIDBlock,  f.ValidIDData,    f.CISSupp,         f.CISDatValid,
+          f.SROMTuples,     f.EnableModem,    f.EnableMagicMode, f.ValidMagicData,
+          f.ValidMagicPswd, f.CardBusDevices, f.DualFuncDevices, f.MagicDevices,
+          f.ChangeTuples,   f.IDSupported,    f.ChkSumStat,      f.BigSROM,
+          f.MinFormat,      f.editFlag,       f.DataMode};
 }
 
 class FileCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitDevList();
-    engineer = 0;
-    EditFlag() = 0;
-    DataMode = 1;
-    MinFormat = 1;
-    BigSROM = 0;
-    EnableIDBlock = ValidIDData = CISSupp = CISDatValid = SROMTuples = EnableModem = 0;
-    EnableMagicMode = ValidMagicData = ValidMagicPswd = CanAddMagicBlock = 0;
-    CardBusDevices = DualFuncDevices = MagicDevices = ChkSumStat = 0;
-    ChangeTuples = IDSupported = 1;
-    InitROMInfo(CurrInfo);
-    SROMContents.fill(0);
-    ChosenDev = nullptr;
-  }
+  void SetUp() override { InitDevList(); }
   void TearDown() override {
     if (previous_) InstallPlatform(std::move(previous_));
-    ChosenDev = nullptr;
-    InitROMInfo(CurrInfo);
-    TemplateList.clear();
-    LoadedList.clear();
+    state.TemplateList.clear();
+    state.LoadedList.clear();
     board_.clear();
     FreeDevList();
   }
 
   // A created template of one QS6700 with one medium, the current data.
   void Template() {
-    TemplateList.clear();
-    TemplateList.push_back(MakeDevice(0x0009, 0));
-    TemplateList[0]->SetDefault();
-    TemplateList[0]->media.push_back(TemplateList[0]->DefMedData(0));
-    InitROMInfo(CurrInfo);
-    CurrInfo.devices = &TemplateList;
-    CurrInfo.ieeeAddress = {0x02, 0x00, 0x5e, 0x0f, 0x00, 0x07};
-    DataMode = 2;
+    state.TemplateList.clear();
+    state.TemplateList.push_back(MakeDevice(0x0009, 0));
+    state.TemplateList[0]->SetDefault();
+    state.TemplateList[0]->media.push_back(state.TemplateList[0]->DefMedData(0));
+    InitROMInfo(state.CurrInfo);
+    state.CurrInfo.devices = &state.TemplateList;
+    state.CurrInfo.ieeeAddress = {0x02, 0x00, 0x5e, 0x0f, 0x00, 0x07};
+    state.flags.DataMode = 2;
   }
 
   // A template file and its topology file in the test directory.
@@ -127,17 +114,19 @@ class FileCommands : public ::testing::Test {
     if (!previous_) previous_ = std::move(installed);
     board_.clear();
     board_.push_back(MakeDevice(code, 0x0120));
-    ChosenDev = board_[0].get();
-    CountDeviceKinds(board_);
+    state.ChosenDev = board_[0].get();
+    CountDeviceKinds(state.flags, board_);
     SromImage read{};
-    ASSERT_EQ(GetROMCont(read), 1);
-    CurrInfo.devices = &board_;
-    ASSERT_EQ(GetROMForm(read, CurrInfo), 1);
-    SROMContents = read;
-    DataMode = 1;
+    ASSERT_EQ(GetROMCont(state.flags, state.ChosenDev, read, state.SelectedPort), 1);
+    state.CurrInfo.devices = &board_;
+    ASSERT_EQ(GetROMForm(state.flags, read, state.CurrInfo), 1);
+    state.SROMContents = read;
+    state.flags.DataMode = 1;
   }
 
   TempDir dir_;
+  // The editor's state, at its start values: no switch given.
+  EditorState state;
   DeviceList board_;
   std::unique_ptr<SimLab> lab_;
   std::unique_ptr<Platform> previous_;
@@ -145,9 +134,10 @@ class FileCommands : public ::testing::Test {
 
 // The editor on the headless screen, its messages through the script.
 struct Editor {
+  explicit Editor(EditorState& state) : app{screen, state} {}
   tv::HeadlessScreen screen;
   ScriptModelUi ui;
-  ROMApp app{screen};
+  ROMApp app;
 
   // Posts the command, then the script, then Quit, and runs the loop.
   void Run(tv::Command command,
@@ -168,7 +158,7 @@ struct Editor {
 
 TEST_F(FileCommands, SaveNameWithTopSuffixIsRefusedAndWithoutDotAsksAgain) {
   Template();
-  Editor e;
+  Editor e{state};
   e.Run(cmSaveData,
         {Name(dir_ / "eb.top"), Name(dir_ / "eb.TOP"), Name(dir_ / "eb"), Name(dir_ / "eb.txt")});
   EXPECT_EQ(e.ui.Text(),
@@ -183,7 +173,7 @@ TEST_F(FileCommands, RefusedSuffixIsShownInAnErrorBox) {
   Template();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmSaveData));
   screen.type(dir_ / "eb.top");
   screen.key(tv::kbEnter);
@@ -204,7 +194,7 @@ TEST_F(FileCommands, RefusedSuffixIsShownInAnErrorBox) {
 TEST_F(FileCommands, DotInADirectoryIsNotTheSuffix) {
   std::filesystem::create_directory(dir_ / "v1.2");
   Template();
-  Editor e;
+  Editor e{state};
   e.Run(cmSaveData, {Name(dir_ / "v1.2/eb"), Name(dir_ / "v1.2/eb.txt")});
   EXPECT_EQ(e.Shown("File to save data"), 2);
   EXPECT_TRUE(FileExists(dir_ / "v1.2/eb.txt"));
@@ -252,7 +242,7 @@ TEST_F(FileCommands, OverwriteQuestions) {
     if (c.imageExists) WriteFile(dir_ / "eb.txt", "old\n");
     if (c.topologyExists) WriteFile(dir_ / "eb.top", "old\n");
     Template();
-    Editor e;
+    Editor e{state};
     e.ui.answers = c.answers;
     e.Run(cmSaveData, {Name(dir_ / "eb.txt")});
     EXPECT_EQ(e.ui.Text(), c.log);
@@ -282,15 +272,15 @@ TEST_F(FileCommands, SaveDataAddressByWhereTheDataCameFrom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataMode);
     Template();
-    DataMode = c.dataMode;
-    Editor e;
+    state.flags.DataMode = c.dataMode;
+    Editor e{state};
     const std::string name = dir_ / ("m" + std::to_string(c.dataMode) + ".txt");
     e.Run(cmSaveData, {Name(name)});
     EXPECT_EQ(e.ui.Text(), "");
     const std::vector<std::uint8_t> bytes = ParseLines(ReadFile(name));
     ASSERT_EQ(bytes.size(), 128u);
     EXPECT_TRUE(std::equal(c.saved.begin(), c.saved.end(), bytes.begin() + 20));
-    EXPECT_EQ(CurrInfo.ieeeAddress, c.saved) << "the data keeps what was saved";
+    EXPECT_EQ(state.CurrInfo.ieeeAddress, c.saved) << "the data keeps what was saved";
     EXPECT_EQ(bytes[18], 4);
     EXPECT_EQ(bytes[19], 1);
     SromImage image{};
@@ -311,12 +301,12 @@ TEST_F(FileCommands, SaveDataNeedsTheBlocksEntered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
     Template();
-    EnableIDBlock = c.enableID;
-    ValidIDData = c.validID;
-    CISSupp = c.cis;
-    SROMTuples = c.tuplesInSrom;
-    CISDatValid = c.cisValid;
-    Editor e;
+    state.flags.EnableIDBlock = c.enableID;
+    state.flags.ValidIDData = c.validID;
+    state.flags.CISSupp = c.cis;
+    state.flags.SROMTuples = c.tuplesInSrom;
+    state.flags.CISDatValid = c.cisValid;
+    Editor e{state};
     e.Run(cmSaveData);  // no file dialog opens
     EXPECT_EQ(e.ui.Text(), c.log);
     EXPECT_EQ(e.screen.snapshots().size(), 0u);
@@ -365,7 +355,7 @@ TEST_F(FileCommands, SaveFailuresByFile) {
     for (const char* f : {"eb.txt", "eb.top"}) fs::remove(dir_ / f);
     c.arrange(dir_);
     Template();
-    Editor e;
+    Editor e{state};
     e.ui.answers = c.answers;
     e.Run(cmSaveData, {Name(dir_ / "eb.txt")});
     ASSERT_FALSE(e.ui.log.empty());
@@ -391,32 +381,32 @@ TEST_F(FileCommands, LoadTakesTheSizeFromTheNumberOfBytes) {
     std::copy(image.begin(), image.begin() + 128, bytes.begin());
     for (std::size_t i = 128; i < c.bytes; ++i) bytes[i] = 0xAB;
     const std::string name = TemplateFile("t.txt", bytes, "0009\n");
-    SROMContents.fill(0x55);
-    Editor e;
+    state.SROMContents.fill(0x55);
+    Editor e{state};
     e.app.enableCommands(e.app.deviceCommands);
     e.Run(cmLoad, {Name(name)});
     EXPECT_EQ(e.ui.Text(), "");
-    EXPECT_EQ(BigSROM, c.big);
-    EXPECT_EQ(DataMode, 0);
-    ASSERT_EQ(CurrInfo.devices, &LoadedList);
-    ASSERT_EQ(LoadedList.size(), 1u);
-    EXPECT_EQ(LoadedList[0]->code, 0x0009);
-    EXPECT_STREQ(LoadedList[0]->name, QS6700_NAME);
-    EXPECT_EQ(LoadedList[0]->media.size(), 2u);
-    EXPECT_EQ(CurrInfo.subSystemId, 0x6700);
-    EXPECT_EQ(CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x01}));
+    EXPECT_EQ(state.flags.BigSROM, c.big);
+    EXPECT_EQ(state.flags.DataMode, 0);
+    ASSERT_EQ(state.CurrInfo.devices, &state.LoadedList);
+    ASSERT_EQ(state.LoadedList.size(), 1u);
+    EXPECT_EQ(state.LoadedList[0]->code, 0x0009);
+    EXPECT_STREQ(state.LoadedList[0]->name, QS6700_NAME);
+    EXPECT_EQ(state.LoadedList[0]->media.size(), 2u);
+    EXPECT_EQ(state.CurrInfo.subSystemId, 0x6700);
+    EXPECT_EQ(state.CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x01}));
     // The image of the file, as big as the file's image; nothing beyond.
     const std::size_t size = c.big ? 512 : 128;
     for (std::size_t i = 0; i < 512; ++i) {
       const std::uint8_t expected = i < size && i < c.bytes ? bytes[i] : 0;
-      ASSERT_EQ(SROMContents[i], expected) << "byte " << i;
+      ASSERT_EQ(state.SROMContents[i], expected) << "byte " << i;
     }
     EXPECT_FALSE(e.app.commandEnabled(cmWrite));
     EXPECT_FALSE(e.app.commandEnabled(cmSaveSROM));
     EXPECT_TRUE(e.app.commandEnabled(cmSaveData));
     EXPECT_TRUE(e.app.commandEnabled(cmByteMap));
     EXPECT_EQ(e.Shown("File to load"), 1);
-    TemplateList.clear();
+    state.TemplateList.clear();
   }
 }
 
@@ -451,32 +441,33 @@ TEST_F(FileCommands, FailedLoadKeepsThePreviousDataAndItsFlags) {
     // The previous data: a 4K template for a dual-function board, read-only
     // in engineering mode after a refused upgrade.
     Template();
-    engineer = 1;
-    EditFlag() = 0;
-    EnableIDBlock = ValidIDData = CISSupp = CISDatValid = SROMTuples = EnableModem = 1;
-    EnableMagicMode = ValidMagicData = ValidMagicPswd = 1;
-    CardBusDevices = DualFuncDevices = MagicDevices = 1;
-    ChangeTuples = IDSupported = 0;
-    ChkSumStat = 1;
-    BigSROM = 1;
-    MinFormat = 4;
-    SROMContents.fill(0x5A);
-    const std::vector<int> before = FlagState();
+    state.engineer = 1;
+    state.flags.editFlag = 0;
+    state.flags.EnableIDBlock = state.flags.ValidIDData = state.flags.CISSupp =
+        state.flags.CISDatValid = state.flags.SROMTuples = state.flags.EnableModem = 1;
+    state.flags.EnableMagicMode = state.flags.ValidMagicData = state.flags.ValidMagicPswd = 1;
+    state.flags.CardBusDevices = state.flags.DualFuncDevices = state.flags.MagicDevices = 1;
+    state.flags.ChangeTuples = state.flags.IDSupported = 0;
+    state.flags.ChkSumStat = 1;
+    state.flags.BigSROM = 1;
+    state.flags.MinFormat = 4;
+    state.SROMContents.fill(0x5A);
+    const std::vector<int> before = FlagState(state.flags);
 
-    Editor e;
+    Editor e{state};
     e.app.enableCommands(e.app.deviceCommands);
     if (c.file[0])
       e.Run(cmLoad, {Name(dir_ / c.file)});
     else
       e.Run(cmLoad, {[](tv::HeadlessScreen& s) { s.key(tv::kbEsc); }});
     EXPECT_EQ(e.ui.Text(), c.log);
-    EXPECT_EQ(FlagState(), before);
-    EXPECT_EQ(DataMode, 2);
-    EXPECT_EQ(CurrInfo.devices, &TemplateList);
-    ASSERT_EQ(TemplateList.size(), 1u);
-    EXPECT_EQ(TemplateList[0]->media.size(), 1u) << "the previous leaves stay";
-    EXPECT_EQ(CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x07}));
-    EXPECT_TRUE(std::all_of(SROMContents.begin(), SROMContents.end(),
+    EXPECT_EQ(FlagState(state.flags), before);
+    EXPECT_EQ(state.flags.DataMode, 2);
+    EXPECT_EQ(state.CurrInfo.devices, &state.TemplateList);
+    ASSERT_EQ(state.TemplateList.size(), 1u);
+    EXPECT_EQ(state.TemplateList[0]->media.size(), 1u) << "the previous leaves stay";
+    EXPECT_EQ(state.CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x07}));
+    EXPECT_TRUE(std::all_of(state.SROMContents.begin(), state.SROMContents.end(),
                             [](std::uint8_t b) { return b == 0x5A; }));
     EXPECT_TRUE(e.app.commandEnabled(cmWrite));
   }
@@ -499,23 +490,23 @@ TEST_F(FileCommands, LoadReplacesTheCurrentList) {
   PutWord(two, 126, ROMCRC(std::span(two).first(126)));
   const std::string second = TemplateFile("two.txt", std::span(two).first(128), "2019\n2019\n");
 
-  Editor e;
+  Editor e{state};
   e.Run(cmLoad, {Name(one), [&](tv::HeadlessScreen& s) { s.post(tv::Event::command(cmLoad)); },
                  Name(second)});
   EXPECT_EQ(e.ui.Text(), "");
   EXPECT_EQ(e.Shown("File to load"), 2);
-  ASSERT_EQ(TemplateList.size(), 1u);
-  EXPECT_TRUE(TemplateList[0]->media.empty()) << "the template's leaf was cleared";
-  ASSERT_EQ(CurrInfo.devices, &LoadedList);
-  ASSERT_EQ(LoadedList.size(), 2u);
-  EXPECT_EQ(LoadedList[0]->code, 0x2019);
-  EXPECT_EQ(GetDevNum(LoadedList[1]->handle), 5);
-  EXPECT_EQ(CurrInfo.controllerCount, 2);
-  EXPECT_EQ(CardBusDevices, 2);
-  EXPECT_EQ(MagicDevices, 2);
-  EXPECT_EQ(DualFuncDevices, 0);
-  EXPECT_EQ(CISSupp, 1);
-  EXPECT_EQ(SROMContents[4], 0x07);
+  ASSERT_EQ(state.TemplateList.size(), 1u);
+  EXPECT_TRUE(state.TemplateList[0]->media.empty()) << "the template's leaf was cleared";
+  ASSERT_EQ(state.CurrInfo.devices, &state.LoadedList);
+  ASSERT_EQ(state.LoadedList.size(), 2u);
+  EXPECT_EQ(state.LoadedList[0]->code, 0x2019);
+  EXPECT_EQ(GetDevNum(state.LoadedList[1]->handle), 5);
+  EXPECT_EQ(state.CurrInfo.controllerCount, 2);
+  EXPECT_EQ(state.flags.CardBusDevices, 2);
+  EXPECT_EQ(state.flags.MagicDevices, 2);
+  EXPECT_EQ(state.flags.DualFuncDevices, 0);
+  EXPECT_EQ(state.flags.CISSupp, 1);
+  EXPECT_EQ(state.SROMContents[4], 0x07);
 }
 
 // The 4K SROM of a CardBus board: tuples from 128, a Magic Packet block at
@@ -554,14 +545,14 @@ TEST_F(FileCommands, WriteProgramsTheHeaderAndTheMagicBlockButNeverTheTuples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yes);
     const std::vector<std::uint8_t> original = CardBusImage();
-    Editor e;
+    Editor e{state};
     Board(original, "93C66", 0x4119);
-    ASSERT_EQ(EnableMagicMode, 1);
-    ASSERT_EQ(BigSROM, 1);
-    ASSERT_EQ(ChkSumStat, 1);
+    ASSERT_EQ(state.flags.EnableMagicMode, 1);
+    ASSERT_EQ(state.flags.BigSROM, 1);
+    ASSERT_EQ(state.flags.ChkSumStat, 1);
     // Edits: the subsystem ID and the Magic Packet command word.
-    CurrInfo.subSystemId = 0x6951;
-    CurrInfo.magicBlock[12] = 0x20;
+    state.CurrInfo.subSystemId = 0x6951;
+    state.CurrInfo.magicBlock[12] = 0x20;
     e.ui.answers = {c.yes};
     e.app.enableCommands(e.app.deviceCommands);
     e.Run(cmWrite);
@@ -584,7 +575,7 @@ TEST_F(FileCommands, WriteProgramsTheHeaderAndTheMagicBlockButNeverTheTuples) {
     EXPECT_EQ(GetWord(srom, 492), 0x0020);
     EXPECT_EQ(CheckCRC8(std::span(srom).subspan(480, 32), 16, 30), 1);
     EXPECT_TRUE(std::equal(original.begin() + 486, original.begin() + 492, now.begin() + 486));
-    EXPECT_EQ(BigSROM, 1);
+    EXPECT_EQ(state.flags.BigSROM, 1);
   }
 }
 
@@ -595,16 +586,16 @@ TEST_F(FileCommands, WriteWithoutABoardOrWithoutItsControllers) {
     const char* log;
   };
   const Case cases[] = {
-      {"no_chosen_board", [] { ChosenDev = nullptr; }, "error: No adapters defined\n"},
-      {"read_failed_after_choosing", [] { CurrInfo.devices = nullptr; },
+      {"no_chosen_board", [this] { state.ChosenDev = nullptr; }, "error: No adapters defined\n"},
+      {"read_failed_after_choosing", [this] { state.CurrInfo.devices = nullptr; },
        "error: No adapters defined\n"},
       {"id_block_not_entered",
-       [] {
-         EnableIDBlock = 1;
-         ValidIDData = 0;
+       [this] {
+         state.flags.EnableIDBlock = 1;
+         state.flags.ValidIDData = 0;
        },
        "error: ID block data must be entered\n"},
-      {"controller_gone", [] { ChosenDev->handle = 0x0800; },
+      {"controller_gone", [this] { state.ChosenDev->handle = 0x0800; },
        "prompt: Are you sure you want to overwrite this ROM? -> yes\n"
        "error: Bad BIOS initialization value in CBIO reg bits 16..31\n\nerror: Error initializing "
        "device\n"},
@@ -612,7 +603,7 @@ TEST_F(FileCommands, WriteWithoutABoardOrWithoutItsControllers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SromImage image = Qs6700Image();
-    Editor e;
+    Editor e{state};
     Board(std::span(image).first(128), "93LC46B", 0x0009);
     c.arrange();
     e.ui.answers = {true};
@@ -628,11 +619,11 @@ TEST_F(FileCommands, WriteWithoutABoardOrWithoutItsControllers) {
 // whose readers look for it at 480, so nothing is written.
 TEST_F(FileCommands, WriteRefusesAnImageLaidOutForTheOtherSize) {
   const std::vector<std::uint8_t> original = CardBusImage();
-  Editor e;
+  Editor e{state};
   Board(original, "93C66", 0x4119);
-  SROMTuples = 0;
-  CISSupp = 0;
-  BigSROM = 0;
+  state.flags.SROMTuples = 0;
+  state.flags.CISSupp = 0;
+  state.flags.BigSROM = 0;
   e.ui.answers = {true};
   e.Run(cmWrite);
   EXPECT_EQ(e.ui.Text(),
@@ -640,16 +631,16 @@ TEST_F(FileCommands, WriteRefusesAnImageLaidOutForTheOtherSize) {
             "error: The data is laid out for a 1K SROM, but the SROM is a 4K one.\n"
             "Data not written.\n");
   EXPECT_EQ(lab_->SromBytes("a"), original);
-  EXPECT_EQ(BigSROM, 1);
+  EXPECT_EQ(state.flags.BigSROM, 1);
 }
 
 // Save SROM copies what the board holds: bytes 0-127 and the Magic Packet
 // block of a 4K part, zeros between them.
 TEST_F(FileCommands, SaveRomCopiesTheBoard) {
   const std::vector<std::uint8_t> original = CardBusImage();
-  Editor e;
+  Editor e{state};
   Board(original, "93C66", 0x4119);
-  CurrInfo.subSystemId = 0x1111;  // the data shown is not what is saved
+  state.CurrInfo.subSystemId = 0x1111;  // the data shown is not what is saved
   e.Run(cmSaveSROM, {Name(dir_ / "copy.txt")});
   EXPECT_EQ(e.ui.Text(), "");
   const std::vector<std::uint8_t> saved = ParseLines(ReadFile(dir_ / "copy.txt"));
@@ -663,9 +654,9 @@ TEST_F(FileCommands, SaveRomCopiesTheBoard) {
 
 TEST_F(FileCommands, SaveRomWithoutTheBoardsControllers) {
   const SromImage image = Qs6700Image();
-  Editor e;
+  Editor e{state};
   Board(std::span(image).first(128), "93LC46B", 0x0009);
-  CurrInfo.devices = nullptr;  // a Read Device failed after the SROM was chosen
+  state.CurrInfo.devices = nullptr;  // a Read Device failed after the SROM was chosen
   e.Run(cmSaveSROM);
   EXPECT_EQ(e.ui.Text(), "error: No adapters defined\n");
   EXPECT_EQ(e.screen.snapshots().size(), 0u);

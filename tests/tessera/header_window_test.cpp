@@ -18,6 +18,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 std::string Screen(const tv::Snapshot& shot) {
@@ -34,22 +36,12 @@ class TemplateWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     InitDevList();
-    engineer = 1;
-    EditFlag() = 1;
-    DataMode = 1;
-    MinFormat = 1;
-    InitROMInfo(CurrInfo);
-    SROMContents.fill(0);
-    EnableIDBlock = ValidIDData = CISSupp = CISDatValid = SROMTuples = EnableModem = 0;
-    EnableMagicMode = ValidMagicData = ValidMagicPswd = 0;
-    BigSROM = 0;
+    // Engineering mode, the switch given.
+    state.engineer = 1;
+    state.flags.editFlag = 1;
   }
   void TearDown() override {
-    TemplateList.clear();
-    CurrAdap = nullptr;
-    InitROMInfo(CurrInfo);
-    engineer = 0;
-    EditFlag() = 0;
+    state.TemplateList.clear();
     FreeDevList();
   }
 
@@ -66,11 +58,13 @@ class TemplateWindow : public ::testing::Test {
       screen.key(tv::kbDown);
     screen.key(tv::kbEnter);
   }
-  static std::vector<int> DeviceNumbers() {
+  std::vector<int> DeviceNumbers() const {
     std::vector<int> numbers;
-    for (const auto& device : TemplateList) numbers.push_back(GetDevNum(device->handle));
+    for (const auto& device : state.TemplateList) numbers.push_back(GetDevNum(device->handle));
     return numbers;
   }
+
+  EditorState state;
 };
 
 // A dual-function CardBus controller with an ID block, tuples in the SROM
@@ -80,7 +74,7 @@ class TemplateWindow : public ::testing::Test {
 TEST_F(TemplateWindow, DualFunctionControllerThenADifferentOne) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmCreateTemplate));
   screen.snapshot();  // 0: the empty template window
   screen.post(tv::Event::command(cmAddDevice));
@@ -128,26 +122,26 @@ TEST_F(TemplateWindow, DualFunctionControllerThenADifferentOne) {
   EXPECT_TRUE(Shows(shots[8], "ID Block")) << Screen(shots[8]);
   EXPECT_FALSE(Shows(shots[8], "Magic Block")) << Screen(shots[8]);
 
-  EXPECT_EQ(DataMode, 2);
-  EXPECT_EQ(CurrInfo.devices, &TemplateList);
-  ASSERT_EQ(TemplateList.size(), 1u);
-  EXPECT_EQ(TemplateList[0]->code, 0x4819);
-  EXPECT_EQ(EnableIDBlock, 1);
-  EXPECT_EQ(CISSupp, 1);
-  EXPECT_EQ(SROMTuples, 1);
-  EXPECT_EQ(EnableModem, 1);
-  EXPECT_EQ(BigSROM, 1);
-  EXPECT_EQ(EnableMagicMode, 0);
-  EXPECT_EQ(SROMContents[4] & 0x02, 0x02);
-  EXPECT_EQ(SROMContents[14] & 0x01, 0x01);
-  EXPECT_EQ(CurrInfo.cisLow & 0x02, 0x02);
-  EXPECT_EQ(ChangeTuples, 0);
-  EXPECT_EQ(ValidIDData, 0);
-  EXPECT_EQ(DualFuncDevices, 1);
-  EXPECT_EQ(CardBusDevices, 1);
-  EXPECT_EQ(MagicDevices, 1);
-  ASSERT_NE(frmHeaderData, nullptr);
-  EXPECT_TRUE(frmHeaderData->IDBlockButton()->visible());
+  EXPECT_EQ(state.flags.DataMode, 2);
+  EXPECT_EQ(state.CurrInfo.devices, &state.TemplateList);
+  ASSERT_EQ(state.TemplateList.size(), 1u);
+  EXPECT_EQ(state.TemplateList[0]->code, 0x4819);
+  EXPECT_EQ(state.flags.EnableIDBlock, 1);
+  EXPECT_EQ(state.flags.CISSupp, 1);
+  EXPECT_EQ(state.flags.SROMTuples, 1);
+  EXPECT_EQ(state.flags.EnableModem, 1);
+  EXPECT_EQ(state.flags.BigSROM, 1);
+  EXPECT_EQ(state.flags.EnableMagicMode, 0);
+  EXPECT_EQ(state.SROMContents[4] & 0x02, 0x02);
+  EXPECT_EQ(state.SROMContents[14] & 0x01, 0x01);
+  EXPECT_EQ(state.CurrInfo.cisLow & 0x02, 0x02);
+  EXPECT_EQ(state.flags.ChangeTuples, 0);
+  EXPECT_EQ(state.flags.ValidIDData, 0);
+  EXPECT_EQ(state.flags.DualFuncDevices, 1);
+  EXPECT_EQ(state.flags.CardBusDevices, 1);
+  EXPECT_EQ(state.flags.MagicDevices, 1);
+  ASSERT_NE(state.frmHeaderData, nullptr);
+  EXPECT_TRUE(state.frmHeaderData->IDBlockButton()->visible());
   EXPECT_TRUE(app.commandEnabled(cmSaveData));
   EXPECT_FALSE(app.commandEnabled(cmWrite));
   EXPECT_FALSE(app.commandEnabled(cmSaveSROM));
@@ -156,7 +150,7 @@ TEST_F(TemplateWindow, DualFunctionControllerThenADifferentOne) {
 TEST_F(TemplateWindow, ADifferentSecondControllerEndsTheIdBlockAndDeleteBringsItBack) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmCreateTemplate));
   Add(screen, 0x4819, "5");
   screen.keys({'y', 'y', 's', 'y', 'y'});  // ID block, tuples, SROM, modem, Magic Packet
@@ -205,17 +199,17 @@ TEST_F(TemplateWindow, ADifferentSecondControllerEndsTheIdBlockAndDeleteBringsIt
   EXPECT_TRUE(Shows(shots[8], "ID Block")) << Screen(shots[8]);
   EXPECT_FALSE(Shows(shots[8], "Magic Block")) << Screen(shots[8]);
 
-  ASSERT_EQ(TemplateList.size(), 1u);
-  EXPECT_EQ(TemplateList[0]->code, 0x4819);
-  EXPECT_EQ(IDSupported, 1);
-  EXPECT_EQ(EnableIDBlock, 1);
-  EXPECT_EQ(CISSupp, 0);
-  EXPECT_EQ(SROMTuples, 0);
-  EXPECT_EQ(SROMContents[4], 0);
-  EXPECT_EQ(EnableModem, 1);
-  EXPECT_EQ(SROMContents[14] & 0x01, 0x01);
-  EXPECT_EQ(EnableMagicMode, 0);
-  EXPECT_EQ(MagicDevices, 1);
+  ASSERT_EQ(state.TemplateList.size(), 1u);
+  EXPECT_EQ(state.TemplateList[0]->code, 0x4819);
+  EXPECT_EQ(state.flags.IDSupported, 1);
+  EXPECT_EQ(state.flags.EnableIDBlock, 1);
+  EXPECT_EQ(state.flags.CISSupp, 0);
+  EXPECT_EQ(state.flags.SROMTuples, 0);
+  EXPECT_EQ(state.SROMContents[4], 0);
+  EXPECT_EQ(state.flags.EnableModem, 1);
+  EXPECT_EQ(state.SROMContents[14] & 0x01, 0x01);
+  EXPECT_EQ(state.flags.EnableMagicMode, 0);
+  EXPECT_EQ(state.flags.MagicDevices, 1);
 }
 
 // The device number form asks again until a free number from 0 to 31 is
@@ -223,7 +217,7 @@ TEST_F(TemplateWindow, ADifferentSecondControllerEndsTheIdBlockAndDeleteBringsIt
 TEST_F(TemplateWindow, DeviceNumbers) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   const auto clear = [&] { screen.keys({tv::kbBack, tv::kbBack}); };
   screen.post(tv::Event::command(cmCreateTemplate));
   screen.post(tv::Event::command(cmAddDevice));
@@ -274,7 +268,7 @@ TEST_F(TemplateWindow, DeviceNumbers) {
 TEST_F(TemplateWindow, CreateTemplateStartsAfresh) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmCreateTemplate));
   Add(screen, 0x2019, "1");
   screen.keys({'y', 'y', tv::kbEnter, 'y'});  // ID block, tuples in the boot ROM, Magic Packet
@@ -283,14 +277,15 @@ TEST_F(TemplateWindow, CreateTemplateStartsAfresh) {
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
 
-  EXPECT_TRUE(TemplateList.empty());
-  EXPECT_EQ(CurrInfo.devices, &TemplateList);
-  EXPECT_EQ(CurrInfo.formatVersion, 4);
-  for (int flag : {EnableIDBlock, CISSupp, SROMTuples, EnableMagicMode, MagicDevices,
-                   CardBusDevices, DualFuncDevices, BigSROM})
+  EXPECT_TRUE(state.TemplateList.empty());
+  EXPECT_EQ(state.CurrInfo.devices, &state.TemplateList);
+  EXPECT_EQ(state.CurrInfo.formatVersion, 4);
+  const EditorFlags& flags = state.flags;
+  for (int flag : {flags.EnableIDBlock, flags.CISSupp, flags.SROMTuples, flags.EnableMagicMode,
+                   flags.MagicDevices, flags.CardBusDevices, flags.DualFuncDevices, flags.BigSROM})
     EXPECT_EQ(flag, 0);
-  EXPECT_EQ(IDSupported, 1);
-  EXPECT_EQ(SROMContents[4], 0);
+  EXPECT_EQ(state.flags.IDSupported, 1);
+  EXPECT_EQ(state.SROMContents[4], 0);
   ASSERT_EQ(screen.snapshots().size(), 1u);
   const tv::Snapshot& shot = screen.snapshots()[0];
   EXPECT_FALSE(Shows(shot, "Quillon Semicon.")) << Screen(shot);
@@ -303,7 +298,7 @@ TEST_F(TemplateWindow, CreateTemplateStartsAfresh) {
 TEST_F(TemplateWindow, BlockButtons) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmCreateTemplate));
   screen.key(tv::altKey('I'));
   screen.snapshot();  // 0: nothing

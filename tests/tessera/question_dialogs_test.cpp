@@ -8,13 +8,15 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 class QuestionDialogs : public ::testing::Test {
  protected:
   void SetUp() override { InitDevList(); }
   void TearDown() override {
-    TemplateList.clear();
+    state.TemplateList.clear();
     FreeDevList();
   }
   static std::string Joined(const tv::Snapshot& shot) {
@@ -22,6 +24,8 @@ class QuestionDialogs : public ::testing::Test {
     for (const std::string& line : shot.lines) text += line + "\n";
     return text;
   }
+
+  EditorState state;
 };
 
 TEST_F(QuestionDialogs, TuplesLocationTheBootRomUnlessTheSromIsChosen) {
@@ -33,7 +37,7 @@ TEST_F(QuestionDialogs, TuplesLocationTheBootRomUnlessTheSromIsChosen) {
   for (const Case& c : cases) {
     tv::HeadlessScreen screen;
     EditorUi ui;
-    ROMApp app(screen);
+    ROMApp app(screen, state);
     screen.snapshot();
     screen.key(c.key);
     EXPECT_EQ(TTuplesLocation(), c.inSrom) << c.key;
@@ -54,7 +58,7 @@ TEST_F(QuestionDialogs, SpaceForMagicSavesAsBigUnlessLeavesAreToBeDeleted) {
   for (const Case& c : cases) {
     tv::HeadlessScreen screen;
     EditorUi ui;
-    ROMApp app(screen);
+    ROMApp app(screen, state);
     screen.snapshot();
     screen.key(c.key);
     EXPECT_EQ(TSpaceForMagic(), c.big) << c.key;
@@ -70,14 +74,12 @@ TEST_F(QuestionDialogs, SpaceForMagicSavesAsBigUnlessLeavesAreToBeDeleted) {
 TEST_F(QuestionDialogs, TheLeafCheckAsksThroughTheDialog) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
-  EnableMagicMode = 1;
-  BigSROM = 0;
+  ROMApp app(screen, state);
+  state.flags.EnableMagicMode = 1;
+  state.flags.BigSROM = 0;
   screen.key('s');
-  EXPECT_EQ(CheckOffset(100), 1);
-  EXPECT_EQ(BigSROM, 1);
-  EnableMagicMode = 0;
-  BigSROM = 0;
+  EXPECT_EQ(CheckOffset(state.flags, 100), 1);
+  EXPECT_EQ(state.flags.BigSROM, 1);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "support/sim_lab.h"
 #include "switch.h"
 
+using namespace tessera;
+
 namespace {
 
 class RomForm : public ModelFixture {
@@ -27,13 +29,7 @@ class RomForm : public ModelFixture {
   // The editor flags and the record as the shell leaves them before a read.
   void ResetState() {
     ui.Clear();
-    MinFormat = 1;
-    BigSROM = 0;
-    EnableMagicMode = 0;
-    EditFlag() = 0;
-    EnableIDBlock = ValidIDData = CISSupp = CISDatValid = SROMTuples = EnableModem = 0;
-    ValidMagicData = ValidMagicPswd = CardBusDevices = DualFuncDevices = MagicDevices = 0;
-    ChangeTuples = 1;
+    flags = {};
     InitROMInfo(info);
   }
   void TearDown() override {
@@ -50,6 +46,7 @@ class RomForm : public ModelFixture {
 
   DeviceList devices;
   RomStr info;
+  EditorFlags flags;
 };
 
 // Header bytes 18-25 and a controller table of one entry pointing at 30.
@@ -89,23 +86,23 @@ TEST_F(RomForm, ImageWithIdBlockAndRomCisPointerRebuildsToTheSameBytes) {
   PlainCrc(image);
   Controllers({0x2019});
   SromImage decoded = image;
-  ASSERT_EQ(GetROMForm(decoded, info), 1) << ui.Text();
+  ASSERT_EQ(GetROMForm(flags, decoded, info), 1) << ui.Text();
   EXPECT_EQ(ui.Text(), "");
   EXPECT_EQ(info.subVendorId, 0x1234);
   EXPECT_EQ(info.subSystemId, 0x5678);
-  EXPECT_EQ(EnableIDBlock, 1);
-  EXPECT_EQ(CISSupp, 1);
-  EXPECT_EQ(SROMTuples, 0);
+  EXPECT_EQ(flags.EnableIDBlock, 1);
+  EXPECT_EQ(flags.CISSupp, 1);
+  EXPECT_EQ(flags.SROMTuples, 0);
   EXPECT_EQ(info.cisRomOffset, 0x00001230u);
   EXPECT_EQ(info.cisRomImage, 15);
   EXPECT_EQ(info.formatVersion, 4);
   EXPECT_EQ(info.ieeeAddress, (IeeeAddr{0x00, 0x00, 0xF8, 0x12, 0x34, 0x56}));
-  EXPECT_EQ(MinFormat, 4);
+  EXPECT_EQ(flags.MinFormat, 4);
   ASSERT_EQ(devices[0]->media.size(), 1u);
   EXPECT_EQ(devices[0]->media[0]->GetGPPC(), 0x010F);
 
   SromImage rebuilt{};
-  ASSERT_EQ(WriteROMForm(info, rebuilt), 1) << ui.Text();
+  ASSERT_EQ(WriteROMForm(flags, info, rebuilt), 1) << ui.Text();
   EXPECT_EQ(rebuilt, image);
 }
 
@@ -131,14 +128,14 @@ TEST_F(RomForm, CisPointerByAddressSpace) {
     Header(image);
     Put(image, 30, kQS6900Leaf);
     Controllers({0x2019});
-    ASSERT_EQ(GetROMForm(image, info), 1) << ui.Text();
-    EXPECT_EQ(SROMTuples, c.tuplesInSrom);
+    ASSERT_EQ(GetROMForm(flags, image, info), 1) << ui.Text();
+    EXPECT_EQ(flags.SROMTuples, c.tuplesInSrom);
     EXPECT_EQ(info.cisRomOffset, c.romOffset);
     EXPECT_EQ(info.cisRomImage, c.romImage);
     EXPECT_EQ(info.ethTuplesOffset, c.ethOffset);
     SromImage rebuilt{};
     ui.answers = {false};  // a 1K image with tuples in the SROM becomes a 4K one
-    ASSERT_EQ(WriteROMForm(info, rebuilt), 1);
+    ASSERT_EQ(WriteROMForm(flags, info, rebuilt), 1);
     EXPECT_EQ(GetWord(rebuilt, 4) | (GetWord(rebuilt, 6) << 16), c.cis);
   }
 }
@@ -149,41 +146,41 @@ TEST_F(RomForm, NullIdBlockWithoutTheEditFlagAsksNothingAndRebuildsNone) {
   Header(image);
   Put(image, 30, kQS6900Leaf);
   Controllers({0x2019});
-  ASSERT_EQ(GetROMForm(image, info), 1);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
   EXPECT_EQ(ui.Text(), "");
-  EXPECT_EQ(EnableIDBlock, 0);
+  EXPECT_EQ(flags.EnableIDBlock, 0);
   SromImage rebuilt{};
-  ASSERT_EQ(WriteROMForm(info, rebuilt), 1);
+  ASSERT_EQ(WriteROMForm(flags, info, rebuilt), 1);
   EXPECT_TRUE(std::all_of(rebuilt.begin(), rebuilt.begin() + 18, [](int b) { return b == 0; }));
 }
 
 TEST_F(RomForm, IdBlockQuestionsInEditMode) {
-  EditFlag() = 1;
+  flags.editFlag = 1;
   SromImage image{};
   Header(image);
   Put(image, 30, kQS6900Leaf);
   Controllers({0x2019});
   ui.answers = {true};
-  ASSERT_EQ(GetROMForm(image, info), 1);
-  EXPECT_EQ(EnableIDBlock, 1);
-  EXPECT_EQ(ValidIDData, 0);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
+  EXPECT_EQ(flags.EnableIDBlock, 1);
+  EXPECT_EQ(flags.ValidIDData, 0);
   EXPECT_EQ(ui.log.front(),
             "prompt: No ID block data. Do you want to enter an ID block later ?  -> yes");
 
   // A wrong CRC-8: asked in edit mode, told otherwise.
   ResetState();
-  EditFlag() = 1;
+  flags.editFlag = 1;
   Controllers({0x2019});
   IdBlock(image, 0x1011, 1, 0);
   image[16] ^= 1;
-  ASSERT_EQ(GetROMForm(image, info), 1);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
   EXPECT_EQ(ui.log.front(),
             "prompt: Illegal CRC8 on ID block. Do you want to enter an ID block later ?  -> no");
-  EXPECT_EQ(EnableIDBlock, 0);
+  EXPECT_EQ(flags.EnableIDBlock, 0);
   ui.Clear();
-  EditFlag() = 0;
+  flags.editFlag = 0;
   Controllers({0x2019});
-  ASSERT_EQ(GetROMForm(image, info), 1);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
   EXPECT_EQ(ui.log.front(), "error: The CRC8 on the ID block is illegal. ID block data ignored.");
 }
 
@@ -194,20 +191,20 @@ TEST_F(RomForm, CardBusQuestionsWhenThereIsNoPointer) {
   Header(image);
   Put(image, 30, kQS6900Leaf);
   Controllers({0x4819});
-  DualFuncDevices = 1;
+  flags.DualFuncDevices = 1;
   ui.askAnswers = {Answer::kYes, Answer::kCancel};
   ui.tuplesInSrom = {true};
-  ASSERT_EQ(GetROMForm(image, info), 1) << ui.Text();
+  ASSERT_EQ(GetROMForm(flags, image, info), 1) << ui.Text();
   EXPECT_EQ(ui.Text(),
             "ask: Would you like to have tuples ? -> yes\n"
             "tuples location: SROM\n"
             "ask: Would you like to enable Modem Functions?  -> cancel\n");
-  EXPECT_EQ(CISSupp, 1);
-  EXPECT_EQ(SROMTuples, 1);
+  EXPECT_EQ(flags.CISSupp, 1);
+  EXPECT_EQ(flags.SROMTuples, 1);
   EXPECT_EQ(image[4], 2);
   EXPECT_EQ(info.cisLow, 2);
-  EXPECT_EQ(EnableModem, 0);
-  EXPECT_EQ(ChangeTuples, 0);
+  EXPECT_EQ(flags.EnableModem, 0);
+  EXPECT_EQ(flags.ChangeTuples, 0);
 }
 
 TEST_F(RomForm, DualFunctionFieldsRoundTrip) {
@@ -217,9 +214,9 @@ TEST_F(RomForm, DualFunctionFieldsRoundTrip) {
   Header(image);
   Put(image, 30, kQS6900Leaf);
   Controllers({0x4819});
-  DualFuncDevices = 1;
-  ASSERT_EQ(GetROMForm(image, info), 1) << ui.Text();
-  EXPECT_EQ(EnableModem, 1);
+  flags.DualFuncDevices = 1;
+  ASSERT_EQ(GetROMForm(flags, image, info), 1) << ui.Text();
+  EXPECT_EQ(flags.EnableModem, 1);
   EXPECT_EQ(info.modemSubSystemId, 0x21);
   EXPECT_EQ(info.modemInterface, 0x03);
   EXPECT_EQ(info.modemSubClass, 0x07);
@@ -229,9 +226,9 @@ TEST_F(RomForm, DualFunctionFieldsRoundTrip) {
   EXPECT_EQ(info.cisHigh, 0x0060);
   EXPECT_EQ(info.ethTuplesOffset, 0x80);
   EXPECT_EQ(info.modemTuplesOffset, 0x100);
-  BigSROM = 1;  // tuples in the SROM need a 4K part
+  flags.BigSROM = 1;  // tuples in the SROM need a 4K part
   SromImage rebuilt{};
-  ASSERT_EQ(WriteROMForm(info, rebuilt), 1) << ui.Text();
+  ASSERT_EQ(WriteROMForm(flags, info, rebuilt), 1) << ui.Text();
   PlainCrc(image);
   EXPECT_EQ(std::vector<std::uint8_t>(rebuilt.begin(), rebuilt.begin() + 128),
             std::vector<std::uint8_t>(image.begin(), image.begin() + 128));
@@ -256,7 +253,7 @@ TEST_F(RomForm, HeaderErrors) {
     Put(image, 30, kQS6900Leaf);
     image[c.byte] = static_cast<std::uint8_t>(c.value);
     Controllers({0x2019});
-    EXPECT_EQ(GetROMForm(image, info), 0);
+    EXPECT_EQ(GetROMForm(flags, image, info), 0);
     EXPECT_EQ(ui.Text(), c.message);
   }
 }
@@ -272,7 +269,7 @@ TEST_F(RomForm, EqualLeavesAreStoredOnce) {
   devices[2]->handle = SetDevNum(0x0100, 6);
   devices[2]->media[0]->SetGPPD(0x0001);
   SromImage image{};
-  ASSERT_EQ(WriteROMForm(info, image), 1) << ui.Text();
+  ASSERT_EQ(WriteROMForm(flags, info, image), 1) << ui.Text();
   EXPECT_EQ(image[19], 3);
   // Device numbers and leaf offsets: the first two share the leaf at 36.
   EXPECT_EQ(std::vector<int>(image.begin() + 26, image.begin() + 35),
@@ -281,7 +278,7 @@ TEST_F(RomForm, EqualLeavesAreStoredOnce) {
 
   // Decoded again, every controller gets its leaf and its device number.
   Controllers({0x2019, 0x2019, 0x2019});
-  ASSERT_EQ(GetROMForm(image, info), 1) << ui.Text();
+  ASSERT_EQ(GetROMForm(flags, image, info), 1) << ui.Text();
   EXPECT_EQ(GetDevNum(devices[2]->handle), 6);
   EXPECT_EQ(devices[1]->SameDevInfo(devices[0].get()), 1);
   EXPECT_EQ(devices[2]->media[0]->GetGPPD(), 1);
@@ -291,11 +288,11 @@ TEST_F(RomForm, ControllerWithoutMediaIsNotWritten) {
   Controllers({0x2019});
   devices[0]->SetDefault();
   SromImage image{};
-  EXPECT_EQ(WriteROMForm(info, image), 0);
+  EXPECT_EQ(WriteROMForm(flags, info, image), 0);
   EXPECT_EQ(ui.Text(), "error: Illegal template: no media defined for device #0\n");
   info.devices = nullptr;
   ui.Clear();
-  EXPECT_EQ(WriteROMForm(info, image), 0);
+  EXPECT_EQ(WriteROMForm(flags, info, image), 0);
   EXPECT_EQ(ui.Text(), "error: No adapters defined\n");
 }
 
@@ -303,12 +300,12 @@ TEST_F(RomForm, BigImageThatFitsIntoASmallOneMayShrink) {
   Controllers({0x2019});
   devices[0]->SetDefault();
   for (int i = 0; i < 7; ++i) devices[0]->media.push_back(devices[0]->DefMedData(0));
-  BigSROM = 1;
+  flags.BigSROM = 1;
   ui.answers = {true};
   SromImage image{};
-  ASSERT_EQ(WriteROMForm(info, image), 1);
+  ASSERT_EQ(WriteROMForm(flags, info, image), 1);
   EXPECT_EQ(ui.Text(), "prompt: SROM size is 4K, but data fits into 1K.\nShrink SROM?\n -> yes\n");
-  EXPECT_EQ(BigSROM, 0);
+  EXPECT_EQ(flags.BigSROM, 0);
   EXPECT_EQ(GetWord(image, 126), ROMCRC(std::span(image).first(126)));
 }
 
@@ -316,12 +313,12 @@ TEST_F(RomForm, TuplesInTheSromMakeTheImageBig) {
   Controllers({0x2019});
   devices[0]->SetDefault();
   devices[0]->media.push_back(devices[0]->DefMedData(0));
-  EnableIDBlock = CISSupp = SROMTuples = 1;
+  flags.EnableIDBlock = flags.CISSupp = flags.SROMTuples = 1;
   info.cisLow = 0x5002;
   SromImage image{};
-  ASSERT_EQ(WriteROMForm(info, image), 1);
+  ASSERT_EQ(WriteROMForm(flags, info, image), 1);
   EXPECT_EQ(ui.Text(), "info: Tuples are located in SROM, enlarging SROM size to 4K.\n");
-  EXPECT_EQ(BigSROM, 1);
+  EXPECT_EQ(flags.BigSROM, 1);
 }
 
 TEST_F(RomForm, MagicPacketBlockByLayout) {
@@ -335,11 +332,11 @@ TEST_F(RomForm, MagicPacketBlockByLayout) {
     Controllers({0x4119});
     devices[0]->SetDefault();
     devices[0]->media.push_back(devices[0]->DefMedData(0));
-    BigSROM = c.big;
-    EnableMagicMode = ValidMagicData = ValidMagicPswd = 1;
+    flags.BigSROM = c.big;
+    flags.EnableMagicMode = flags.ValidMagicData = flags.ValidMagicPswd = 1;
     for (int i = 0; i < 14; ++i) info.magicBlock[i] = static_cast<std::uint8_t>(0xA0 + i);
     SromImage image{};
-    ASSERT_EQ(WriteROMForm(info, image), 1) << ui.Text();
+    ASSERT_EQ(WriteROMForm(flags, info, image), 1) << ui.Text();
     EXPECT_EQ(image[c.block], 0xA0);
     EXPECT_EQ(image[c.block + 13], 0xAD);
     EXPECT_EQ(GetWord(image, c.crcAt), ROMCRC(std::span(image).first(c.crcCovers)));
@@ -347,12 +344,12 @@ TEST_F(RomForm, MagicPacketBlockByLayout) {
 
     // Decoded, the block comes back.
     Controllers({0x4119});
-    EnableMagicMode = 0;
+    flags.EnableMagicMode = 0;
     InitROMInfo(info);
     info.devices = &devices;
-    ASSERT_EQ(GetROMForm(image, info), 1) << ui.Text();
-    EXPECT_EQ(EnableMagicMode, 1);
-    EXPECT_EQ(ValidMagicPswd, 1);
+    ASSERT_EQ(GetROMForm(flags, image, info), 1) << ui.Text();
+    EXPECT_EQ(flags.EnableMagicMode, 1);
+    EXPECT_EQ(flags.ValidMagicPswd, 1);
     EXPECT_EQ(info.magicBlock[6], 0xA6);
   }
 }
@@ -361,19 +358,19 @@ TEST_F(RomForm, SmallMagicImageWhoseLeavesReach94) {
   Controllers({0x2019});
   devices[0]->SetDefault();
   for (int i = 0; i < 10; ++i) devices[0]->media.push_back(devices[0]->DefMedData(0));
-  EnableMagicMode = 1;
+  flags.EnableMagicMode = 1;
   SromImage image{};
-  EXPECT_EQ(WriteROMForm(info, image), 0);
+  EXPECT_EQ(WriteROMForm(flags, info, image), 0);
   EXPECT_EQ(ui.Text(), "space for magic: delete leaves\n");
-  EXPECT_EQ(BigSROM, 0);
+  EXPECT_EQ(flags.BigSROM, 0);
   ui.Clear();
   ui.saveAsBig = {true};
-  EXPECT_EQ(WriteROMForm(info, image), 1);
-  EXPECT_EQ(BigSROM, 1);
+  EXPECT_EQ(WriteROMForm(flags, info, image), 1);
+  EXPECT_EQ(flags.BigSROM, 1);
 }
 
 TEST_F(RomForm, BigPlainImageWithAValidBlockAt480IsReadWithIt) {
-  BigSROM = 1;
+  flags.BigSROM = 1;
   SromImage image{};
   Header(image);
   Put(image, 30, kQS6900Leaf);
@@ -381,9 +378,9 @@ TEST_F(RomForm, BigPlainImageWithAValidBlockAt480IsReadWithIt) {
   image[480 + 30] = CRC8(std::span(image).subspan(480, 32), 16);
   PlainCrc(image);
   Controllers({0x4019});
-  ASSERT_EQ(GetROMForm(image, info), 1);
-  EXPECT_EQ(EnableMagicMode, 1);
-  EXPECT_EQ(ValidMagicPswd, 1);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
+  EXPECT_EQ(flags.EnableMagicMode, 1);
+  EXPECT_EQ(flags.ValidMagicPswd, 1);
   EXPECT_EQ(info.magicBlock[5], 6);
 }
 
@@ -393,22 +390,22 @@ TEST_F(RomForm, OlderFormatVersion) {
   image[18] = 2;
   Put(image, 30, kQS6900Leaf);  // an extended leaf: format 4
   Controllers({0x2019});
-  ASSERT_EQ(GetROMForm(image, info), 1);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
   EXPECT_EQ(ui.Text(), "info: The format version is 2 but data fits format 4 or higher. \n\n");
   EXPECT_EQ(info.formatVersion, 2);
 
   ui.Clear();
-  EditFlag() = 1;
+  flags.editFlag = 1;
   ui.answers = {false, true};  // no ID block later; upgrade
   Controllers({0x2019});
-  ASSERT_EQ(GetROMForm(image, info), 1);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
   EXPECT_EQ(info.formatVersion, 4);
 
   ui.Clear();
   Controllers({0x2019});
   ui.answers = {false, false};
-  ASSERT_EQ(GetROMForm(image, info), 1);
-  EXPECT_EQ(EditFlag(), 0);
+  ASSERT_EQ(GetROMForm(flags, image, info), 1);
+  EXPECT_EQ(flags.editFlag, 0);
   EXPECT_EQ(ui.log.back(), "info: Proceeding with older format in read-only mode.");
 }
 
@@ -425,7 +422,7 @@ TEST_F(RomForm, ResetsKeepWhatTheyShould) {
   EXPECT_EQ(info.cisRomImage, 3);
   EXPECT_EQ(image[17], 0);
   EXPECT_EQ(image[18], 0xEE);
-  ResetMagicBlock(info, image);
+  ResetMagicBlock(flags, info, image);
   EXPECT_EQ(info.magicBlock[0], 0);
   EXPECT_EQ(image[96], 0);
   EXPECT_EQ(image[127], 0);
@@ -447,15 +444,16 @@ class BoardRead : public RomForm {
     previous = InstallPlatform(SimMachine::Load(lab->Write()));
     Controllers({0x4119});
     devices[0]->handle = 0x0120;
-    ChosenDev = devices[0].get();
+    chosenDev = devices[0].get();
   }
   void TearDown() override {
     if (previous) InstallPlatform(std::move(previous));
-    ChosenDev = nullptr;
+    chosenDev = nullptr;
     RomForm::TearDown();
   }
   std::unique_ptr<SimLab> lab;
   std::unique_ptr<Platform> previous;
+  Device* chosenDev = nullptr;  // the board's controller, as Read Device chooses it
 };
 
 TEST_F(BoardRead, PlainLayout) {
@@ -466,10 +464,11 @@ TEST_F(BoardRead, PlainLayout) {
   Board(image);
   SromImage read;
   read.fill(0x55);
-  ASSERT_EQ(GetROMCont(read), 1) << ui.Text();
+  SromPort port;
+  ASSERT_EQ(GetROMCont(flags, chosenDev, read, port), 1) << ui.Text();
   EXPECT_EQ(read, image);
-  EXPECT_EQ(ChkSumStat, 1);
-  EXPECT_EQ(EnableMagicMode, 0);
+  EXPECT_EQ(flags.ChkSumStat, 1);
+  EXPECT_EQ(flags.EnableMagicMode, 0);
 }
 
 TEST_F(BoardRead, CrcFailuresByLayout) {
@@ -499,10 +498,11 @@ TEST_F(BoardRead, CrcFailuresByLayout) {
     Board(image);
     SromImage read{};
     ui.Clear();
-    EXPECT_EQ(GetROMCont(read), c.message[0] == 0 ? 1 : 0);
+    SromPort port;
+    EXPECT_EQ(GetROMCont(flags, chosenDev, read, port), c.message[0] == 0 ? 1 : 0);
     EXPECT_EQ(ui.Text(), c.message);
-    EXPECT_EQ(ChkSumStat, c.chkSumStat);
-    EXPECT_EQ(EnableMagicMode, c.magic);
+    EXPECT_EQ(flags.ChkSumStat, c.chkSumStat);
+    EXPECT_EQ(flags.EnableMagicMode, c.magic);
     InstallPlatform(std::move(previous));
   }
 }
@@ -546,34 +546,34 @@ TEST_F(RomForm, EveryModelInEveryLayoutRebuildsToTheSameImage) {
         last->SetGPD(0x21);
       else
         last->SetGPPD(0x0C0F);
-      EnableIDBlock = ValidIDData = 1;
+      flags.EnableIDBlock = flags.ValidIDData = 1;
       info.subVendorId = 0x1011;
       info.subSystemId = model.code;
       info.ieeeAddress = {0x00, 0x00, 0xF8, 0x00, 0x10, 0x20};
-      BigSROM = layout.big;
-      EnableMagicMode = ValidMagicData = ValidMagicPswd = layout.magic;
+      flags.BigSROM = layout.big;
+      flags.EnableMagicMode = flags.ValidMagicData = flags.ValidMagicPswd = layout.magic;
       for (int i = 0; i < 14; ++i) info.magicBlock[i] = static_cast<std::uint8_t>(0x30 + i);
       SromImage first{};
-      ASSERT_EQ(WriteROMForm(info, first), 1) << ui.Text();
-      EXPECT_EQ(BigSROM, layout.big);
+      ASSERT_EQ(WriteROMForm(flags, info, first), 1) << ui.Text();
+      EXPECT_EQ(flags.BigSROM, layout.big);
       EXPECT_NE(GetWord(first, 27), GetWord(first, 30));  // two leaves
 
       // Decoded as a board read or a file load would.
       ResetState();
-      BigSROM = layout.big;
-      EnableMagicMode = layout.magic;
+      flags.BigSROM = layout.big;
+      flags.EnableMagicMode = layout.magic;
       Controllers({model.code, model.code});
       InitROMInfo(info);
       info.devices = &devices;
       SromImage decoding = first;
-      ASSERT_EQ(GetROMForm(decoding, info), 1) << ui.Text();
-      EXPECT_EQ(EnableMagicMode, layout.magic);
+      ASSERT_EQ(GetROMForm(flags, decoding, info), 1) << ui.Text();
+      EXPECT_EQ(flags.EnableMagicMode, layout.magic);
       EXPECT_EQ(info.subSystemId, model.code);
       EXPECT_EQ(devices[1]->media.size(), model.media.size());
       EXPECT_EQ(devices[0]->SameDevInfo(devices[1].get()), 0);
       EXPECT_EQ(GetDevNum(devices[1]->handle), 9);
       SromImage second{};
-      ASSERT_EQ(WriteROMForm(info, second), 1) << ui.Text();
+      ASSERT_EQ(WriteROMForm(flags, info, second), 1) << ui.Text();
       EXPECT_EQ(second, first);
     }
   }
@@ -600,10 +600,10 @@ TEST_F(RomForm, APlainSmallImageIsNotTakenForTheMagicLayoutByChance) {
   ASSERT_TRUE(found);
   Controllers({0x2019});
   SromImage decoding = image;
-  ASSERT_EQ(GetROMForm(decoding, info), 1) << ui.Text();
-  EXPECT_EQ(EnableMagicMode, 0);
+  ASSERT_EQ(GetROMForm(flags, decoding, info), 1) << ui.Text();
+  EXPECT_EQ(flags.EnableMagicMode, 0);
   SromImage rebuilt{};
-  ASSERT_EQ(WriteROMForm(info, rebuilt), 1);
+  ASSERT_EQ(WriteROMForm(flags, info, rebuilt), 1);
   EXPECT_EQ(rebuilt, image);
 }
 

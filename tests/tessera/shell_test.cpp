@@ -10,21 +10,16 @@
 #include "tv/headless_screen.h"
 #include "tv/menu.h"
 
+using namespace tessera;
+
 namespace {
 
 class Shell : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitDevList();
-    EditFlag() = 0;
-    engineer = 0;
-    DataMode = 1;
-    MinFormat = 1;
-    InitROMInfo(CurrInfo);
-  }
+  void SetUp() override { InitDevList(); }
   void TearDown() override {
-    TemplateList.clear();
-    InitROMInfo(CurrInfo);
+    state.TemplateList.clear();
+    InitROMInfo(state.CurrInfo);
     FreeDevList();
   }
   // The names of a menu's items.
@@ -33,12 +28,15 @@ class Shell : public ::testing::Test {
     for (const tv::MenuItem& item : menu.subMenu) names.push_back(item.name);
     return names;
   }
+
+  // The editor's state, at its start values: no switch given.
+  EditorState state;
 };
 
 TEST_F(Shell, WithoutTheSwitchTheReducedTree) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   const auto& menu = app.menuBar()->menu();
   ASSERT_EQ(menu.size(), 2u);
   EXPECT_EQ(menu[0].name, "~F~ILE");
@@ -48,17 +46,17 @@ TEST_F(Shell, WithoutTheSwitchTheReducedTree) {
   EXPECT_EQ(Items(menu[1]), (std::vector<std::string>{"~R~ead Device"}));
   EXPECT_FALSE(app.commandEnabled(cmSaveSROM));
   EXPECT_TRUE(app.commandEnabled(cmReadDevice));
-  EXPECT_EQ(CurrInfo.devices, &TemplateList);
+  EXPECT_EQ(state.CurrInfo.devices, &state.TemplateList);
   app.paint();
   EXPECT_EQ(screen.line(0).substr(0, 12), "  FILE  SROM");
   EXPECT_EQ(screen.line(24).substr(0, 21), " Alt-X Exit  F10 Menu");
 }
 
 TEST_F(Shell, WithTheSwitchTheFullTreeWithItsHelpContexts) {
-  EditFlag() = 1;
+  state.flags.editFlag = 1;
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   const auto& menu = app.menuBar()->menu();
   EXPECT_EQ(Items(menu[0]),
             (std::vector<std::string>{"Save ~D~ata", "Save ~S~ROM", "~L~oad", "~Q~uit"}));
@@ -90,7 +88,7 @@ TEST_F(Shell, WithTheSwitchTheFullTreeWithItsHelpContexts) {
 }
 
 TEST_F(Shell, HintsByHelpContextAndTheByteMapByDataMode) {
-  HelpStatusLine line(tv::Rect(0, 24, 80, 25), {});
+  HelpStatusLine line(tv::Rect(0, 24, 80, 25), {}, state.flags.DataMode);
   const std::pair<tv::HelpCtx, const char*> hints[] = {
       {1000, "Save or load SROM data"},
       {1001, "Save currently entered data to disk"},
@@ -108,7 +106,7 @@ TEST_F(Shell, HintsByHelpContextAndTheByteMapByDataMode) {
                            "Display a byte map of the chosen SROM",
                            "Display a byte map of the created template"};
   for (std::uint16_t mode = 0; mode < 3; ++mode) {
-    DataMode = mode;
+    state.flags.DataMode = mode;
     EXPECT_EQ(line.hint(1008), byteMap[mode]);
   }
 }
@@ -116,20 +114,20 @@ TEST_F(Shell, HintsByHelpContextAndTheByteMapByDataMode) {
 TEST_F(Shell, CommandsPrepareTheFlags) {
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
-  engineer = 1;
-  EditFlag() = 0;
-  MinFormat = 4;
-  EnableModem = 1;
+  ROMApp app(screen, state);
+  state.engineer = 1;
+  state.flags.editFlag = 0;
+  state.flags.MinFormat = 4;
+  state.flags.EnableModem = 1;
   // Create Template puts its window on the desktop; the menu stays usable.
   screen.post(tv::Event::command(cmCreateTemplate));
   screen.snapshot();
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
-  EXPECT_EQ(EditFlag(), 1);
-  EXPECT_EQ(MinFormat, 1);
-  EXPECT_EQ(EnableModem, 0);
-  EXPECT_EQ(DataMode, 2);
+  EXPECT_EQ(state.flags.editFlag, 1);
+  EXPECT_EQ(state.flags.MinFormat, 1);
+  EXPECT_EQ(state.flags.EnableModem, 0);
+  EXPECT_EQ(state.flags.DataMode, 2);
   ASSERT_EQ(screen.snapshots().size(), 1u);
   bool shown = false;
   for (const std::string& l : screen.snapshots()[0].lines)
@@ -150,13 +148,13 @@ TEST_F(Shell, WriteAsksToUpgradeTheFormat) {
     SCOPED_TRACE(c.versionAfter);
     tv::HeadlessScreen screen;
     EditorUi ui;
-    ROMApp app(screen);
-    TemplateList.clear();
-    TemplateList.push_back(MakeDevice(0x2019, 0));
-    TemplateList[0]->SetDefault();
-    TemplateList[0]->media.push_back(TemplateList[0]->DefMedData(0));
-    CurrInfo.formatVersion = 2;
-    MinFormat = 4;
+    ROMApp app(screen, state);
+    state.TemplateList.clear();
+    state.TemplateList.push_back(MakeDevice(0x2019, 0));
+    state.TemplateList[0]->SetDefault();
+    state.TemplateList[0]->media.push_back(state.TemplateList[0]->DefMedData(0));
+    state.CurrInfo.formatVersion = 2;
+    state.flags.MinFormat = 4;
     screen.post(tv::Event::command(cmWrite));
     screen.snapshot();
     screen.key(c.answer);
@@ -164,7 +162,7 @@ TEST_F(Shell, WriteAsksToUpgradeTheFormat) {
     if (c.runs) screen.key(tv::kbEnter);
     screen.post(tv::Event::command(tv::cmQuit));
     app.run();
-    EXPECT_EQ(CurrInfo.formatVersion, c.versionAfter);
+    EXPECT_EQ(state.CurrInfo.formatVersion, c.versionAfter);
     const auto& shots = screen.snapshots();
     ASSERT_EQ(shots.size(), 2u);
     std::string first, second;

@@ -25,6 +25,8 @@
 #include "switch.h"
 #include "tv/headless_screen.h"
 
+using namespace tessera;
+
 namespace {
 
 // The bytes of an SROM of the bundled lab.
@@ -48,16 +50,6 @@ class ReadDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     InitDevList();
-    EditFlag() = 0;
-    engineer = 0;
-    DataMode = 1;
-    MinFormat = 1;
-    BigSROM = 0;
-    EnableMagicMode = 0;
-    InitROMInfo(CurrInfo);
-    SROMList.clear();
-    ChosenSROM = nullptr;
-    ChosenDev = nullptr;
     if (const char* old = std::getenv("SROM_MACHINE")) oldMachine_ = old;
   }
   void TearDown() override {
@@ -66,14 +58,8 @@ class ReadDevice : public ::testing::Test {
       setenv("SROM_MACHINE", oldMachine_->c_str(), 1);
     else
       unsetenv("SROM_MACHINE");
-    SROMList.clear();
-    TemplateList.clear();
-    ChosenSROM = nullptr;
-    ChosenDev = nullptr;
-    CurrAdap = nullptr;
-    InitROMInfo(CurrInfo);
-    EditFlag() = 0;
-    engineer = 0;
+    state.SROMList.clear();
+    state.TemplateList.clear();
     FreeDevList();
   }
 
@@ -85,9 +71,9 @@ class ReadDevice : public ::testing::Test {
   }
   // The index in SROMList of the SROM whose first controller has this
   // device number (SROMList is built by the first Read Device).
-  static int Entry(int deviceNumber) {
-    for (std::size_t i = 0; i < SROMList.size(); ++i)
-      if (GetDevNum(SROMList[i].front()->handle) == deviceNumber) return static_cast<int>(i);
+  int Entry(int deviceNumber) const {
+    for (std::size_t i = 0; i < state.SROMList.size(); ++i)
+      if (GetDevNum(state.SROMList[i].front()->handle) == deviceNumber) return static_cast<int>(i);
     return -1;
   }
   // Keys that move the chooser's focus down to entry `index` and choose it.
@@ -99,6 +85,8 @@ class ReadDevice : public ::testing::Test {
   SimLab lab;
   std::unique_ptr<Platform> previous_;
   std::optional<std::string> oldMachine_;
+  // The editor's state, at its start values: no switch given.
+  EditorState state;
 };
 
 TEST_F(ReadDevice, OneBoardOnBusZeroDeviceElevenShowsOneLine) {
@@ -108,7 +96,7 @@ TEST_F(ReadDevice, OneBoardOnBusZeroDeviceElevenShowsOneLine) {
   Start();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmReadDevice));
   screen.snapshot();
   screen.key(tv::kbEnter);
@@ -133,15 +121,15 @@ TEST_F(ReadDevice, OneBoardOnBusZeroDeviceElevenShowsOneLine) {
   EXPECT_NE(header.find("Adapters sharing SROM"), std::string::npos) << header;
   EXPECT_NE(header.find("Quillon Semicon. 6700 BUS 0 DEVICE_NUM 11"), std::string::npos) << header;
 
-  ASSERT_EQ(SROMList.size(), 1u);
-  EXPECT_EQ(CurrInfo.devices, &SROMList[0]);
-  EXPECT_EQ(ChosenSROM, &SROMList[0]);
-  EXPECT_EQ(ChosenDev, SROMList[0][0].get());
-  EXPECT_EQ(DataMode, 1);
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), SROMContents.begin()));
+  ASSERT_EQ(state.SROMList.size(), 1u);
+  EXPECT_EQ(state.CurrInfo.devices, &state.SROMList[0]);
+  EXPECT_EQ(state.ChosenSROM, &state.SROMList[0]);
+  EXPECT_EQ(state.ChosenDev, state.SROMList[0][0].get());
+  EXPECT_EQ(state.flags.DataMode, 1);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), state.SROMContents.begin()));
   for (tv::Command c : {cmSaveData, cmByteMap, cmSaveSROM, cmWrite})
     EXPECT_TRUE(app.commandEnabled(c)) << c;
-  ASSERT_NE(frmHeaderData, nullptr);
+  ASSERT_NE(state.frmHeaderData, nullptr);
 }
 
 // A two-port board: one SROM entry for both ports, both listed in the header
@@ -157,10 +145,10 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   Start();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   ASSERT_EQ(StartMachine(), 1);
-  ASSERT_EQ(InitSROMList(), 1);
-  ASSERT_EQ(SROMList.size(), 2u);
+  ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  ASSERT_EQ(state.SROMList.size(), 2u);
   const int board = Entry(4);
   ASSERT_GE(board, 0);
 
@@ -188,14 +176,14 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   ASSERT_NE(first, std::string::npos) << header;
   ASSERT_NE(second, std::string::npos) << header;
   EXPECT_LT(first, second);
-  EXPECT_EQ(CurrInfo.controllerCount, 2);
+  EXPECT_EQ(state.CurrInfo.controllerCount, 2);
 
   EXPECT_TRUE(BoxShows(shots[2], "The adapter window is not available in this version."))
       << Screen(shots[2]);
-  DeviceList& ports = SROMList[static_cast<std::size_t>(board)];
-  EXPECT_EQ(CurrAdapIndx, 1);
-  EXPECT_EQ(CurrAdap, ports[1].get());
-  EXPECT_EQ(GetDevNum(CurrAdap->handle), 5);
+  DeviceList& ports = state.SROMList[static_cast<std::size_t>(board)];
+  EXPECT_EQ(state.CurrAdapIndx, 1);
+  EXPECT_EQ(state.CurrAdap, ports[1].get());
+  EXPECT_EQ(GetDevNum(state.CurrAdap->handle), 5);
 }
 
 // Controllers whose SROM holds no valid image are SROMs of their own, even
@@ -216,11 +204,11 @@ TEST_F(ReadDevice, SromsWithoutAValidImageStandAloneAndCannotBeRead) {
   Start();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   ASSERT_EQ(StartMachine(), 1);
-  ASSERT_EQ(InitSROMList(), 1);
-  ASSERT_EQ(SROMList.size(), 4u);
-  for (const DeviceList& srom : SROMList) EXPECT_EQ(srom.size(), 1u);
+  ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  ASSERT_EQ(state.SROMList.size(), 4u);
+  for (const DeviceList& srom : state.SROMList) EXPECT_EQ(srom.size(), 1u);
 
   screen.post(tv::Event::command(cmReadDevice));
   ChooseEntry(screen, Entry(11));
@@ -253,12 +241,12 @@ TEST_F(ReadDevice, SromsWithoutAValidImageStandAloneAndCannotBeRead) {
   EXPECT_EQ(legacy.find("Found old ROM version"), std::string::npos) << legacy;
   EXPECT_EQ(legacy.find("No valid IEEE address found"), std::string::npos) << legacy;
 
-  EXPECT_EQ(frmHeaderData, nullptr);
-  EXPECT_EQ(CurrInfo.devices, nullptr);
+  EXPECT_EQ(state.frmHeaderData, nullptr);
+  EXPECT_EQ(state.CurrInfo.devices, nullptr);
   for (tv::Command c : {cmSaveData, cmByteMap, cmSaveSROM, cmWrite})
     EXPECT_FALSE(app.commandEnabled(c)) << c;
   // The first board's leaves were given up with its data.
-  EXPECT_TRUE(SROMList[static_cast<std::size_t>(Entry(11))][0]->media.empty());
+  EXPECT_TRUE(state.SROMList[static_cast<std::size_t>(Entry(11))][0]->media.empty());
   EXPECT_EQ(lab.SromBytes("blank"), std::vector<std::uint8_t>(128, 0xFF));
 }
 
@@ -270,9 +258,9 @@ TEST_F(ReadDevice, CancelLeavesEverythingAsItWas) {
   Start();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   ASSERT_EQ(StartMachine(), 1);
-  ASSERT_EQ(InitSROMList(), 1);
+  ASSERT_EQ(InitSROMList(state.SROMList), 1);
   const int board = Entry(11);
 
   screen.post(tv::Event::command(cmReadDevice));
@@ -292,10 +280,10 @@ TEST_F(ReadDevice, CancelLeavesEverythingAsItWas) {
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(shots[1].lines, shots[0].lines);
   EXPECT_EQ(shots[2].lines, shots[0].lines);
-  DeviceList& read = SROMList[static_cast<std::size_t>(board)];
-  EXPECT_EQ(CurrInfo.devices, &read);
-  EXPECT_EQ(ChosenSROM, &read);
-  EXPECT_EQ(ChosenDev, read[0].get());
+  DeviceList& read = state.SROMList[static_cast<std::size_t>(board)];
+  EXPECT_EQ(state.CurrInfo.devices, &read);
+  EXPECT_EQ(state.ChosenSROM, &read);
+  EXPECT_EQ(state.ChosenDev, read[0].get());
   EXPECT_FALSE(read[0]->media.empty());
   for (tv::Command c : {cmSaveData, cmByteMap, cmSaveSROM, cmWrite})
     EXPECT_TRUE(app.commandEnabled(c)) << c;
@@ -317,23 +305,23 @@ TEST_F(ReadDevice, ACancelledOrFailedReadKeepsTheFlagsOfTheDataShown) {
     setenv("SROM_MACHINE", path.c_str(), 1);
     std::unique_ptr<Platform> before = InstallPlatform(SimMachine::Load(path));
     if (!previous_) previous_ = std::move(before);
-    SROMList.clear();
+    state.SROMList.clear();
     tv::HeadlessScreen screen;
     EditorUi ui;
-    ROMApp app(screen);
-    engineer = 1;
-    EditFlag() = 0;
-    EnableModem = 1;
-    MinFormat = 4;
-    ChangeTuples = 0;
+    ROMApp app(screen, state);
+    state.engineer = 1;
+    state.flags.editFlag = 0;
+    state.flags.EnableModem = 1;
+    state.flags.MinFormat = 4;
+    state.flags.ChangeTuples = 0;
     screen.post(tv::Event::command(cmReadDevice));
     screen.key(tv::kbEsc);  // the chooser, or the discovery's error box
     screen.post(tv::Event::command(tv::cmQuit));
     app.run();
-    EXPECT_EQ(EnableModem, 1);
-    EXPECT_EQ(MinFormat, 4);
-    EXPECT_EQ(ChangeTuples, 0);
-    EXPECT_EQ(EditFlag(), 0);
+    EXPECT_EQ(state.flags.EnableModem, 1);
+    EXPECT_EQ(state.flags.MinFormat, 4);
+    EXPECT_EQ(state.flags.ChangeTuples, 0);
+    EXPECT_EQ(state.flags.editFlag, 0);
   }
 }
 
@@ -367,14 +355,14 @@ TEST_F(ReadDevice, UnknownFormatVersion) {
     setenv("SROM_MACHINE", path.c_str(), 1);
     std::unique_ptr<Platform> before = InstallPlatform(SimMachine::Load(path));
     if (!previous_) previous_ = std::move(before);
-    SROMList.clear();
-    InitROMInfo(CurrInfo);
-    engineer = c.engineering;
-    EditFlag() = c.engineering;
+    state.SROMList.clear();
+    InitROMInfo(state.CurrInfo);
+    state.engineer = c.engineering;
+    state.flags.editFlag = c.engineering;
 
     tv::HeadlessScreen screen;
     EditorUi ui;
-    ROMApp app(screen);
+    ROMApp app(screen, state);
     screen.post(tv::Event::command(cmReadDevice));
     screen.key(tv::kbEnter);
     screen.snapshot();
@@ -399,14 +387,14 @@ TEST_F(ReadDevice, UnknownFormatVersion) {
     EXPECT_EQ(app.commandEnabled(cmSaveData), c.headerShown);
     if (c.headerShown) {
       // The default data keeps the board's address.
-      EXPECT_EQ(CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x01}));
-      EXPECT_EQ(CurrInfo.formatVersion, 4);
-      EXPECT_EQ(CurrInfo.controllerCount, 1);
-      EXPECT_EQ(CurrInfo.devices, &SROMList[0]);
+      EXPECT_EQ(state.CurrInfo.ieeeAddress, (IeeeAddr{0x02, 0x00, 0x5e, 0x0f, 0x00, 0x01}));
+      EXPECT_EQ(state.CurrInfo.formatVersion, 4);
+      EXPECT_EQ(state.CurrInfo.controllerCount, 1);
+      EXPECT_EQ(state.CurrInfo.devices, &state.SROMList[0]);
       EXPECT_NE(last.find("Quillon Semicon. 6700 BUS 0 DEVICE_NUM 11"), std::string::npos);
     } else {
-      EXPECT_EQ(CurrInfo.devices, nullptr);
-      EXPECT_EQ(frmHeaderData, nullptr);
+      EXPECT_EQ(state.CurrInfo.devices, nullptr);
+      EXPECT_EQ(state.frmHeaderData, nullptr);
     }
   }
 }
@@ -427,7 +415,7 @@ TEST_F(ReadDevice, AnSromThatCannotBeParsedIsSavedAsItIs) {
   Start();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
+  ROMApp app(screen, state);
   screen.post(tv::Event::command(cmReadDevice));
   screen.key(tv::kbEnter);
   screen.snapshot();
@@ -443,9 +431,9 @@ TEST_F(ReadDevice, AnSromThatCannotBeParsedIsSavedAsItIs) {
       << Screen(screen.snapshots()[0]);
   EXPECT_EQ(ReadFile(lab.path("copy.txt")), ImageText(image));
   EXPECT_EQ(ReadFile(lab.path("copy.top")), "0009\n");
-  EXPECT_EQ(frmHeaderData, nullptr);
-  EXPECT_EQ(CurrInfo.devices, nullptr);
-  EXPECT_TRUE(SROMList[0][0]->media.empty());
+  EXPECT_EQ(state.frmHeaderData, nullptr);
+  EXPECT_EQ(state.CurrInfo.devices, nullptr);
+  EXPECT_TRUE(state.SROMList[0][0]->media.empty());
   for (tv::Command c : {cmSaveData, cmByteMap, cmSaveSROM, cmWrite})
     EXPECT_FALSE(app.commandEnabled(c)) << c;
 }
@@ -458,15 +446,15 @@ TEST_F(ReadDevice, CountsTheChosenBoardsControllers) {
   Start();
   tv::HeadlessScreen screen;
   EditorUi ui;
-  ROMApp app(screen);
-  DualFuncDevices = CardBusDevices = MagicDevices = 1;
+  ROMApp app(screen, state);
+  state.flags.DualFuncDevices = state.flags.CardBusDevices = state.flags.MagicDevices = 1;
   screen.post(tv::Event::command(cmReadDevice));
   screen.key(tv::kbEnter);
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
-  EXPECT_EQ(DualFuncDevices, 0);
-  EXPECT_EQ(CardBusDevices, 0);
-  EXPECT_EQ(MagicDevices, 0);
+  EXPECT_EQ(state.flags.DualFuncDevices, 0);
+  EXPECT_EQ(state.flags.CardBusDevices, 0);
+  EXPECT_EQ(state.flags.MagicDevices, 0);
 }
 
 TEST(SromChooserLists, ItemNameStopsAtTheEndRecord) {

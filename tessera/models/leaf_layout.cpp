@@ -1,0 +1,33 @@
+#include "leaf_layout.h"
+
+#include "model_ui.h"
+
+namespace tessera {
+
+namespace {
+constexpr LeafPos kRomCrcOffset = 126;        // ROM CRC of every layout but the 1K Magic one
+constexpr LeafPos kSmallMagicCrcOffset = 94;  // ROM CRC of the 1K Magic Packet layout
+}  // namespace
+
+void RaiseMinFormat(LeafLayout& layout, std::uint8_t version) {
+  if (layout.MinFormat < version) layout.MinFormat = version;
+}
+
+int CheckOffset(LeafLayout& layout, LeafPos offset) {
+  if (!layout.EnableMagicMode) {
+    layout.CanAddMagicBlock = (layout.BigSROM || offset < kSmallMagicCrcOffset) ? 1 : 0;
+  } else if (offset >= kSmallMagicCrcOffset && !layout.BigSROM) {
+    if (!CurrentModelUi().SaveAsBigSrom()) {
+      layout.BigSROM = 0;
+      return 0;
+    }
+    layout.BigSROM = 1;
+  }
+  if (offset >= kRomCrcOffset) {
+    Error("Illegal offset value");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace tessera
