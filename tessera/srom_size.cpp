@@ -38,8 +38,7 @@ std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle) 
   return port;
 }
 
-std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle,
-                                      SromImage& image) {
+std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image) {
   std::optional<SromPort> port = srom::ReadWholeSROM(handle, image);
   layout.BigSROM = image.BigSROM;
   return port;

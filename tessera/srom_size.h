@@ -35,7 +35,6 @@ std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle);
 // Selects the controller and reads its whole SROM into `image` (cleared
 // first); the size found goes into the layout. The serial access, or nothing
 // after a message.
-std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle,
-                                      SromImage& image);
+std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image);
 
 }  // namespace tessera

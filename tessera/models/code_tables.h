@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "controller_models.h"
+
 namespace tessera {
 
 // A code and its name.
@@ -22,14 +24,16 @@ using CodeList = std::vector<const CodeAndName*>;
 inline constexpr int kConTypeCount = 25;
 inline constexpr int kMediaNameCount = 18;
 
-inline constexpr const char* QS6700_NAME = "Quillon Semicon. 6700";
-inline constexpr const char* QS6601_NAME = "Quillon Semicon. 6601";
-inline constexpr const char* QS6800_NAME = "Quillon Semicon. 6800";
-inline constexpr const char* QS6900_NAME = "Quillon Semicon. 6900";
-inline constexpr const char* QS6950_NAME = "Quillon Semicon. 6900 Rev 4.0";
-inline constexpr const char* QS6950_4_1_NAME = "Quillon Semicon. 6900 Rev 4.1";
-inline constexpr const char* QS6950_DF_NAME = "Quillon Semicon. 6900 Rev 4.8";
-inline constexpr const char* QS6950_4_9_NAME = "Quillon Semicon. 6900 Rev 4.9";
+// The display names of the models, as the table of controller models of the
+// shared code holds them.
+inline constexpr const char* QS6700_NAME = srom::FindModel(0x0009)->editor_name;
+inline constexpr const char* QS6601_NAME = srom::FindModel(0x0014)->editor_name;
+inline constexpr const char* QS6800_NAME = srom::FindModel(0x0019)->editor_name;
+inline constexpr const char* QS6900_NAME = srom::FindModel(0x2019)->editor_name;
+inline constexpr const char* QS6950_NAME = srom::FindModel(0x4019)->editor_name;
+inline constexpr const char* QS6950_4_1_NAME = srom::FindModel(0x4119)->editor_name;
+inline constexpr const char* QS6950_DF_NAME = srom::FindModel(0x4819)->editor_name;
+inline constexpr const char* QS6950_4_9_NAME = srom::FindModel(0x4919)->editor_name;
 
 // 25 connection types, then an end record of code 0 and no name.
 extern const std::vector<CodeAndName>& ConTypeNames;

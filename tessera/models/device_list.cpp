@@ -1,5 +1,6 @@
 #include "device_list.h"
 
+#include "controller_models.h"
 #include "model_ui.h"
 #include "qs6601.h"
 #include "qs6700.h"
@@ -21,6 +22,24 @@ void BuildPreDefMedias() {
   BuildExtendedPreDefMedias();
 }
 
+// A device of the model's family with the model's code and name.
+std::unique_ptr<Device> NewModelDevice(const srom::ControllerModel& model, std::uint16_t handle) {
+  using srom::ControllerFamily;
+  switch (model.family) {
+    case ControllerFamily::QS6601:
+      return std::make_unique<QS6601>(handle);
+    case ControllerFamily::QS6700:
+      return std::make_unique<QS6700>(handle);
+    case ControllerFamily::QS6800:
+      return std::make_unique<QS6800>(handle);
+    case ControllerFamily::QS6900:
+      return std::make_unique<QS6900>(handle);
+    case ControllerFamily::QS6950:
+      return std::make_unique<QS6950>(model.code, model.editor_name, handle);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const std::vector<std::unique_ptr<Device>>& PreDefDevs = preDefDevs;
@@ -31,14 +50,8 @@ void InitDevList() {
   BuildCodeTables();
 
   preDefDevs.clear();
-  preDefDevs.push_back(std::make_unique<QS6700>(0));
-  preDefDevs.push_back(std::make_unique<QS6601>(0));
-  preDefDevs.push_back(std::make_unique<QS6800>(0));
-  preDefDevs.push_back(std::make_unique<QS6900>(0));
-  preDefDevs.push_back(std::make_unique<QS6950>(0));
-  preDefDevs.push_back(std::make_unique<QS6950>(0, QS6950_4_1_NAME));
-  preDefDevs.push_back(std::make_unique<QS6950>(0, QS6950_DF_NAME, 1));
-  preDefDevs.push_back(std::make_unique<QS6950>(0, QS6950_4_9_NAME, 1, 1));
+  for (const srom::ControllerModel& model : srom::ControllerModels())
+    preDefDevs.push_back(NewModelDevice(model, 0));
 
   BuildPreDefMedias();
 
@@ -77,16 +90,8 @@ void FreeDevList() {
 }
 
 std::unique_ptr<Device> MakeDevice(std::uint16_t code, std::uint16_t handle) {
-  for (const std::unique_ptr<Device>& prototype : PreDefDevs) {
-    if (prototype->code != code) continue;
-    switch (code) {
-      case 0x4119: return prototype->NewDevice(handle, QS6950_4_1_NAME);
-      case 0x4819: return prototype->NewDevice(handle, QS6950_DF_NAME, 1);
-      case 0x4919: return prototype->NewDevice(handle, QS6950_4_9_NAME, 1, 1);
-      default: return prototype->NewDevice(handle);
-    }
-  }
-  return nullptr;
+  const srom::ControllerModel* model = srom::FindModel(code);
+  return model ? NewModelDevice(*model, handle) : nullptr;
 }
 
 }  // namespace tessera

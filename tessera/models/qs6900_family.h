@@ -95,6 +95,8 @@ class QS6950 : public ExtendedLeafDevice {
   QS6950(std::uint16_t handle, const char* name);
   QS6950(std::uint16_t handle, const char* name, int);
   QS6950(std::uint16_t handle, const char* name, int, int);
+  // A QS6950 of any of the four codes of the family's table entries.
+  QS6950(std::uint16_t code, const char* name, std::uint16_t handle);
 
   std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
   std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name) const override;
@@ -112,11 +114,10 @@ class QS6950 : public ExtendedLeafDevice {
 
   std::uint8_t gprSeqLen = 0;  // 0-10 words of gprSeq in use
   SeqWords gprSeq = NULL_ARRAY;
-  std::uint8_t gprMask = 0x0F;  // apply on link fail (bit 0), in D1, D2, D3 (bits 1-3)
+  std::uint8_t gprMask = 0x0F;       // apply on link fail (bit 0), in D1, D2, D3 (bits 1-3)
   std::optional<SeqBlock> gprBlock;  // present: a GPR block is written
 
  protected:
-  QS6950(std::uint16_t code, const char* name, std::uint16_t handle);
   std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
   bool HasGprBlock() const override { return true; }
   bool SameDeviceBlocks(Device& other) override;
