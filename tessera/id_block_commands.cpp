@@ -260,6 +260,8 @@ void IDBlockCommand(EditorApp& app, EditorState& state) {
   if (!dialog) return;
   if (state.flags.ValidIDData) dialog->SetIds(state.CurrInfo.subVendorId, state.CurrInfo.subSystemId);
   AddPartButtons(state, *dialog);
+  // The subsystem vendor ID is where the typing starts.
+  dialog->VendorLine()->select();
   if (app.execView(*dialog) != tv::cmCancel)
     dialog->GetIds(state.CurrInfo.subVendorId, state.CurrInfo.subSystemId);
 }

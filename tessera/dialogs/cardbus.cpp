@@ -25,6 +25,7 @@ TCardBus::TCardBus(bool editable, int& cisDatValid)
   if (editable) {
     insert(std::make_unique<tv::Button>(tv::Rect(8, 12, 18, 14), "O~K~", tv::cmOK, tv::bfDefault));
     insert(std::make_unique<tv::Button>(tv::Rect(23, 12, 33, 14), "~C~ancel", tv::cmCancel));
+    offset_->select();
   }
 }
 
