@@ -49,7 +49,8 @@ TMagicBlock::TMagicBlock(bool editable, MagicBlockState block)
     password_->SetDataLen(6);
   else
     password_->hide();
-  insert(std::make_unique<tv::Label>(tv::Rect(2, 5, 20, 6), "Magic Command Bits", nullptr));
+  // One column wider than the text, which a label draws one column in.
+  insert(std::make_unique<tv::Label>(tv::Rect(2, 5, 21, 6), "Magic Command Bits", nullptr));
   std::vector<std::string> items{"Magic ~D~IS", "~B~NC", "~A~UI", "~T~P10",
                                  "~M~II",       "~S~YM", "~L~OCK"};
   std::vector<std::string> password{"Magic ~P~assword"};
