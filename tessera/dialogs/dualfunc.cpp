@@ -330,9 +330,9 @@ TModemClassCode::TModemClassCode() : tv::Dialog(tv::Rect(14, 5, 55, 20), "Modem 
   OkCancel(*this, tv::Rect(6, 10, 16, 12), tv::Rect(22, 10, 32, 12));
   auto subClass = std::make_unique<TDataLine>(true, tv::Rect(3, 4, 9, 5), 2, 16);
   auto interface = std::make_unique<TDataLine>(true, tv::Rect(3, 7, 9, 8), 2, 16);
-  insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 45, 4), "~S~ub Class Code (Enter hex Byte)",
+  insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 39, 4), "~S~ub Class Code (Enter hex Byte)",
                                      subClass.get()));
-  insert(std::make_unique<tv::Label>(tv::Rect(2, 6, 45, 7), "~I~nterface Code (Enter hex Byte)",
+  insert(std::make_unique<tv::Label>(tv::Rect(2, 6, 39, 7), "~I~nterface Code (Enter hex Byte)",
                                      interface.get()));
   subClass_ = insert(std::move(subClass));
   interface_ = insert(std::move(interface));
