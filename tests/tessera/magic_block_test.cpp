@@ -256,13 +256,18 @@ TEST_F(MagicBlock, OneKTemplate) {
     s.key(tv::altKey('E'));
     Retype(s, "020000000001");
     s.snapshot();
+    s.key(tv::altKey('T'));
+    s.snapshot();
     s.key(kOK);
   });
+  // The template's command word is 00a0h: TP10 and SYM.
+  EXPECT_TRUE(Shows(e.screen.snapshots()[0], "[X] TP10")) << Screen(e.screen.snapshots()[0]);
+  EXPECT_TRUE(Shows(e.screen.snapshots()[0], "[X] SYM")) << Screen(e.screen.snapshots()[0]);
+  EXPECT_TRUE(Shows(e.screen.snapshots()[1], "[ ] TP10")) << Screen(e.screen.snapshots()[1]);
   EXPECT_EQ(e.Messages(), "");
-  EXPECT_TRUE(ShowsInOrder(e.screen.snapshots()[0], {"[X] SYM"})) << Screen(e.screen.snapshots()[0]);
   const SromImage image = Rebuild();
   EXPECT_EQ(Bytes(image, kBlock + 6, 6), (std::vector<std::uint8_t>{0x02, 0, 0, 0, 0, 0x01}));
-  EXPECT_EQ(GetWord(image, kBlock + 12) & 0x0080, 0x0080);
+  EXPECT_EQ(GetWord(image, kBlock + 12), 0x0080);
   EXPECT_EQ(image[510], CRC8(std::span(image).subspan(kBlock, 32), 16));
   EXPECT_EQ(GetWord(image, 126), ROMCRC(std::span(image).first(126)));
 }
