@@ -44,18 +44,33 @@ std::string OffsetRefused(const char* which, std::uint16_t offset, const TuplesR
 class IdBlockButtons {
  public:
   explicit IdBlockButtons(EditorState& state)
-      : state_(state), info_(state.CurrInfo), flags_(state.flags),
+      : state_(state),
+        info_(state.CurrInfo),
+        flags_(state.flags),
         edit_(state.flags.editFlag != 0) {}
 
   void Run(tv::Command command) {
     switch (command) {
-      case cmCardBus: CardBus(); break;
-      case cmTuplesOffset: TuplesOffset(); break;
-      case cmFunc0: Func0(); break;
-      case cmFunc1: Func1(); break;
-      case cmMiscFunc: MiscFunc(); break;
-      case cmModemInfo: ModemInfo(); break;
-      default: break;
+      case cmCardBus:
+        CardBus();
+        break;
+      case cmTuplesOffset:
+        TuplesOffset();
+        break;
+      case cmFunc0:
+        Func0();
+        break;
+      case cmFunc1:
+        Func1();
+        break;
+      case cmMiscFunc:
+        MiscFunc();
+        break;
+      case cmModemInfo:
+        ModemInfo();
+        break;
+      default:
+        break;
     }
   }
 
@@ -169,8 +184,8 @@ void FlagsFromImage(EditorState& state) {
   flags.EnableModem = image[kFunc1Options] & 1;
   flags.MagicDevices = flags.CardBusDevices = flags.DualFuncDevices = 0;
   if (!state.CurrInfo.devices) return;
-  const std::size_t n = std::min<std::size_t>(state.CurrInfo.controllerCount,
-                                               state.CurrInfo.devices->size());
+  const std::size_t n =
+      std::min<std::size_t>(state.CurrInfo.controllerCount, state.CurrInfo.devices->size());
   for (std::size_t i = 0; i < n; ++i)
     CountControllerKind(flags, (*state.CurrInfo.devices)[i]->code);
 }
@@ -253,12 +268,12 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
 
 void IDBlockCommand(EditorApp& app, EditorState& state) {
   IdBlockButtons buttons(state);
-  std::unique_ptr<TIDBlock> dialog =
-      app.makeView<TIDBlock>(state.flags.editFlag != 0, state.flags.ValidIDData,
-                             state.flags.CISDatValid,
-                             [&buttons](tv::Command command) { buttons.Run(command); });
+  std::unique_ptr<TIDBlock> dialog = app.makeView<TIDBlock>(
+      state.flags.editFlag != 0, state.flags.ValidIDData, state.flags.CISDatValid,
+      [&buttons](tv::Command command) { buttons.Run(command); });
   if (!dialog) return;
-  if (state.flags.ValidIDData) dialog->SetIds(state.CurrInfo.subVendorId, state.CurrInfo.subSystemId);
+  if (state.flags.ValidIDData)
+    dialog->SetIds(state.CurrInfo.subVendorId, state.CurrInfo.subSystemId);
   AddPartButtons(state, *dialog);
   // The subsystem vendor ID is where the typing starts.
   dialog->VendorLine()->select();
@@ -281,7 +296,8 @@ void MagicBlockCommand(EditorApp& app, EditorState& state) {
   for (;;) {
     dialog->SetPasswordOn(flags.ValidMagicPswd != 0);
     if (flags.ValidMagicPswd)
-      ShowSequence(passwordLine, password.first(std::min<std::size_t>(passwordLine.GetDataLen(), 6)));
+      ShowSequence(passwordLine,
+                   password.first(std::min<std::size_t>(passwordLine.GetDataLen(), 6)));
     if (flags.ValidMagicData) {
       ShowSequence(addressLine, address);
       const std::uint16_t command = static_cast<std::uint16_t>(block[12] | (block[13] << 8));

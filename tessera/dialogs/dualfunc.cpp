@@ -27,7 +27,7 @@ std::unique_ptr<tv::Label> FieldLabel(bool editable, const tv::Rect& r, const st
 // Check boxes with the given items, without their hot keys when read-only
 // (then disabled).
 tv::CheckBoxes* MakeBoxes(tv::Dialog& dialog, bool editable, const tv::Rect& r,
-                      std::vector<std::string> items) {
+                          std::vector<std::string> items) {
   if (!editable)
     for (std::string& item : items) std::erase(item, '~');
   tv::CheckBoxes* boxes = dialog.insert(std::make_unique<tv::CheckBoxes>(r, std::move(items)));
@@ -40,7 +40,9 @@ void OkCancel(tv::Dialog& dialog, const tv::Rect& ok, const tv::Rect& cancel) {
   dialog.insert(std::make_unique<tv::Button>(cancel, "~C~ancel", tv::cmCancel));
 }
 
-bool Bit(std::uint8_t byte, int n) { return (byte >> n) & 1; }
+bool Bit(std::uint8_t byte, int n) {
+  return (byte >> n) & 1;
+}
 
 // The events of these dialogs end with the dialog.
 void HandleAndClear(tv::Dialog& dialog, tv::Event& event) {
@@ -65,8 +67,7 @@ std::uint16_t LineValue(TDataLine& line) {
 
 void SetLineValue(TDataLine& line, std::uint32_t value) {
   std::array<std::byte, 4> record{};
-  for (std::size_t i = 0; i < record.size(); ++i)
-    record[i] = std::byte((value >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = std::byte((value >> (8 * i)) & 0xFF);
   line.setData(record);
 }
 
@@ -78,8 +79,8 @@ TFunc0_HwOptionsWin::TFunc0_HwOptionsWin(bool editable, int& singleBROMLatch)
   insert(std::make_unique<tv::Label>(tv::Rect(2, 2, 25, 3), "Func0 Hw Options Bits", nullptr));
   if (editable) OkCancel(*this, tv::Rect(32, 4, 42, 6), tv::Rect(32, 8, 42, 10));
   boxes_ = MakeBoxes(*this, editable, tv::Rect(2, 4, 30, 9),
-                 {"Single BROM ~L~atch", "~P~ME Enable", "Enable ~C~LKRUN", "OnNowD3Cold~C~ap",
-                  "Real~S~TSCHG"});
+                     {"Single BROM ~L~atch", "~P~ME Enable", "Enable ~C~LKRUN", "OnNowD3Cold~C~ap",
+                      "Real~S~TSCHG"});
 }
 
 std::uint16_t TFunc0_HwOptionsWin::GetFlagMask(std::uint8_t options) {
@@ -147,10 +148,18 @@ void TBROMSizeWin::getData(std::uint8_t* options, int modemEnabled) {
       Warning(kSingleLatchSizes);
   } else {
     switch (n) {
-      case 4: code = 3; break;
-      case 16: code = 2; break;
-      case 64: code = 1; break;
-      case 256: code = 0; break;
+      case 4:
+        code = 3;
+        break;
+      case 16:
+        code = 2;
+        break;
+      case 64:
+        code = 1;
+        break;
+      case 256:
+        code = 0;
+        break;
       default:
         Warning("BROM Size can be 4K, 16K, 64K, or 256K Only.\nAssuming BROM Size is 256K.");
         break;
@@ -171,8 +180,8 @@ TFunc1_HwOptionsWin::TFunc1_HwOptionsWin(bool editable)
   // that a reader sees what the number is.
   insert(FieldLabel(editable, tv::Rect(8, 2, 35, 3), "~N~um Modem Regs", regs.get()));
   boxes_ = MakeBoxes(*this, editable, tv::Rect(2, 6, 30, 10),
-                 {"~W~aitToRdyOnFirstAccess", "~R~I Polarity", "~P~ower Control Polarity",
-                  "Modem ~A~udio Select"});
+                     {"~W~aitToRdyOnFirstAccess", "~R~I Polarity", "~P~ower Control Polarity",
+                      "Modem ~A~udio Select"});
   regs_ = insert(std::move(regs));
 }
 
@@ -200,9 +209,15 @@ std::uint16_t TFunc1_HwOptionsWin::GetNumModemRegs(std::uint8_t options) const {
 void TFunc1_HwOptionsWin::SetNumModemRegs(std::uint8_t* options, std::uint16_t count) const {
   std::uint8_t code = 0;
   switch (count) {
-    case 8: code = 0; break;
-    case 16: code = 1; break;
-    case 32: code = 2; break;
+    case 8:
+      code = 0;
+      break;
+    case 16:
+      code = 1;
+      break;
+    case 32:
+      code = 2;
+      break;
     default:
       Warning("Number of Modem Regs can be 8, 16, or 32 Only.\nAssuming 8 Modem Regs.");
       break;
@@ -217,10 +232,13 @@ TMiscHwOptionsWin::TMiscHwOptionsWin(bool editable)
     : tv::Dialog(tv::Rect(14, 3, 50, 15), "Misc Hw Options") {
   insert(std::make_unique<tv::Label>(tv::Rect(5, 2, 30, 3), "Misc Hw Options Bits", nullptr));
   if (editable) OkCancel(*this, tv::Rect(5, 9, 15, 11), tv::Rect(20, 9, 30, 11));
-  boxes_ = MakeBoxes(*this, editable, tv::Rect(5, 3, 30, 5), {"~G~EP3 LED Definition", "PME ~S~TSCHG"});
+  boxes_ =
+      MakeBoxes(*this, editable, tv::Rect(5, 3, 30, 5), {"~G~EP3 LED Definition", "PME ~S~TSCHG"});
 }
 
-std::uint16_t TMiscHwOptionsWin::GetFlagMask(std::uint8_t options) { return options & 0x03; }
+std::uint16_t TMiscHwOptionsWin::GetFlagMask(std::uint8_t options) {
+  return options & 0x03;
+}
 
 void TMiscHwOptionsWin::SetFlagMask(std::uint8_t* options, std::uint16_t value) {
   *options = static_cast<std::uint8_t>((*options & ~0x03) | (value & 0x03));
@@ -317,14 +335,15 @@ void TModemInfo::ChooseModemType() {
 TModemType::TModemType() : tv::Dialog(tv::Rect(10, 5, 60, 17), "Modem Type") {
   insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 48, 4),
                                      "What Type of Modem would you like to support?", nullptr));
-  insert(
-      std::make_unique<tv::Button>(tv::Rect(6, 8, 15, 10), "16~4~50", tv::cmOK, tv::bfDefault));
+  insert(std::make_unique<tv::Button>(tv::Rect(6, 8, 15, 10), "16~4~50", tv::cmOK, tv::bfDefault));
   insert(std::make_unique<tv::Button>(tv::Rect(19, 8, 28, 10), "16~5~50", tv::cmCancel));
   insert(std::make_unique<tv::Button>(tv::Rect(32, 8, 44, 10), "~O~ther...", tv::cmYes));
   selectNext(false);
 }
 
-void TModemType::handleEvent(tv::Event& event) { HandleAndClear(*this, event); }
+void TModemType::handleEvent(tv::Event& event) {
+  HandleAndClear(*this, event);
+}
 
 TModemClassCode::TModemClassCode() : tv::Dialog(tv::Rect(14, 5, 55, 20), "Modem Class Code") {
   OkCancel(*this, tv::Rect(6, 10, 16, 12), tv::Rect(22, 10, 32, 12));
@@ -338,6 +357,8 @@ TModemClassCode::TModemClassCode() : tv::Dialog(tv::Rect(14, 5, 55, 20), "Modem 
   interface_ = insert(std::move(interface));
 }
 
-void TModemClassCode::handleEvent(tv::Event& event) { HandleAndClear(*this, event); }
+void TModemClassCode::handleEvent(tv::Event& event) {
+  HandleAndClear(*this, event);
+}
 
 }  // namespace tessera

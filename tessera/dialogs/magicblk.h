@@ -26,8 +26,8 @@ namespace tessera {
 
 // What the dialog changes beside its own lines when O~K~ is pressed.
 struct MagicBlockState {
-  int& ValidMagicData;  // the block's address and command hold values
-  int& ValidMagicPswd;  // the block's password is set
+  int& ValidMagicData;                       // the block's address and command hold values
+  int& ValidMagicPswd;                       // the block's password is set
   std::array<std::uint8_t, 32>& magicBlock;  // password 0-5, address 6-11, command 12-13
   const srom::IeeeAddr& boardAddress;        // the board's own IEEE address
 };

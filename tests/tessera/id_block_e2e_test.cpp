@@ -27,7 +27,9 @@ class BlockDialogsEndToEnd : public ::testing::Test {
   }
 
   ProgramResult Run(const char* program, const std::vector<std::string>& args) {
-    return RunProgram({.program = program, .args = args, .cwd = lab.path(),
+    return RunProgram({.program = program,
+                       .args = args,
+                       .cwd = lab.path(),
                        .env = {{"SROM_MACHINE", lab / "machine.json"}}});
   }
 
@@ -129,18 +131,32 @@ TEST_F(BlockDialogsEndToEnd, LoadFillSaveProgramAndReadBack) {
   }
   EXPECT_EQ(ReadFile(lab / "board.top"), "4119\n");
 
-  const nlohmann::json expected = {
-      {"id",
-       {{"state", "valid"}, {"EnableIDBlock", 1}, {"subVendorId", 0x1011},
-        {"subSystemId", 0x6950}, {"cisPointer", 0x00725102}, {"CISSupp", 1},
-        {"addressSpace", "SROM"}, {"cisLow", 0x5102}, {"ethTuplesOffset", 0x88},
-        {"cisHigh", 0x0072}, {"modemTuplesOffset", 0x190}, {"func0Options", 0x09},
-        {"bootRomSizeCode", 1}, {"miscOptions", 0x01}, {"EnableModem", 1},
-        {"func1Options", 0x13}, {"modemSubSystemId", 0x5a}, {"modemInterface", 0x02},
-        {"modemSubClass", 0x00}}},
-      {"magic",
-       {{"EnableMagicMode", 1}, {"password", "11-22-33-44-55-66"}, {"ValidMagicPswd", 1},
-        {"ieeeAddress", "02-00-5e-0f-00-42"}, {"command", 0x0100}}}};
+  const nlohmann::json expected = {{"id",
+                                    {{"state", "valid"},
+                                     {"EnableIDBlock", 1},
+                                     {"subVendorId", 0x1011},
+                                     {"subSystemId", 0x6950},
+                                     {"cisPointer", 0x00725102},
+                                     {"CISSupp", 1},
+                                     {"addressSpace", "SROM"},
+                                     {"cisLow", 0x5102},
+                                     {"ethTuplesOffset", 0x88},
+                                     {"cisHigh", 0x0072},
+                                     {"modemTuplesOffset", 0x190},
+                                     {"func0Options", 0x09},
+                                     {"bootRomSizeCode", 1},
+                                     {"miscOptions", 0x01},
+                                     {"EnableModem", 1},
+                                     {"func1Options", 0x13},
+                                     {"modemSubSystemId", 0x5a},
+                                     {"modemInterface", 0x02},
+                                     {"modemSubClass", 0x00}}},
+                                   {"magic",
+                                    {{"EnableMagicMode", 1},
+                                     {"password", "11-22-33-44-55-66"},
+                                     {"ValidMagicPswd", 1},
+                                     {"ieeeAddress", "02-00-5e-0f-00-42"},
+                                     {"command", 0x0100}}}};
 
   const ProgramResult saved = Run(SROMINFO_PATH, {"--json", "board.txt"});
   ASSERT_EQ(saved.exit_code, 0) << saved.out << saved.err;

@@ -42,8 +42,8 @@ TEST_F(BlockDialogs, ButtonsByTheData) {
     std::function<void(BlockDialogs&)> data;
     std::vector<std::string> shown, hidden;
   };
-  const std::string all[] = {"CardBus...", "Tuples Offset...", "Func 0...",
-                             "Misc Func...", "Func 1...",      "Modem Info..."};
+  const std::string all[] = {"CardBus...",   "Tuples Offset...", "Func 0...",
+                             "Misc Func...", "Func 1...",        "Modem Info..."};
   const std::vector<Case> cases = {
       {"dual-function, tuples in the SROM, modem",
        [](BlockDialogs& t) { t.DualFunctionTemplate(true); },
@@ -58,7 +58,9 @@ TEST_F(BlockDialogs, ButtonsByTheData) {
        {"Tuples Offset...", "Func 0...", "Misc Func..."},
        {"CardBus...", "Func 1...", "Modem Info..."}},
       {"the QS6900 template (tuples in the boot ROM)",
-       [](BlockDialogs& t) { t.Decode(BundledBytes("templates/qs6900.txt"), {0x2019, 0x2019}); },
+       [](BlockDialogs& t) {
+         t.Decode(BundledBytes("templates/qs6900.txt"), {0x2019, 0x2019});
+       },
        {"CardBus..."},
        {"Tuples Offset...", "Func 0...", "Misc Func...", "Func 1...", "Modem Info..."}},
       {"the QS6700 template (no CIS pointer)",
@@ -101,18 +103,38 @@ TEST_F(BlockDialogs, TuplesLocationQuestions) {
     int sromTuples, big;
   };
   const Case cases[] = {
-      {"templates/qs6950-4k.txt", {0x4119}, true,
-       "Tuples are located in SROM.\nWould you like to move them to\nBOOT ROM ?", "CardBus...",
-       {0x07, 0, 0, 0}, 0, 1},
-      {"templates/qs6950-4k.txt", {0x4119}, false,
+      {"templates/qs6950-4k.txt",
+       {0x4119},
+       true,
        "Tuples are located in SROM.\nWould you like to move them to\nBOOT ROM ?",
-       "Tuples Offset...", {0x02, 0x50, 0, 0}, 1, 1},
-      {"templates/qs6900.txt", {0x2019, 0x2019}, true,
+       "CardBus...",
+       {0x07, 0, 0, 0},
+       0,
+       1},
+      {"templates/qs6950-4k.txt",
+       {0x4119},
+       false,
+       "Tuples are located in SROM.\nWould you like to move them to\nBOOT ROM ?",
+       "Tuples Offset...",
+       {0x02, 0x50, 0, 0},
+       1,
+       1},
+      {"templates/qs6900.txt",
+       {0x2019, 0x2019},
+       true,
        "Tuples are located in BOOT ROM.\nWould you like to move them to\nSROM ?",
-       "Tuples Offset...", {0x02, 0, 0, 0}, 1, 1},
-      {"templates/qs6900.txt", {0x2019, 0x2019}, false,
-       "Tuples are located in BOOT ROM.\nWould you like to move them to\nSROM ?", "CardBus...",
-       {0x07, 0, 0, 0}, 0, 0},
+       "Tuples Offset...",
+       {0x02, 0, 0, 0},
+       1,
+       1},
+      {"templates/qs6900.txt",
+       {0x2019, 0x2019},
+       false,
+       "Tuples are located in BOOT ROM.\nWould you like to move them to\nSROM ?",
+       "CardBus...",
+       {0x07, 0, 0, 0},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.yes ? " yes" : " no"));
@@ -124,8 +146,8 @@ TEST_F(BlockDialogs, TuplesLocationQuestions) {
       s.snapshot();
       s.key(tv::kbEsc);
     });
-    EXPECT_EQ(e.Messages(), std::string("prompt: ") + c.question + (c.yes ? " -> yes" : " -> no") +
-                                "\n");
+    EXPECT_EQ(e.Messages(),
+              std::string("prompt: ") + c.question + (c.yes ? " -> yes" : " -> no") + "\n");
     EXPECT_TRUE(Shows(e.screen.snapshots()[0], c.button)) << Screen(e.screen.snapshots()[0]);
     EXPECT_EQ(state.flags.ChangeTuples, 0);
     EXPECT_EQ(state.flags.SROMTuples, c.sromTuples);
@@ -220,24 +242,72 @@ TEST_F(BlockDialogs, TuplesOffsets) {
   const Case cases[] = {
       {false, false, "80", "", "", 0x80, 0, {0x02, 0x50, 0, 0}},
       {false, false, "1f8", "", "", 0x1f8, 0, {0x02, 0x7f, 0, 0}},
-      {false, false, "78", "", "error: Ethernet Tuples Offset must be greater than 80h\n", 0, 0,
+      {false,
+       false,
+       "78",
+       "",
+       "error: Ethernet Tuples Offset must be greater than 80h\n",
+       0,
+       0,
        {0x02, 0, 0, 0}},
-      {false, false, "200", "", "error: Ethernet Tuples Offset cannot exceed 01f8h\n", 0, 0,
+      {false,
+       false,
+       "200",
+       "",
+       "error: Ethernet Tuples Offset cannot exceed 01f8h\n",
+       0,
+       0,
        {0x02, 0, 0, 0}},
-      {false, false, "84", "", "error: Last three bits of offset must be 0s\n", 0, 0,
+      {false,
+       false,
+       "84",
+       "",
+       "error: Last three bits of offset must be 0s\n",
+       0,
+       0,
        {0x02, 0, 0, 0}},
       {true, false, "60", "", "", 0x60, 0, {0x02, 0x4c, 0, 0}},
-      {true, false, "58", "", "error: Ethernet Tuples Offset must be greater than 60h\n", 0, 0,
+      {true,
+       false,
+       "58",
+       "",
+       "error: Ethernet Tuples Offset must be greater than 60h\n",
+       0,
+       0,
        {0x02, 0, 0, 0}},
-      {true, false, "1e0", "", "error: Ethernet Tuples Offset cannot exceed 01d8h\n", 0, 0,
+      {true,
+       false,
+       "1e0",
+       "",
+       "error: Ethernet Tuples Offset cannot exceed 01d8h\n",
+       0,
+       0,
        {0x02, 0, 0, 0}},
       {false, true, "80", "100", "", 0x80, 0x100, {0x02, 0x50, 0x60, 0}},
       {true, true, "60", "1d8", "", 0x60, 0x1d8, {0x02, 0x4c, 0x7b, 0}},
-      {false, true, "80", "78", "error: Modem Tuples Offset must be greater than 80h\n", 0x80, 0,
+      {false,
+       true,
+       "80",
+       "78",
+       "error: Modem Tuples Offset must be greater than 80h\n",
+       0x80,
+       0,
        {0x02, 0x50, 0, 0}},
-      {true, true, "80", "1e0", "error: Modem Tuples Offset cannot exceed 01d8h\n", 0x80, 0,
+      {true,
+       true,
+       "80",
+       "1e0",
+       "error: Modem Tuples Offset cannot exceed 01d8h\n",
+       0x80,
+       0,
        {0x02, 0x50, 0, 0}},
-      {false, true, "80", "101", "error: Last three bits of offset must be 0s\n", 0x80, 0,
+      {false,
+       true,
+       "80",
+       "101",
+       "error: Last three bits of offset must be 0s\n",
+       0x80,
+       0,
        {0x02, 0x50, 0, 0}},
       {false, true, "80", "80", differ, 0x80, 0, {0x02, 0x50, 0, 0}},
       {false, true, "", "100", "error: Tuples Offset must be entered\n", 0, 0, {0x02, 0, 0, 0}},
@@ -259,7 +329,7 @@ TEST_F(BlockDialogs, TuplesOffsets) {
       }
       s.key(kOK);
       if (!c.messages.empty()) s.key(tv::kbEsc);  // the dialog ran again
-      s.key(kOK);                                  // the ID block
+      s.key(kOK);                                 // the ID block
     });
     const tv::Snapshot& shot = e.screen.snapshots()[0];
     EXPECT_TRUE(Shows(shot, "Ethernet Tuples Offset")) << Screen(shot);
@@ -363,14 +433,26 @@ TEST_F(BlockDialogs, Func0OptionsAndBootRomSize) {
       "warning: BROM Size can be 256 Bytes, or 512 Bytes Only.\nAssuming BROM Size is 512 Bytes.\n";
   const Case cases[] = {
       {0x00, false, {}, "K", "256", "", "", 0x00},
-      {0x00, false, {}, "K", "256", "64", "warning: For single function BROM Size must be 256K\n",
+      {0x00,
+       false,
+       {},
+       "K",
+       "256",
+       "64",
+       "warning: For single function BROM Size must be 256K\n",
        0x00},
       {0x00, true, {}, "K", "256", "64", "", 0x01},
       {0x00, true, {}, "K", "256", "16", "", 0x02},
       {0x00, true, {}, "K", "256", "4", "", 0x03},
       {0x03, true, {}, "K", "4", "", "", 0x03},
-      {0x00, true, {}, "K", "256", "100",
-       "warning: BROM Size can be 4K, 16K, 64K, or 256K Only.\nAssuming BROM Size is 256K.\n", 0x00},
+      {0x00,
+       true,
+       {},
+       "K",
+       "256",
+       "100",
+       "warning: BROM Size can be 4K, 16K, 64K, or 256K Only.\nAssuming BROM Size is 256K.\n",
+       0x00},
       {0x00, false, {tv::altKey('L')}, "Bytes", "512", "256", "", 0x05},
       {0x00, false, {tv::altKey('L')}, "Bytes", "512", "", "", 0x04},
       {0x00, false, {tv::altKey('L')}, "Bytes", "512", "300", single, 0x04},
@@ -480,16 +562,27 @@ TEST_F(BlockDialogs, Func1OptionsAndModemRegisters) {
     std::uint8_t after;
   };
   const Case cases[] = {
-      {0x01, "8", "32", {tv::altKey('W'), tv::altKey('R'), tv::altKey('P'), tv::altKey('A')}, "",
+      {0x01,
+       "8",
+       "32",
+       {tv::altKey('W'), tv::altKey('R'), tv::altKey('P'), tv::altKey('A')},
+       "",
        0xbd},
       {0x01, "8", "16", {}, "", 0x03},
       {0x00, "8", "", {}, "", 0x01},
       {0x05, "32", "8", {}, "", 0x01},
-      {0x07, "0", "",
+      {0x07,
+       "0",
+       "",
        {},
-       "warning: Number of Modem Regs can be 8, 16, or 32 Only.\nAssuming 8 Modem Regs.\n", 0x01},
-      {0x01, "8", "12", {},
-       "warning: Number of Modem Regs can be 8, 16, or 32 Only.\nAssuming 8 Modem Regs.\n", 0x01},
+       "warning: Number of Modem Regs can be 8, 16, or 32 Only.\nAssuming 8 Modem Regs.\n",
+       0x01},
+      {0x01,
+       "8",
+       "12",
+       {},
+       "warning: Number of Modem Regs can be 8, 16, or 32 Only.\nAssuming 8 Modem Regs.\n",
+       0x01},
       // Bit 6 (no item) stays; the items show bits 3, 4, 5 and 7.
       {0xfb, "16", "", {}, "", 0xfb},
       {0x5b, "16", "", {tv::altKey('W'), tv::altKey('A')}, "", 0xd3},
@@ -536,8 +629,7 @@ TEST_F(BlockDialogs, ModemRegistersMustBeEntered) {
       << Screen(e.screen.snapshots()[0]);
   EXPECT_TRUE(Shows(e.screen.snapshots()[0], "[X] WaitToRdyOnFirstAccess"))
       << Screen(e.screen.snapshots()[0]);
-  EXPECT_TRUE(Shows(e.screen.snapshots()[0], "[ ] RI Polarity"))
-      << Screen(e.screen.snapshots()[0]);
+  EXPECT_TRUE(Shows(e.screen.snapshots()[0], "[ ] RI Polarity")) << Screen(e.screen.snapshots()[0]);
   EXPECT_EQ(state.CurrInfo.func1Options, 0x0b);
 }
 
@@ -703,9 +795,8 @@ TEST_F(BlockDialogs, ReadOnlyWithoutTheEditFlag) {
       if (c.open == tv::kbNoKey) {
         s.key(kOK);
       } else {
-        s.keys({tv::kbTab, ' ', tv::kbEnter, kOK, tv::altKey('P'), tv::altKey('W'),
-                tv::altKey('L'), tv::altKey('G'), tv::altKey('S'), tv::altKey('T'),
-                tv::altKey('4')});
+        s.keys({tv::kbTab, ' ', tv::kbEnter, kOK, tv::altKey('P'), tv::altKey('W'), tv::altKey('L'),
+                tv::altKey('G'), tv::altKey('S'), tv::altKey('T'), tv::altKey('4')});
       }
       s.snapshot();
       s.key(tv::kbEsc);
@@ -763,12 +854,9 @@ TEST_F(BlockDialogs, AcceptingEveryDialogUnchangedKeepsTheBytes) {
     std::uint16_t dataMode;
   };
   const Case cases[] = {
-      {"templates/qs6601.txt", {0x0014}, 0},
-      {"templates/qs6700.txt", {0x0009}, 0},
-      {"templates/qs6900.txt", {0x2019, 0x2019}, 0},
-      {"templates/qs6950-4k.txt", {0x4119}, 0},
-      {"templates/qs6950-magic.txt", {0x4119}, 0},
-      {"qs6700.srom", {0x0009}, 1},
+      {"templates/qs6601.txt", {0x0014}, 0},         {"templates/qs6700.txt", {0x0009}, 0},
+      {"templates/qs6900.txt", {0x2019, 0x2019}, 0}, {"templates/qs6950-4k.txt", {0x4119}, 0},
+      {"templates/qs6950-magic.txt", {0x4119}, 0},   {"qs6700.srom", {0x0009}, 1},
       {"qs6900.srom", {0x2019, 0x2019}, 1},
   };
   for (const Case& c : cases) {
@@ -832,8 +920,8 @@ TEST_F(BlockDialogs, EveryBitSurvivesAcceptingUnchanged) {
   ASSERT_EQ(state.flags.EnableMagicMode, 1);
   ASSERT_EQ(Rebuild(), built);
   e.Run(cmIDBlock, [](tv::HeadlessScreen& s) {
-    for (tv::KeyCode k : {tv::altKey('T'), tv::altKey('0'), tv::altKey('F'), tv::altKey('1'),
-                          tv::altKey('M')}) {
+    for (tv::KeyCode k :
+         {tv::altKey('T'), tv::altKey('0'), tv::altKey('F'), tv::altKey('1'), tv::altKey('M')}) {
       s.key(k);
       s.key(kOK);
       if (k == tv::altKey('0')) s.key(kOK);

@@ -108,9 +108,11 @@ TEST_F(MagicBlock, Addresses) {
   };
   const Case cases[] = {
       {"aabbccddeeff", "", {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}},
-      {"0200", "warning: Magic IEEE Address not complete.\nPadding with zeros.\n",
+      {"0200",
+       "warning: Magic IEEE Address not complete.\nPadding with zeros.\n",
        {0x02, 0x00, 0, 0, 0, 0}},
-      {"aabbccddee", "warning: Magic IEEE Address not complete.\nPadding with zeros.\n",
+      {"aabbccddee",
+       "warning: Magic IEEE Address not complete.\nPadding with zeros.\n",
        {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0x00}},
       {"",
        "warning: Magic IEEE Address not entered.\nAssuming Magic IEEE Address is the same as "
@@ -177,7 +179,8 @@ TEST_F(MagicBlock, Passwords) {
             "error: Magic password must be entered if checked\n");
   EXPECT_EQ(state.flags.ValidMagicPswd, 1);
   const SromImage image = Rebuild();
-  EXPECT_EQ(Bytes(image, kBlock, 6), (std::vector<std::uint8_t>{0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}));
+  EXPECT_EQ(Bytes(image, kBlock, 6),
+            (std::vector<std::uint8_t>{0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}));
   EXPECT_EQ(Bytes(image, kBlock + 6, 6), kAddress);
   EXPECT_EQ(GetWord(image, kBlock + 12), 0x0001);
 }
