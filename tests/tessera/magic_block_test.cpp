@@ -185,6 +185,119 @@ TEST_F(MagicBlock, Passwords) {
   EXPECT_EQ(GetWord(image, kBlock + 12), 0x0001);
 }
 
+// Short passwords and addresses: fewer than 11 digits are incomplete; an odd
+// number of digits is told by the line itself (its last digit is the low
+// half of the last byte).
+TEST_F(MagicBlock, ShortPasswordsAndAddresses) {
+  struct Case {
+    std::string address, password;
+    bool oddAddress, oddPassword;  // the line's own warning box
+    std::string messages;
+    std::string shownAgain;  // the password line when the dialog is shown again
+    std::vector<std::uint8_t> storedAddress, storedPassword;
+  };
+  const std::string incomplete = "error: Magic Password not complete.\nEnter full password.\n";
+  const std::string padded = "warning: Magic IEEE Address not complete.\nPadding with zeros.\n";
+  const Case cases[] = {
+      {"aabbccddeeff",
+       "1122",
+       false,
+       false,
+       incomplete,
+       "1122",
+       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
+       {0x11, 0x22, 0, 0, 0, 0}},
+      {"aabbccddeeff",
+       "112",
+       false,
+       true,
+       incomplete,
+       "1102",
+       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
+       {0x11, 0x02, 0, 0, 0, 0}},
+      {"aabbccddeeff",
+       "1122334455",
+       false,
+       false,
+       incomplete,
+       "1122334455",
+       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0}},
+      {"aabbccddeeff",
+       "11223344556",
+       false,
+       true,
+       "",
+       "",
+       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x06}},
+      {"aabbccddeef",
+       "112233445566",
+       true,
+       false,
+       "",
+       "",
+       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0x0f},
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+      {"aab",
+       "112233445566",
+       true,
+       false,
+       padded,
+       "",
+       {0xaa, 0x0b, 0, 0, 0, 0},
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address + " " + c.password);
+    Editor e{state};
+    Block({}, 0);
+    e.Run(cmMagicBlock, [&](tv::HeadlessScreen& s) {
+      s.type(c.address);
+      s.key(tv::altKey('P'));
+      s.key(tv::altKey('E'));
+      s.key(tv::kbTab);
+      s.type(c.password);
+      s.key(kOK);
+      if (c.oddAddress) {
+        s.snapshot();
+        s.key(tv::kbEnter);
+      }
+      if (c.oddPassword) {
+        s.snapshot();
+        s.key(tv::kbEnter);
+      }
+      if (!c.shownAgain.empty()) {
+        s.snapshot();
+        s.key(tv::kbEsc);
+      }
+    });
+    const auto& shots = e.screen.snapshots();
+    std::size_t next = 0;
+    if (c.oddAddress || c.oddPassword) {
+      ASSERT_GT(shots.size(), next);
+      EXPECT_TRUE(
+          BoxShows(shots[next], "The last half-bytes entered in byte field will be extended"))
+          << Screen(shots[next]);
+      next += (c.oddAddress ? 1 : 0) + (c.oddPassword ? 1 : 0);
+    }
+    if (!c.shownAgain.empty()) {
+      ASSERT_GT(shots.size(), next);
+      EXPECT_TRUE(ShowsInOrder(shots[next], {"[X] Magic Password", c.shownAgain}))
+          << Screen(shots[next]);
+      EXPECT_FALSE(ShowsInOrder(shots[next], {"[X] Magic Password", c.shownAgain + "00"}))
+          << Screen(shots[next]);
+    }
+    EXPECT_EQ(e.Messages(), c.messages);
+    // The password entered is stored already when it is found incomplete.
+    EXPECT_EQ(state.flags.ValidMagicPswd, 1);
+    const SromImage image = Rebuild();
+    EXPECT_EQ(Bytes(image, kBlock + 6, 6), c.storedAddress);
+    EXPECT_EQ(Bytes(image, kBlock, 6), c.storedPassword);
+    RemoveHeaderWindow(state.frmHeaderData);
+  }
+}
+
 // A password set is shown; clearing the box stores none, whatever the line
 // holds.
 TEST_F(MagicBlock, ClearingThePasswordBox) {
