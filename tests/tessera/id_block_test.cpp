@@ -938,3 +938,64 @@ TEST_F(BlockDialogs, EveryBitSurvivesAcceptingUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Create Template of a dual-function CardBus controller with an ID block,
+// tuples in the SROM and the modem: the ID block dialog has the buttons of
+// all three, and what is entered in them is what the template rebuilds to.
+TEST_F(BlockDialogs, CreatedTemplate) {
+  Editor e{state};
+  state.engineer = 1;
+  state.flags.editFlag = 1;
+  std::size_t index = 0;
+  while (index < DeviceCodes.size() && DeviceCodes[index]->code != 0x4819) ++index;
+  ASSERT_LT(index, DeviceCodes.size());
+  e.screen.post(tv::Event::command(cmCreateTemplate));
+  e.screen.post(tv::Event::command(cmAddDevice));
+  for (std::size_t i = 0; i < index; ++i) e.screen.key(tv::kbDown);
+  e.screen.key(tv::kbEnter);
+  e.screen.type("3");
+  e.screen.key(tv::kbEnter);
+  e.ui.askAnswers = {Answer::kYes, Answer::kYes, Answer::kYes, Answer::kNo};
+  e.ui.tuplesInSrom = {true};
+  e.screen.key(tv::altKey('I'));
+  e.screen.snapshot();
+  e.screen.type("1011");
+  e.screen.key(tv::kbTab);
+  e.screen.type("6950");
+  e.screen.key(tv::altKey('T'));
+  e.screen.type("a0");
+  e.screen.key(tv::altKey('M'));
+  e.screen.type("b0");
+  e.screen.key(tv::altKey('K'));
+  e.screen.key(tv::altKey('1'));
+  e.screen.keys({tv::kbEnd, tv::kbBack, tv::kbBack});
+  e.screen.type("32");
+  e.screen.key(tv::altKey('K'));
+  e.screen.key(tv::altKey('M'));
+  e.screen.type("42");
+  e.screen.key(tv::altKey('T'));
+  e.screen.key(tv::altKey('4'));
+  e.screen.key(tv::altKey('K'));
+  e.screen.key(tv::altKey('K'));
+  e.screen.post(tv::Event::command(tv::cmQuit));
+  e.app.run();
+
+  ASSERT_EQ(e.screen.snapshots().size(), 1u);
+  const tv::Snapshot& shot = e.screen.snapshots()[0];
+  for (const char* button :
+       {"Tuples Offset...", "Func 0...", "Misc Func...", "Func 1...", "Modem Info..."})
+    EXPECT_TRUE(Shows(shot, button)) << button << "\n" << Screen(shot);
+  EXPECT_FALSE(Shows(shot, "CardBus...")) << Screen(shot);
+  EXPECT_EQ(state.flags.ValidIDData, 1);
+  // A created template has no media yet: the ID block is checked in the
+  // image by itself.
+  state.TemplateList[0]->media.push_back(state.TemplateList[0]->DefMedData(0));
+  const SromImage image = Rebuild();
+  const std::vector<std::uint8_t> id(image.begin(), image.begin() + 18);
+  EXPECT_EQ(id, (std::vector<std::uint8_t>{0x11, 0x10, 0x50, 0x69, 0x02, 0x54, 0x56, 0x00, 0x42, 0,
+                                           0x01, 0x00, 0, 0, 0x05, 0x00, IDCRC(image), 0x00}));
+}
+
+}  // namespace
