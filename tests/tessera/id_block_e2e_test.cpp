@@ -3,7 +3,8 @@
 // board with an ID block and tuples in the SROM, adds the modem and a Magic
 // Packet block, fills every dialog and saves it; srominfo shows every value
 // of the saved template; burnline programs the lab's blank 4K board from it
-// with tuples files; srominfo of that board shows the same values.
+// with tuples files; srominfo of that board shows the same values, and the
+// editor without its switch shows them read-only after Read Device.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -174,6 +175,42 @@ TEST_F(BlockDialogsEndToEnd, LoadFillSaveProgramAndReadBack) {
   nlohmann::json fromBoard = Blocks(board);
   // The board has its own address; the Magic Packet address was entered.
   EXPECT_EQ(fromBoard, expected) << fromBoard.dump(1);
+
+  // Read from the board without the switch, the ID block and Magic Packet
+  // block are shown read-only.
+  TmuxPane pane(TESSERA_PATH, {}, {"SROM_MACHINE=" + lab / "machine.json"}, lab.path());
+  ASSERT_TRUE(pane.WaitFor("tessera 1.0")) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("F10 Menu"));
+  pane.Keys("M-r");
+  ASSERT_TRUE(pane.WaitFor("Read Device"));
+  pane.Keys("r");
+  ASSERT_TRUE(pane.WaitFor("Available SROMs")) << pane.Screen();
+  for (int i = 1; i < 4; ++i) pane.Keys("Down");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("Magic Block")) << pane.Screen();
+  pane.Keys("M-i");
+  ASSERT_TRUE(pane.WaitFor("Modem Info...")) << pane.Screen();
+  std::string screen = pane.Screen();
+  for (const char* text : {"1011", "6950", "Tuples Offset...", "Func 0...", "Func 1..."})
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
+  pane.Keys("M-t");
+  ASSERT_TRUE(pane.WaitFor("Ethernet Tuples Offset")) << pane.Screen();
+  screen = pane.Screen();
+  EXPECT_NE(screen.find("0088"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("0190"), std::string::npos) << screen;
+  pane.Keys("Escape");
+  pane.Keys("Escape");
+  pane.Keys("M-m");
+  ASSERT_TRUE(pane.WaitFor("Magic IEEE Address")) << pane.Screen();
+  screen = pane.Screen();
+  EXPECT_NE(screen.find("02005e0f0042"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[X] LOCK"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("112233445566"), std::string::npos) << screen;
+  pane.Keys("Escape");
+  pane.Keys("M-x");
+  EXPECT_EQ(pane.ExitStatus(), 1);
 }
 
 }  // namespace
