@@ -44,8 +44,7 @@ std::string OffsetRefused(const char* which, std::uint16_t offset, const TuplesR
 class IdBlockButtons {
  public:
   explicit IdBlockButtons(EditorState& state)
-      : state_(state),
-        info_(state.CurrInfo),
+      : info_(state.CurrInfo),
         flags_(state.flags),
         edit_(state.flags.editFlag != 0) {}
 
@@ -166,7 +165,6 @@ class IdBlockButtons {
     RunModal(dialog);
   }
 
-  EditorState& state_;
   RomStr& info_;
   EditorFlags& flags_;
   bool edit_;
