@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "id_block_commands.h"
 #include "strfmt.h"
 #include "tv/desktop.h"
 #include "tv/scroll_bar.h"
@@ -101,10 +102,10 @@ void THeaderData::handleEvent(tv::Event& event) {
     // A hidden button keeps its hot key; only a shown one runs its command.
     if (event.message.command == cmIDBlock) {
       clearEvent(event);
-      if (idBlock_->visible()) app_.NotAvailable("ID Block");
+      if (idBlock_->visible()) IDBlockCommand(app_, state_);
     } else if (event.message.command == cmMagicBlock) {
       clearEvent(event);
-      if (magicBlock_->visible()) app_.NotAvailable("Magic Block");
+      if (magicBlock_->visible()) MagicBlockCommand(app_, state_);
     }
   }
 }

@@ -293,8 +293,8 @@ TEST_F(TemplateWindow, CreateTemplateStartsAfresh) {
   EXPECT_FALSE(Shows(shot, "Magic Block")) << Screen(shot);
 }
 
-// The block buttons of the header window are not built yet: a shown one
-// says so; a hidden one does nothing, even through its hot key.
+// A shown block button opens its dialog; a hidden one does nothing, even
+// through its hot key.
 TEST_F(TemplateWindow, BlockButtons) {
   tv::HeadlessScreen screen;
   EditorUi ui;
@@ -306,19 +306,25 @@ TEST_F(TemplateWindow, BlockButtons) {
   screen.keys({'y', 'n', 'y'});  // ID block, no tuples, Magic Packet
   screen.key(tv::altKey('I'));
   screen.snapshot();  // 1
-  screen.key(tv::kbEnter);
+  screen.key(tv::kbEsc);
   screen.key(tv::altKey('M'));
   screen.snapshot();  // 2
-  screen.key(tv::kbEnter);
+  screen.key(tv::kbEsc);
+  screen.snapshot();  // 3
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
 
   const auto& shots = screen.snapshots();
-  ASSERT_EQ(shots.size(), 3u);
+  ASSERT_EQ(shots.size(), 4u);
   EXPECT_FALSE(Shows(shots[0], "not available")) << Screen(shots[0]);
-  EXPECT_TRUE(BoxShows(shots[1], "ID Block is not available in this version.")) << Screen(shots[1]);
-  EXPECT_TRUE(BoxShows(shots[2], "Magic Block is not available in this version."))
-      << Screen(shots[2]);
+  EXPECT_FALSE(Shows(shots[0], "Sub-System")) << Screen(shots[0]);
+  EXPECT_TRUE(Shows(shots[1], " ID Block ")) << Screen(shots[1]);
+  EXPECT_TRUE(Shows(shots[1], "Sub-System Vendor ID")) << Screen(shots[1]);
+  EXPECT_FALSE(Shows(shots[1], "not available")) << Screen(shots[1]);
+  EXPECT_TRUE(Shows(shots[2], " Magic Block ")) << Screen(shots[2]);
+  EXPECT_TRUE(Shows(shots[2], "Magic IEEE Address")) << Screen(shots[2]);
+  EXPECT_FALSE(Shows(shots[2], "not available")) << Screen(shots[2]);
+  EXPECT_FALSE(Shows(shots[3], "Magic IEEE Address")) << Screen(shots[3]);
 }
 
 }  // namespace
