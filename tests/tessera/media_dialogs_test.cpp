@@ -324,4 +324,218 @@ TEST_P(MediaDialogEdits, CancelAndEscLeaveTheBoardAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EveryModel, MediaDialogEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// ---------------------------------------------------------------------------
+// The checks, by their messages.
+
+// The text of the message box on top (40 x 9, centred on the desktop of
+// rows 1-23: its text on screen rows 10-13 from column 23), its blanks
+// collapsed; and its title.
+std::string MessageText(const tv::Snapshot& shot) {
+  std::string joined;
+  for (int y = 10; y <= 13; ++y) joined += " " + Columns(shot.lines.at(static_cast<std::size_t>(y)), 23, 35);
+  std::string text;
+  for (char c : joined) {
+    if (c == ' ') {
+      if (!text.empty() && text.back() != ' ') text += ' ';
+    } else {
+      text += c;
+    }
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+std::string MessageTitle(const tv::Snapshot& shot) { return Columns(shot.lines.at(8), 20, 40); }
+
+struct CheckCase {
+  const char* name;
+  std::uint16_t code;
+  Bytes leaf;
+  bool phyLists;  // the device keeps its PHY blocks in a PHY list (else it has none)
+  std::size_t medium;
+  std::function<void(MediaBlock&)> setUp;  // the medium as the case needs it
+  Script script;                           // a snapshot where each box is shown
+  std::vector<std::string> boxes;          // what the boxes say, in order
+  int result;                              // of OpenMediaWin
+  std::function<void(MediaBlock&)> check;  // the medium afterwards
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+void NoPhy(MediaBlock& b) {
+  b.SetPhyNum(0x21);
+  b.SetPhyAddr(0xFF);
+}
+void Nothing(MediaBlock&) {}
+// The box is answered with Enter; the dialog is then cancelled with Esc.
+Script Shows(tv::KeyCode trigger) {
+  return [trigger](tv::HeadlessScreen& s) {
+    s.key(trigger);
+    s.snapshot();
+    s.key(tv::kbEnter);
+    s.key(tv::kbEsc);
+  };
+}
+
+const CheckCase kCheckCases[] = {
+    {"MII_without_a_PHY", 0x4119, kQS6950MiiLeaf, true, 1, NoPhy, Shows(altKey('K')),
+     {"Must have a Phy Address or Phy Number!"}, 0, nullptr},
+    {"MII_Info_without_a_PHY", 0x4119, kQS6950MiiLeaf, true, 1, NoPhy, Shows(altKey('I')),
+     {"Cannot show phy information for unknown phy"}, 0, nullptr},
+    {"SIA_never_filled_in", 0x2019, kQS6900Leaf, false, 0,
+     [](MediaBlock& b) { b.SetTouched(0); }, Shows(altKey('K')),
+     {"Must fill the General Purpose Port Data and Control!"}, 0, nullptr},
+    {"SIA_port_data_no_number", 0x0019, kQS6800Leaf, false, 0, Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('A'));
+       s.type("5-");
+       Shows(altKey('K'))(s);
+     },
+     {"Must fill the General Purpose Port Data and Control!"}, 0, nullptr},
+    {"SIA_EXT_without_CSRs", 0x2019, kQS6900Leaf, false, 0, Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('E'));
+       Shows(altKey('K'))(s);
+     },
+     {"CSR data must be entered if EXT bit is set"}, 0, nullptr},
+    {"QS6601_EXT_without_CSRs", 0x0014, kQS6601Leaf, false, 0, Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('E'));
+       Shows(altKey('K'))(s);
+     },
+     {"CSR data must be entered if EXT bit is set"}, 0, nullptr},
+    {"GPR_never_filled_in", 0x0009, kQS6700Leaf, false, 0,
+     [](MediaBlock& b) { b.SetTouched(0); }, Shows(altKey('K')), {"Must fill the GPD!"}, 0,
+     nullptr},
+    {"GPR_data_no_number", 0x0009, kQS6700Leaf, false, 0, Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('G'));
+       s.type("-");
+       Shows(altKey('K'))(s);
+     },
+     {"Must fill the GPD!"}, 0, nullptr},
+    {"PHY_address_corrected", 0x4119, kQS6950MiiLeaf, true, 1,
+     [](MediaBlock& b) {
+       b.SetPhyNum(0x21);
+       b.SetPhyAddr(0x25);
+     },
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('K'));
+       s.snapshot();  // the correction form
+       s.key(tv::kbEnter);
+       s.snapshot();
+       s.key(tv::kbEnter);
+       s.type("25");
+       s.key(tv::kbEnter);
+       s.snapshot();
+       s.key(tv::kbEnter);
+       s.keys({tv::kbBack, tv::kbBack});
+       s.type("1f");
+       s.key(tv::kbEnter);
+     },
+     {"", "A phy address must be entered", "Phy address must be between 0 and 1f"}, 1,
+     [](MediaBlock& b) {
+       EXPECT_EQ(b.GetPhyAddr(), 0x1F);
+       EXPECT_EQ(b.GetPhyNum(), 0x21) << "still known by its address";
+     }},
+    {"PHY_address_correction_cancelled", 0x4119, kQS6950MiiLeaf, true, 1,
+     [](MediaBlock& b) {
+       b.SetPhyNum(0x21);
+       b.SetPhyAddr(0x25);
+     },
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('K'));
+       s.key(tv::kbEsc);
+     },
+     {}, 1, [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x25); }},
+    {"PHY_number_corrected", 0x2019, Patch(kQS6950MiiLeaf, 12, {0x25}), true, 1,
+     Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('K'));
+       s.snapshot();
+       s.type("3");
+       s.key(tv::kbEnter);
+     },
+     {""}, 1, [](MediaBlock& b) { EXPECT_EQ(b.GetPhyNum(), 3); }},
+    {"External_PHY_gets_address_0", 0x4119, kQS6950MiiLeaf, false, 1,
+     [](MediaBlock& b) {
+       b.SetPhyNum(0x21);
+       b.SetPhyAddr(5);
+     },
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('E'));
+       s.key(altKey('K'));
+       s.snapshot();
+       s.key(tv::kbEnter);
+     },
+     {"Phy address was changed to 0 for external phy"}, 1,
+     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
+    {"Address_0_without_external_PHY", 0x4119, kQS6950MiiLeaf, false, 1,
+     [](MediaBlock& b) {
+       b.SetPhyNum(0x21);
+       b.SetPhyAddr(0);
+     },
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('E'));
+       s.key(altKey('K'));
+       s.snapshot();
+       s.key(tv::kbEnter);
+     },
+     {"Note: a phy address of 0 indicates an external MII phy"}, 1,
+     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
+};
+
+class MediaDialogChecks : public MediaDialogs, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(MediaDialogChecks, MessageAndWhatIsStored) {
+  const CheckCase& c = GetParam();
+  Editor editor(state);
+  Decode(Board(c.leaf), {c.code}, true);
+  Device& device = *devices.at(0);
+  BeginEdit(device);
+  if (!c.phyLists) device.phyList.reset();
+  MediaBlock& medium = *device.media.at(c.medium);
+  c.setUp(medium);
+  c.script(editor.screen);
+  EXPECT_EQ(device.OpenMediaWin(&medium), c.result);
+  EXPECT_EQ(editor.screen.pending(), 0u);
+  const auto& shots = editor.screen.snapshots();
+  ASSERT_EQ(shots.size(), c.boxes.size());
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    if (c.boxes[i].empty()) continue;  // a correction form
+    EXPECT_EQ(MessageText(shots[i]), c.boxes[i]) << Screen(shots[i]);
+    EXPECT_NE(MessageTitle(shots[i]).find("Error"), std::string::npos) << Screen(shots[i]);
+  }
+  if (c.check) c.check(medium);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCheck, MediaDialogChecks, ::testing::ValuesIn(kCheckCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MediaDialogs, CorrectionFormsAskForTheValue) {
+  for (const bool address : {true, false}) {
+    Editor editor(state);
+    Decode(Board(kQS6950MiiLeaf), {0x4119}, true);
+    Device& device = *devices.at(0);
+    BeginEdit(device);
+    MediaBlock& medium = *device.media.at(1);
+    if (address) {
+      medium.SetPhyNum(0x21);
+      medium.SetPhyAddr(0x30);
+    } else {
+      medium.SetPhyNum(0x30);
+    }
+    editor.screen.key(altKey('K'));
+    editor.screen.snapshot();
+    editor.screen.key(tv::kbEsc);
+    EXPECT_EQ(device.OpenMediaWin(&medium), 1);
+    const tv::Snapshot& shot = editor.screen.snapshots().at(0);
+    EXPECT_TRUE(Shows(shot, address ? " Correct Phy Address " : " Correct Phy Number ")) << Screen(shot);
+    EXPECT_TRUE(Shows(shot, address ? "Phy address must be between 0 and 1f"
+                                    : "Phy number must be between 0 and 1f"))
+        << Screen(shot);
+    EXPECT_EQ(address ? medium.GetPhyAddr() : medium.GetPhyNum(), 0x30) << "kept after Esc";
+  }
+}
+
 }  // namespace
