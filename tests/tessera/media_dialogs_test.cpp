@@ -27,6 +27,7 @@
 #include "rom_app.h"
 #include "support/editor_screen.h"
 #include "support/leaf_images.h"
+#include "support/script_model_ui.h"
 #include "template_files.h"
 #include "tv/headless_screen.h"
 #include "tv/msgbox.h"
@@ -535,6 +536,413 @@ TEST_F(MediaDialogs, CorrectionFormsAskForTheValue) {
                                     : "Phy number must be between 0 and 1f"))
         << Screen(shot);
     EXPECT_EQ(address ? medium.GetPhyAddr() : medium.GetPhyNum(), 0x30) << "kept after Esc";
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// The dialogs as they look.
+
+struct LookCase {
+  const char* name;
+  std::uint16_t code;
+  Bytes leaf;
+  std::size_t medium;
+  tv::Rect bounds;  // of the dialog on the desktop
+};
+
+const LookCase kLooks[] = {
+    {"QS6601 SIA form, BNC with CSR values", 0x0014, kQS6601Leaf, 1, tv::Rect(15, 2, 65, 20)},
+    {"QS6700 GPR form, TP", 0x0009, kQS6700Leaf, 0, tv::Rect(15, 2, 65, 21)},
+    {"QS6700 MII form, MII TP", 0x0009, kQS6700MiiLeaf, 1, tv::Rect(15, 2, 65, 21)},
+    {"QS6800 SIA form, TP", 0x0019, kQS6800Leaf, 0, tv::Rect(15, 0, 65, 22)},
+    {"QS6900 SIA form, SYM", 0x2019, kQS6900Leaf, 2, tv::Rect(15, 0, 65, 22)},
+    {"QS6950 MII form, MII TP full duplex", 0x4119, kQS6950MiiLeaf, 2, tv::Rect(15, 0, 65, 22)},
+};
+
+// The dialog's rows as the screen shows them after it opened.
+std::vector<std::string> Look(MediaDialogs& t, const LookCase& c, bool edit,
+                              EditorState& state, DeviceList& devices,
+                              const std::function<void(const SromImage&, std::uint16_t, bool)>& decode) {
+  (void)t;
+  Editor editor(state);
+  decode(Board(c.leaf), c.code, edit);
+  Device& device = *devices.at(0);
+  device.ParsePhyBlocks();
+  editor.screen.snapshot();
+  editor.screen.key(tv::kbEsc);
+  EXPECT_EQ(device.OpenMediaWin(device.media.at(c.medium).get()), 0);
+  return DialogRows(editor.screen.snapshots().at(0), c.bounds);
+}
+
+// Prints every dialog in both modes (for the user page).
+TEST_F(MediaDialogs, DISABLED_PrintTheDialogs) {
+  const auto decode = [this](const SromImage& image, std::uint16_t code, bool edit) {
+    Decode(image, {code}, edit);
+  };
+  for (const LookCase& c : kLooks) {
+    for (const bool edit : {true, false}) {
+      std::printf("%s, %s\n", c.name, edit ? "with the switch" : "read-only");
+      for (const std::string& row : Look(*this, c, edit, state, devices, decode))
+        std::printf("    %s\n", row.c_str());
+      std::printf("\n");
+    }
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// Without the edit flag: a viewer.
+
+TEST_F(MediaDialogs, WithoutTheEditFlagEveryDialogOnlyShows) {
+  const auto decode = [this](const SromImage& image, std::uint16_t code, bool edit) {
+    Decode(image, {code}, edit);
+  };
+  for (const LookCase& c : kLooks) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> before = Look(*this, c, false, state, devices, decode);
+    Editor editor(state);
+    Decode(Board(c.leaf), {c.code}, false);
+    Device& device = *devices.at(0);
+    BeginEdit(device);
+    // Every key that would edit, tick or confirm something.
+    editor.screen.type("1234");
+    editor.screen.keys({altKey('E'), altKey('3'), altKey('A'), altKey('G'), altKey('P'),
+                        altKey('N'), altKey('T'), tv::kbSpace, tv::kbTab, tv::kbSpace,
+                        tv::kbEnter, altKey('K')});
+    editor.screen.click({c.bounds.a.x + 4, c.bounds.a.y + 1 + 16});
+    editor.screen.snapshot();
+    editor.screen.key(tv::kbEsc);
+    EXPECT_EQ(device.OpenMediaWin(device.media.at(c.medium).get()), 0);
+    EXPECT_EQ(editor.screen.pending(), 0u);
+    const std::vector<std::string> after = DialogRows(editor.screen.snapshots().at(0), c.bounds);
+    EXPECT_EQ(after, before) << "nothing on the screen changed";
+    for (const std::string& row : after) {
+      EXPECT_EQ(row.find(" OK "), std::string::npos) << row;
+      EXPECT_EQ(row.find("Cancel"), std::string::npos) << row;
+    }
+    EndEdit(device, true);
+    EXPECT_EQ(Rebuild(), Board(c.leaf));
+  }
+}
+
+TEST_F(MediaDialogs, ReadOnlyLabelsAreWhereAReaderSeesThem) {
+  const auto decode = [this](const SromImage& image, std::uint16_t code, bool edit) {
+    Decode(image, {code}, edit);
+  };
+  const std::vector<std::string> gpr = Look(*this, kLooks[1], false, state, devices, decode);
+  // The sense bit number line and its label share a row: the label beside
+  // the line, not under it.
+  EXPECT_EQ(gpr.at(8), "║  7     Media Sense bit number                  ║");
+  EXPECT_EQ(gpr.at(5), "║ General Purpose Data                           ║");
+  EXPECT_EQ(gpr.at(6), "║  08                                            ║");
+}
+
+// ---------------------------------------------------------------------------
+// Phy Info... and Command...: the seam's PHY dialog and the command fields
+// hook, scripted.
+
+// Message boxes on the screen as the editor shows them, the media dialogs
+// with a command fields dialog that stores a given word, and a PHY dialog
+// that answers as told and records the blocks it was given.
+class ScriptedDialogsUi final : public ModelUi {
+ public:
+  explicit ScriptedDialogsUi(EditorState& state) : state_(state) { previous_ = SetModelUi(this); }
+  ~ScriptedDialogsUi() override { SetModelUi(previous_); }
+
+  void Error(std::string_view text) override { tv::messageBox(text, tv::mfError | tv::mfOKButton); }
+  bool Prompt(std::string_view text) override {
+    return tv::messageBox(text, tv::mfWarning | tv::mfYesButton | tv::mfNoButton) == tv::cmYes;
+  }
+  void Information(std::string_view text) override {
+    tv::messageBox(text, tv::mfInformation | tv::mfOKButton);
+  }
+  void Warning(std::string_view text) override {
+    tv::messageBox(text, tv::mfWarning | tv::mfOKButton);
+  }
+  bool SaveAsBigSrom() override { return false; }
+  Answer AskInformation(std::string_view) override { return Answer::kNo; }
+  bool TuplesInSrom() override { return false; }
+  [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
+
+  int OpenMediaWin(Device& device, MediaBlock* block) override {
+    MediaWinContext context;
+    context.editable = state_.flags.editFlag != 0;
+    context.layout = &state_.flags;
+    context.openCommandFields = [this](MediaBlock& b) {
+      commandOpened.push_back(&b);
+      b.SetCommand(commandWord);
+    };
+    return block ? OpenMediaInfo(device, *block, context) : 0;
+  }
+  int OpenPhyWin(Device&, MediaBlock* block) override {
+    phyOpened.push_back(block);
+    return phyAnswer;
+  }
+
+  int phyAnswer = 1;
+  std::vector<MediaBlock*> phyOpened;
+  std::uint16_t commandWord = 0;
+  std::vector<MediaBlock*> commandOpened;
+
+ private:
+  EditorState& state_;
+  ModelUi* previous_;
+};
+
+struct Scripted {
+  explicit Scripted(EditorState& state) : ui(state), app(screen, state) {
+    state.CurrInfo.devices = nullptr;
+  }
+  tv::HeadlessScreen screen;
+  ScriptedDialogsUi ui;
+  ROMApp app;
+};
+
+// QS6900: TP, then PHY 0 (10BaseT HDX) and PHY 2 (100BaseX HDX).
+const Bytes kTwoPhyLeaf = {0x00, 0x08, 0x03, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00,
+                           0x8d, 0x03, 0x00, 0x00, 0x00, 0x00, 0x08, 0x20, 0x00, 0x00,
+                           0x00, 0x00, 0x08, 0x00, 0x8d, 0x03, 0x02, 0x00, 0x00, 0x00,
+                           0x20, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+struct PhyId {
+  int number, address;
+  bool operator==(const PhyId&) const = default;
+};
+void PrintTo(const PhyId& id, std::ostream* os) { *os << "(" << id.number << "," << id.address << ")"; }
+
+struct InfoCase {
+  const char* name;
+  int phyNum, phyAddr;  // of the medium (-1: as decoded)
+  int answer;           // of the PHY dialog
+  PhyId opened;         // the PHY the PHY dialog was given
+  bool found;           // it was the work list's own block
+  std::vector<PhyId> workList;
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+const InfoCase kInfoCases[] = {
+    {"new_PHY_1_between_0_and_2", 1, -1, 1, {1, 0xFF}, false, {{0, 1}, {1, 0xFF}, {2, 1}}},
+    {"new_PHY_5_at_the_end", 5, -1, 1, {5, 0xFF}, false, {{0, 1}, {2, 1}, {5, 0xFF}}},
+    {"PHY_2_found_stays", 2, -1, 1, {2, 1}, true, {{0, 1}, {2, 1}}},
+    {"new_PHY_cancelled_is_not_kept", 1, -1, 0, {1, 0xFF}, false, {{0, 1}, {2, 1}}},
+    {"by_address_3_at_the_end", 0x21, 3, 1, {0, 3}, false, {{0, 1}, {2, 1}, {0, 3}}},
+    {"by_address_0_before_every_address", 0x21, 0, 1, {0x20, 0}, false,
+     {{0x20, 0}, {0, 1}, {2, 1}}},
+    {"by_address_1_found", 0x21, 1, 1, {0, 1}, true, {{0, 1}, {2, 1}}},
+};
+
+class MediaDialogPhyInfo : public MediaDialogs, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(MediaDialogPhyInfo, WorkListInsertionOrder) {
+  const InfoCase& c = GetParam();
+  Scripted editor(state);
+  editor.ui.phyAnswer = c.answer;
+  Decode(Board(kTwoPhyLeaf), {0x2019}, true);
+  Device& device = *devices.at(0);
+  BeginEdit(device);
+  ASSERT_EQ(device.media.size(), 3u);
+  MediaBlock& medium = *device.media[1];
+  if (c.phyNum >= 0) medium.SetPhyNum(static_cast<std::uint8_t>(c.phyNum));
+  if (c.phyAddr >= 0) medium.SetPhyAddr(static_cast<std::uint8_t>(c.phyAddr));
+  const MIIInfo before = *medium.GetMIIInfo();
+  const std::vector<MediaBlock*> oldList = *device.phyWorkList;
+  editor.screen.key(altKey('I'));
+  editor.screen.key(tv::kbEsc);
+  EXPECT_EQ(device.OpenMediaWin(&medium), 0);
+  ASSERT_EQ(editor.ui.phyOpened.size(), 1u);
+  MediaBlock* opened = editor.ui.phyOpened[0];
+  if (c.answer || c.found) {
+    EXPECT_EQ((PhyId{opened->GetPhyNum(), opened->GetPhyAddr()}), c.opened);
+    EXPECT_EQ(std::find(oldList.begin(), oldList.end(), opened) != oldList.end(), c.found);
+  }
+  ASSERT_TRUE(device.phyWorkList.has_value());
+  std::vector<PhyId> list;
+  for (MediaBlock* phy : *device.phyWorkList) {
+    list.push_back({phy->GetPhyNum(), phy->GetPhyAddr()});
+    if (std::find(oldList.begin(), oldList.end(), phy) == oldList.end()) {
+      EXPECT_EQ(phy->IsPhy(), 1);
+      EXPECT_EQ(phy->GetMediaCode(), 0x0B);
+      ASSERT_NE(phy->GetPhyInfo(), nullptr);
+      EXPECT_EQ(phy->GetPhyInfo()->phyNum, c.opened.number);
+      EXPECT_EQ(phy->GetPhyInfo()->phyAddr, c.opened.address);
+    }
+  }
+  EXPECT_EQ(list, c.workList);
+  EXPECT_EQ(*medium.GetMIIInfo(), before) << "the medium itself is as it was";
+  device.DropPhyLists();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MediaDialogPhyInfo, ::testing::ValuesIn(kInfoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MediaDialogs, PhyInfoMakesTheWorkListOfADeviceWithoutOne) {
+  Scripted editor(state);
+  Decode(Board(kQS6900Leaf), {0x2019}, true);
+  Device& device = *devices.at(0);
+  BeginEdit(device);
+  ASSERT_FALSE(device.phyWorkList.has_value());
+  std::unique_ptr<MediaBlock> medium = device.DefMedData(13);
+  editor.screen.key(altKey('I'));
+  editor.screen.key(tv::kbEsc);
+  EXPECT_EQ(device.OpenMediaWin(medium.get()), 0);
+  ASSERT_TRUE(device.phyWorkList.has_value());
+  ASSERT_EQ(device.phyWorkList->size(), 1u);
+  EXPECT_EQ(device.phyWorkList->front()->GetPhyNum(), 0);
+  EXPECT_EQ(device.phyWorkList->front()->GetPhyAddr(), 0xFF);
+  device.DropPhyLists();
+}
+
+TEST_F(MediaDialogs, CommandButtonOfASymMediumOnly) {
+  for (const std::size_t index : {std::size_t{2}, std::size_t{0}}) {
+    SCOPED_TRACE(index);
+    Scripted editor(state);
+    editor.ui.commandWord = 0x0041;
+    Decode(Board(kQS6900Leaf), {0x2019}, true);
+    Device& device = *devices.at(0);
+    editor.screen.key(altKey('M'));
+    editor.screen.key(altKey('K'));
+    EXPECT_EQ(device.OpenMediaWin(device.media.at(index).get()), 1);
+    EXPECT_EQ(editor.ui.commandOpened.size(), index == 2 ? 1u : 0u);
+    EXPECT_EQ(Rebuild(), Board(index == 2 ? Patch(kQS6900Leaf, 30, {0x41, 0x00}) : kQS6900Leaf));
+  }
+}
+
+TEST_F(MediaDialogs, NwayOnlyHidesTheAdvertisementAndCancelGivesTheFlagBack) {
+  struct Model {
+    std::uint16_t code;
+    bool storedAtOnce;
+  };
+  for (const Model m : {Model{0x4119, true}, Model{0x2019, true}, Model{0x0019, false}}) {
+    SCOPED_TRACE(m.code);
+    for (const bool ok : {false, true}) {
+      Scripted editor(state);
+      Decode(Board(kQS6950MiiLeaf), {m.code}, true);
+      Device& device = *devices.at(0);
+      BeginEdit(device);
+      MediaBlock& medium = *device.media.at(2);
+      editor.screen.click({19, 17});  // Nway Advertisement Only
+      editor.screen.snapshot();
+      editor.screen.key(ok ? altKey('K') : altKey('C'));
+      EXPECT_EQ(device.OpenMediaWin(&medium), ok ? 1 : 0);
+      const std::string shown = Screen(editor.screen.snapshots().at(0));
+      EXPECT_NE(shown.find("[X] Nway Advertisement Only"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("] Nway Advertisement   "), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("CSR6<TTM>"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("Phy Info"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("Extended media block") == std::string::npos, m.code != 0x0019)
+          << shown;
+      EXPECT_EQ(medium.GetNwayOnly(), ok ? 1 : 0);
+      EndEdit(device, true);
+      // Confirmed, the 10BaseT FDX medium is advertised only.
+      EXPECT_EQ(Rebuild(), Board(ok ? Patch(kQS6950MiiLeaf, 17, {0x00, 0x08}) : kQS6950MiiLeaf));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Every medium of every bundled board, confirmed unchanged.
+
+std::vector<std::uint16_t> TopologyCodes(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::uint16_t> codes;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) codes.push_back(static_cast<std::uint16_t>(std::stoul(line, nullptr, 16)));
+  return codes;
+}
+
+TEST_F(MediaDialogs, EveryBundledMediumConfirmedUnchangedRebuildsTheSameBytes) {
+  const std::string lab = std::string(SOURCE_DIR) + "/examples/lab/";
+  struct Board {
+    std::string file;
+    std::vector<std::uint16_t> codes;
+  };
+  std::vector<Board> boards = {{"qs6700.srom", {0x0009}}, {"qs6900.srom", {0x2019, 0x2019}}};
+  for (const auto& entry : std::filesystem::directory_iterator(lab + "templates")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string top = entry.path().string();
+    top = top.substr(0, top.size() - 4) + ".top";
+    boards.push_back({"templates/" + entry.path().filename().string(), TopologyCodes(top)});
+  }
+  std::sort(boards.begin(), boards.end(),
+            [](const Board& a, const Board& b) { return a.file < b.file; });
+  ASSERT_EQ(boards.size(), 7u);
+  int opened = 0;
+  for (const Board& board : boards) {
+    // Decoded afresh as a Load does; the questions and notices of decoding
+    // and rebuilding (a 1K Magic Packet image with tuples becomes a 4K one)
+    // answered by the script.
+    const auto load = [&] {
+      ScriptModelUi script;
+      SromImage image{};
+      devices.clear();
+      state.flags = {};
+      ASSERT_EQ(ReadImageFile(state.flags, lab + board.file, image), 1);
+      for (std::uint16_t code : board.codes) devices.push_back(MakeDevice(code, 0));
+      InitROMInfo(state.CurrInfo);
+      state.CurrInfo.devices = &devices;
+      state.SROMContents = image;
+      ASSERT_EQ(GetROMForm(state.flags, state.SROMContents, state.CurrInfo), 1);
+    };
+    const auto rebuild = [&] {
+      ScriptModelUi script;
+      return Rebuild();
+    };
+    load();
+    const SromImage untouched = rebuild();
+    for (const bool edit : {true, false}) {
+      SCOPED_TRACE(board.file + (edit ? ", with the edit flag" : ", read-only"));
+      Editor editor(state);
+      load();
+      state.flags.editFlag = edit ? 1 : 0;
+      for (auto& device : devices) {
+        BeginEdit(*device);
+        for (auto& medium : device->media) {
+          editor.screen.key(edit ? altKey('K') : tv::KeyCode(tv::kbEsc));
+          EXPECT_EQ(device->OpenMediaWin(medium.get()), edit ? 1 : 0);
+          ++opened;
+        }
+        EndEdit(*device, true);
+      }
+      EXPECT_EQ(editor.screen.pending(), 0u);
+      EXPECT_EQ(rebuild(), untouched);
+    }
+  }
+  EXPECT_GT(opened, 20);
+}
+
+TEST_F(MediaDialogs, EveryMediumOfTheMiiBoardsConfirmedUnchangedRebuildsTheSameBytes) {
+  struct Leaf {
+    std::uint16_t code;
+    Bytes leaf;
+  };
+  const Leaf leaves[] = {{0x0009, kQS6700MiiLeaf}, {0x0019, kQS6800Leaf},
+                         {0x2019, kTwoPhyLeaf},    {0x4119, kQS6950MiiLeaf},
+                         {0x4119, kQS6950Leaf},    {0x0014, kQS6601Leaf}};
+  for (const Leaf& l : leaves) {
+    SCOPED_TRACE(l.code);
+    Editor editor(state);
+    // The regrouping alone numbers the PHYs 0, 1, ... (the PHY numbered 2
+    // of the two-PHY board becomes PHY 1); the dialogs add nothing to it.
+    Decode(Board(l.leaf), {l.code}, true);
+    BeginEdit(*devices.at(0));
+    EndEdit(*devices.at(0), true);
+    const SromImage regrouped = Rebuild();
+    if (l.leaf != kTwoPhyLeaf) {
+      EXPECT_EQ(regrouped, Board(l.leaf));
+    }
+    Decode(Board(l.leaf), {l.code}, true);
+    Device& device = *devices.at(0);
+    BeginEdit(device);
+    for (auto& medium : device.media) {
+      editor.screen.key(altKey('K'));
+      EXPECT_EQ(device.OpenMediaWin(medium.get()), 1);
+    }
+    EndEdit(device, true);
+    EXPECT_EQ(editor.screen.pending(), 0u);
+    EXPECT_EQ(Rebuild(), regrouped);
   }
 }
 
