@@ -588,6 +588,18 @@ TEST_F(MediaDialogs, DISABLED_PrintTheDialogs) {
       std::printf("\n");
     }
   }
+  // A check's message over the dialog.
+  Editor editor(state);
+  Decode(Board(kQS6950MiiLeaf), {0x4119}, true);
+  Device& device = *devices.at(0);
+  BeginEdit(device);
+  NoPhy(*device.media.at(1));
+  Shows(altKey('K'))(editor.screen);
+  EXPECT_EQ(device.OpenMediaWin(device.media.at(1).get()), 0);
+  std::printf("The message of O~K~ on an MII medium of no PHY\n");
+  for (int y = 8; y <= 16; ++y)
+    std::printf("    %s\n", Columns(editor.screen.snapshots().at(0).lines.at(std::size_t(y)), 20, 40).c_str());
+  device.DropPhyLists();
 }
 
 
