@@ -617,11 +617,12 @@ TEST_F(MediaDialogs, WithoutTheEditFlagEveryDialogOnlyShows) {
     Decode(Board(c.leaf), {c.code}, false);
     Device& device = *devices.at(0);
     BeginEdit(device);
-    // Every key that would edit, tick or confirm something.
+    // Every key that would edit, tick or confirm something (the buttons
+    // that stay, Phy Info... and Command..., open dialogs of their own and
+    // are left alone here).
     editor.screen.type("1234");
     editor.screen.keys({altKey('E'), altKey('3'), altKey('A'), altKey('G'), altKey('P'),
-                        altKey('N'), altKey('T'), tv::kbSpace, tv::kbTab, tv::kbSpace,
-                        tv::kbEnter, altKey('K')});
+                        altKey('N'), altKey('T'), altKey('F'), altKey('K'), altKey('C')});
     editor.screen.click({c.bounds.a.x + 4, c.bounds.a.y + 1 + 16});
     editor.screen.snapshot();
     editor.screen.key(tv::kbEsc);
