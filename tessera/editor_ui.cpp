@@ -77,6 +77,8 @@ int EditorUi::OpenMediaWin(Device& device, MediaBlock* block) {
   MediaWinContext context;
   context.editable = state_ && state_->flags.editFlag != 0;
   context.layout = state_ ? &state_->flags : nullptr;
+  // The command fields dialog of a SYM medium's Command... button goes in
+  // context.openCommandFields.
   return OpenMediaInfo(device, *block, context);
 }
 
