@@ -822,6 +822,37 @@ TEST_F(MediaDialogs, CommandButtonOfASymMediumOnly) {
   }
 }
 
+TEST_F(MediaDialogs, WithoutTheEditFlagPhyInfoAndCommandStillOpenTheirDialogs) {
+  {
+    Scripted editor(state);
+    editor.ui.phyAnswer = 0;  // a viewer has no OK
+    Decode(Board(kTwoPhyLeaf), {0x2019}, false);
+    Device& device = *devices.at(0);
+    BeginEdit(device);
+    const std::vector<MediaBlock*> workList = *device.phyWorkList;
+    editor.screen.key(altKey('I'));
+    editor.screen.key(tv::kbEsc);
+    EXPECT_EQ(device.OpenMediaWin(device.media.at(1).get()), 0);
+    ASSERT_EQ(editor.ui.phyOpened.size(), 1u);
+    EXPECT_EQ(editor.ui.phyOpened[0], workList[0]) << "the medium's own PHY";
+    EXPECT_EQ(*device.phyWorkList, workList);
+    EndEdit(device, false);
+    // As the regrouping alone leaves it: the PHYs numbered 0 and 1.
+    EXPECT_EQ(Rebuild(), Board(Patch(kTwoPhyLeaf, 26, {0x01})));
+  }
+  {
+    Scripted editor(state);
+    editor.ui.commandWord = 0x006D;  // as it is
+    Decode(Board(kQS6900Leaf), {0x2019}, false);
+    Device& device = *devices.at(0);
+    editor.screen.key(altKey('M'));
+    editor.screen.key(tv::kbEsc);
+    EXPECT_EQ(device.OpenMediaWin(device.media.at(2).get()), 0);
+    EXPECT_EQ(editor.ui.commandOpened.size(), 1u);
+    EXPECT_EQ(Rebuild(), Board(kQS6900Leaf));
+  }
+}
+
 TEST_F(MediaDialogs, NwayOnlyHidesTheAdvertisementAndCancelGivesTheFlagBack) {
   struct Model {
     std::uint16_t code;
