@@ -103,7 +103,9 @@ constexpr std::uint16_t kSenseBitField = 0x000E;
 // Bits 8-13 mean nothing to the dialogs; they stay as the leaf has them.
 constexpr std::uint16_t kReservedCommandBits = 0x3F00;
 
-void ErrorBox(std::string_view text) { tv::messageBox(text, tv::mfError | tv::mfOKButton); }
+void ErrorBox(std::string_view text) {
+  tv::messageBox(text, tv::mfError | tv::mfOKButton);
+}
 
 // The value of a fixed-width line (one byte or one word).
 std::uint16_t ReadValue(TDataLine& line) {
@@ -134,7 +136,9 @@ void SetShown(tv::View* view, bool shown) {
     view->hide();
 }
 
-bool Ticked(const tv::CheckBoxes* box) { return box && (box->value() & 1) != 0; }
+bool Ticked(const tv::CheckBoxes* box) {
+  return box && (box->value() & 1) != 0;
+}
 
 }  // namespace
 
@@ -174,11 +178,19 @@ TMediaInfo::TMediaInfo(const MediaDialogModel& model, Device& device, MediaBlock
       block_(block),
       context_(context),
       editable_(context.editable),
-      form_(model.mii && block.GetMII() ? Form::kMii : model.gprForm ? Form::kGpr : Form::kSia) {
+      form_(model.mii && block.GetMII() ? Form::kMii
+            : model.gprForm             ? Form::kGpr
+                                        : Form::kSia) {
   switch (form_) {
-    case Form::kMii: BuildMii(); break;
-    case Form::kSia: BuildSia(); break;
-    case Form::kGpr: BuildGpr(); break;
+    case Form::kMii:
+      BuildMii();
+      break;
+    case Form::kSia:
+      BuildSia();
+      break;
+    case Form::kGpr:
+      BuildGpr();
+      break;
   }
 }
 
@@ -242,28 +254,28 @@ void TMediaInfo::BuildMii() {
   const bool numberLine = (editable_ && device_.phyList) || block_.GetPhyNum() != kNoPhyNum;
   tv::Label* phyLabel = nullptr;
   if (numberLine) {
-    phyLabel = AddLabel(tv::Rect(8, 6, 25, 7), "~P~hy Index Number", "Phy Index Number",
-                        phyNumLine_);
+    phyLabel =
+        AddLabel(tv::Rect(8, 6, 25, 7), "~P~hy Index Number", "Phy Index Number", phyNumLine_);
     Insert(phyNumLine_);
   } else {
     phyLabel = AddLabel(editable_ ? tv::Rect(8, 6, 28, 7) : tv::Rect(8, 6, 25, 7),
                         "~P~hy Address (0-1f)", "Phy Address (0-1f)", phyAddrLine_);
     Insert(phyAddrLine_);
-    externalBox_ = AddBox(tv::Rect(2, 8, 26, 9),
-                          editable_ ? "~E~xternal MII Phy" : "External MII Phy");
+    externalBox_ =
+        AddBox(tv::Rect(2, 8, 26, 9), editable_ ? "~E~xternal MII Phy" : "External MII Phy");
     externalBoxShown_ = true;
   }
   phyLabel->hide();
   phyAddrLine_->hide();
   phyNumLine_->hide();
 
-  nwayAdvBox_ = AddBox(tv::Rect(2, 10, 26, 11),
-                       editable_ ? "~N~way Advertisement" : "Nway Advertisement");
+  nwayAdvBox_ =
+      AddBox(tv::Rect(2, 10, 26, 11), editable_ ? "~N~way Advertisement" : "Nway Advertisement");
   ttmBox_ = AddBox(tv::Rect(2, 12, 17, 13), editable_ ? "CSR6<~T~TM>" : "CSR6<TTM>");
-  extendedBox_ = AddBox(tv::Rect(2, 4, 30, 5),
-                        editable_ && model_.extendedHotKey ? "<E~x~tended media block>"
-                                                           : "<Extended media block>",
-                        true);
+  extendedBox_ = AddBox(
+      tv::Rect(2, 4, 30, 5),
+      editable_ && model_.extendedHotKey ? "<E~x~tended media block>" : "<Extended media block>",
+      true);
   nwayOnlyBox_ = AddBox(tv::Rect(2, 16, 35, 17),
                         editable_ ? "~N~way Advertisement Only" : "Nway Advertisement Only");
   if (block_.GetNwayOnly()) {
@@ -274,9 +286,11 @@ void TMediaInfo::BuildMii() {
 }
 
 void TMediaInfo::BuildSia() {
-  if (editable_ && model_.buttonsFirst) AddOkCancel(tv::Rect(32, 8, 42, 10), tv::Rect(32, 12, 42, 14));
+  if (editable_ && model_.buttonsFirst)
+    AddOkCancel(tv::Rect(32, 8, 42, 10), tv::Rect(32, 12, 42, 14));
   AddMediumLabel(model_.shortMediumLabel ? 34 : 45);
-  noSiaLabel_ = insert(std::make_unique<tv::Label>(tv::Rect(1, 6, 35, 7), "No SIA Connection", nullptr));
+  noSiaLabel_ =
+      insert(std::make_unique<tv::Label>(tv::Rect(1, 6, 35, 7), "No SIA Connection", nullptr));
 
   csrLines_[0] = MakeLine(tv::Rect(1, 7, 25, 8), 4, 16);
   csrLines_[1] = MakeLine(tv::Rect(1, 10, 25, 11), 4, 16);
@@ -301,7 +315,8 @@ void TMediaInfo::BuildSia() {
   }
   extBox_ = AddBox(editable_ ? tv::Rect(1, 4, 11, 5) : tv::Rect(1, 4, 17, 5),
                    editable_ ? "<~E~XT>" : "<EXT>");
-  if (editable_ && !model_.buttonsFirst) AddOkCancel(tv::Rect(32, 8, 42, 10), tv::Rect(32, 12, 42, 14));
+  if (editable_ && !model_.buttonsFirst)
+    AddOkCancel(tv::Rect(32, 8, 42, 10), tv::Rect(32, 12, 42, 14));
 }
 
 void TMediaInfo::BuildGpr() {
@@ -312,24 +327,24 @@ void TMediaInfo::BuildGpr() {
   const bool e = editable_;
   auto boxes = std::make_unique<tv::CheckBoxes>(
       tv::Rect(2, 11, 39, 18),
-      std::vector<std::string>{e ? "CSR6 <~P~S>" : "CSR6 <PS>", e ? "CSR6 <~T~TM>" : "CSR6 <TTM>",
-                               e ? "CSR6 <PC~S~>" : "CSR6 <PCS>", e ? "CSR6 <SC~R~>" : "CSR6 <SCR>",
-                               e ? "Media Activity b~i~t Active Low" : "Media Activity bit Active Low",
-                               e ? "Media Sense bit In~v~alid" : "Media Sense bit Invalid",
-                               e ? "De~f~ault Media" : "Default Media"});
+      std::vector<std::string>{
+          e ? "CSR6 <~P~S>" : "CSR6 <PS>", e ? "CSR6 <~T~TM>" : "CSR6 <TTM>",
+          e ? "CSR6 <PC~S~>" : "CSR6 <PCS>", e ? "CSR6 <SC~R~>" : "CSR6 <SCR>",
+          e ? "Media Activity b~i~t Active Low" : "Media Activity bit Active Low",
+          e ? "Media Sense bit In~v~alid" : "Media Sense bit Invalid",
+          e ? "De~f~ault Media" : "Default Media"});
   if (!e) boxes->setState(tv::sfDisabled, true);
   AddLabel(e ? tv::Rect(8, 6, 35, 7) : tv::Rect(1, 5, 30, 6), "~G~eneral Purpose Data",
            "General Purpose Data", gpdLine_);
   // Beside its line in both modes: on the line's own row it would lie
   // under the line.
-  AddLabel(tv::Rect(8, 8, 35, 9), "~M~edia Sense bit number", "Media Sense bit number",
-           senseLine_);
+  AddLabel(tv::Rect(8, 8, 35, 9), "~M~edia Sense bit number", "Media Sense bit number", senseLine_);
   AddLabel(tv::Rect(2, 10, 26, 11), "Comma~n~d Field Data", "Command Field Data", boxes.get());
   Insert(gpdLine_);
   commandBoxes_ = insert(std::move(boxes));
   Insert(senseLine_);
-  extendedBox_ = AddBox(tv::Rect(1, 4, 30, 5),
-                        e ? "<~E~xtended media block>" : "<Extended media block>");
+  extendedBox_ =
+      AddBox(tv::Rect(1, 4, 30, 5), e ? "<~E~xtended media block>" : "<Extended media block>");
 }
 
 // ---------------------------------------------------------------------------
@@ -343,9 +358,15 @@ void TMediaInfo::setData(MediaBlock* block) {
   }
   if (form_ != Form::kSia) extendedBox_->setValue(block->GetExtended() & 1);
   switch (form_) {
-    case Form::kMii: SetMiiData(*block); break;
-    case Form::kSia: SetSiaData(*block); break;
-    case Form::kGpr: SetGprData(*block); break;
+    case Form::kMii:
+      SetMiiData(*block);
+      break;
+    case Form::kSia:
+      SetSiaData(*block);
+      break;
+    case Form::kGpr:
+      SetGprData(*block);
+      break;
   }
   ShowStateViews();
 }
@@ -403,9 +424,15 @@ void TMediaInfo::getData(MediaBlock* block) {
     block->SetExtended(extended ? 1 : 0);
   }
   switch (form_) {
-    case Form::kMii: GetMiiData(*block); break;
-    case Form::kSia: GetSiaData(*block); break;
-    case Form::kGpr: GetGprData(*block); break;
+    case Form::kMii:
+      GetMiiData(*block);
+      break;
+    case Form::kSia:
+      GetSiaData(*block);
+      break;
+    case Form::kGpr:
+      GetGprData(*block);
+      break;
   }
 }
 

@@ -58,17 +58,17 @@ struct MediaWinContext {
 // What tells the media dialogs of the models apart.
 struct MediaDialogModel {
   tv::Rect bounds;
-  bool mii;                  // MII media get the MII form
-  bool gprForm;              // other media get the GPR form (else the SIA form)
-  bool portFields;           // the SIA form shows the general purpose port words
-  bool buttonsFirst;         // the SIA form inserts O~K~ and ~C~ancel first
-  bool shortMediumLabel;     // the SIA form's "Medium:" label ends at column 34
-  bool commandButton;        // a SYM medium (block type 4) gets Co~m~mand...
-  bool nwayOnlyAtOnce;       // the Nway-only box is stored in the block at once
+  bool mii;                    // MII media get the MII form
+  bool gprForm;                // other media get the GPR form (else the SIA form)
+  bool portFields;             // the SIA form shows the general purpose port words
+  bool buttonsFirst;           // the SIA form inserts O~K~ and ~C~ancel first
+  bool shortMediumLabel;       // the SIA form's "Medium:" label ends at column 34
+  bool commandButton;          // a SYM medium (block type 4) gets Co~m~mand...
+  bool nwayOnlyAtOnce;         // the Nway-only box is stored in the block at once
   bool nwayOnlyHidesExtended;  // ticking Nway-only hides the Extended box
-  bool extendedHotKey;       // the MII form's Extended box has a hot letter
-  bool skipsGprBlock;        // a block of type 6 (the GPR block) is not edited
-  bool extendedRaisesFormat;  // a confirmed Extended box raises MinFormat
+  bool extendedHotKey;         // the MII form's Extended box has a hot letter
+  bool skipsGprBlock;          // a block of type 6 (the GPR block) is not edited
+  bool extendedRaisesFormat;   // a confirmed Extended box raises MinFormat
 };
 
 class TMediaInfo : public tv::Dialog {

@@ -86,26 +86,25 @@ const Bytes kQS6601Leaf = {0x00, 0x08, 0x03, 0x00, 0x41, 0x09, 0x00, 0x05, 0x07,
 // QS6700: TP (gpd 08h, command 409Eh) and AUI (gpd 09h, command 8010h), compact.
 const Bytes kQS6700Leaf = {0x00, 0x08, 0x1f, 0x02, 0x00, 0x08, 0x9e, 0x40, 0x02, 0x09, 0x10, 0x80};
 // QS6700: TP, then an MII PHY 0 with 10BaseT HDX advertised (TTM bit set).
-const Bytes kQS6700MiiLeaf = {0x00, 0x08, 0x1f, 0x02, 0x00, 0x08, 0x9e, 0x40, 0x8c, 0x01,
-                              0x00, 0x00, 0x00, 0x00, 0x08, 0x20, 0x00, 0x00, 0x00, 0x00, 0x08};
+const Bytes kQS6700MiiLeaf = {0x00, 0x08, 0x1f, 0x02, 0x00, 0x08, 0x9e, 0x40, 0x8c, 0x01, 0x00,
+                              0x00, 0x00, 0x00, 0x08, 0x20, 0x00, 0x00, 0x00, 0x00, 0x08};
 // QS6800: an SIA TP, then an MII PHY 0 with 100BaseX FDX and HDX, both
 // advertised.
 const Bytes kQS6800Leaf = {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00, 0x8d, 0x03,
                            0x00, 0x00, 0x00, 0x00, 0x60, 0x80, 0x01, 0x00, 0x40, 0x00, 0x00, 0x00};
 // QS6900 (the lab board's leaf): TP; TP full duplex with CSR values; SYM.
-const Bytes kQS6900Leaf = {0x00, 0x08, 0x03, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00,
-                           0x8c, 0x02, 0x44, 0x01, 0x00, 0x3f, 0x7f, 0x08, 0x00, 0x0f,
-                           0x08, 0x05, 0x00, 0x88, 0x04, 0x03, 0x0f, 0x08, 0x09, 0x00,
-                           0x6d, 0x00};
+const Bytes kQS6900Leaf = {0x00, 0x08, 0x03, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00, 0x8c,
+                           0x02, 0x44, 0x01, 0x00, 0x3f, 0x7f, 0x08, 0x00, 0x0f, 0x08, 0x05,
+                           0x00, 0x88, 0x04, 0x03, 0x0f, 0x08, 0x09, 0x00, 0x6d, 0x00};
 // QS6950 (the templates' leaf): TP, SYM, a reset block and a GPR block.
 const Bytes kQS6950Leaf = {0x00, 0x08, 0x04, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00,
                            0x88, 0x04, 0x03, 0x0f, 0x08, 0x09, 0x00, 0x6d, 0x00, 0x84,
                            0x05, 0x01, 0x08, 0x00, 0x85, 0x06, 0x09, 0x01, 0x00, 0x00};
 // QS6950: TP, then an MII PHY 0 with 10BaseT HDX and FDX, both advertised,
 // with a one-word reset sequence and its interrupt on GEP0.
-const Bytes kQS6950MiiLeaf = {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00,
-                              0x8f, 0x03, 0x00, 0x00, 0x01, 0x34, 0x12, 0x00, 0x18, 0x60,
-                              0x00, 0x00, 0x10, 0x00, 0x18, 0x01};
+const Bytes kQS6950MiiLeaf = {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05,
+                              0x00, 0x8f, 0x03, 0x00, 0x00, 0x01, 0x34, 0x12, 0x00,
+                              0x18, 0x60, 0x00, 0x00, 0x10, 0x00, 0x18, 0x01};
 
 // Replaces the bytes at `at` (a leaf offset) with `bytes`.
 Bytes Patch(Bytes leaf, std::size_t at, const Bytes& bytes) {
@@ -153,8 +152,7 @@ class MediaDialogs : public ::testing::Test {
   // after O~K~).
   static void BeginEdit(Device& device) { device.ParsePhyBlocks(); }
   static void EndEdit(Device& device, bool ok) {
-    if (ok)
-      device.phyList = std::move(device.phyWorkList);
+    if (ok) device.phyList = std::move(device.phyWorkList);
     device.phyWorkList.reset();
     int first = 0;
     device.CollectPhyBlocks(&first);
@@ -187,7 +185,9 @@ struct EditCase {
   Bytes expected;      // the leaf of the rebuilt board
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using tv::altKey;
 
@@ -198,7 +198,10 @@ const EditCase kEditCases[] = {
        s.type("0123");
      },
      Patch(kQS6601Leaf, 5, {0x09, 0x00, 0x23, 0x01, 0x06, 0x00})},
-    {"QS6601_EXT_and_CSRs_for_TP", 0x0014, kQS6601Leaf, 0,
+    {"QS6601_EXT_and_CSRs_for_TP",
+     0x0014,
+     kQS6601Leaf,
+     0,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('E'));
        s.key(altKey('3'));
@@ -210,10 +213,11 @@ const EditCase kEditCases[] = {
      },
      {0x00, 0x08, 0x03, 0x40, 0x01, 0x00, 0x02, 0x00, 0xcd, 0xab, 0x41, 0x09, 0x00, 0x05, 0x07,
       0x06, 0x00, 0x02}},
-    {"QS6601_EXT_cleared_on_BNC", 0x0014, kQS6601Leaf, 1,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-     },
+    {"QS6601_EXT_cleared_on_BNC",
+     0x0014,
+     kQS6601Leaf,
+     1,
+     [](tv::HeadlessScreen& s) { s.key(altKey('E')); },
      {0x00, 0x08, 0x03, 0x00, 0x01, 0x02}},
     {"QS6700_general_purpose_data", 0x0009, kQS6700Leaf, 0,
      [](tv::HeadlessScreen& s) {
@@ -233,16 +237,14 @@ const EditCase kEditCases[] = {
        s.key(altKey('F'));
      },
      Patch(kQS6700Leaf, 10, {0x11, 0xc0})},
-    {"QS6700_extended_block", 0x0009, kQS6700Leaf, 1,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-     },
+    {"QS6700_extended_block",
+     0x0009,
+     kQS6700Leaf,
+     1,
+     [](tv::HeadlessScreen& s) { s.key(altKey('E')); },
      {0x00, 0x08, 0x1f, 0x02, 0x00, 0x08, 0x9e, 0x40, 0x85, 0x00, 0x02, 0x09, 0x10, 0x80}},
     {"QS6700_MII_Nway_advertisement_cleared", 0x0009, kQS6700MiiLeaf, 1,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('N'));
-     },
-     Patch(kQS6700MiiLeaf, 15, {0x00})},
+     [](tv::HeadlessScreen& s) { s.key(altKey('N')); }, Patch(kQS6700MiiLeaf, 15, {0x00})},
     {"QS6800_port_data", 0x0019, kQS6800Leaf, 0,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('A'));
@@ -250,10 +252,7 @@ const EditCase kEditCases[] = {
      },
      Patch(kQS6800Leaf, 8, {0x06, 0x00})},
     {"QS6800_MII_100BaseX_HDX_not_advertised", 0x0019, kQS6800Leaf, 2,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('N'));
-     },
-     Patch(kQS6800Leaf, 17, {0x00, 0x01})},
+     [](tv::HeadlessScreen& s) { s.key(altKey('N')); }, Patch(kQS6800Leaf, 17, {0x00, 0x01})},
     {"QS6900_CSR15_of_TP_full_duplex", 0x2019, kQS6900Leaf, 1,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('5'));
@@ -266,7 +265,10 @@ const EditCase kEditCases[] = {
        s.type("1234");
      },
      Patch(kQS6900Leaf, 26, {0x34, 0x12})},
-    {"QS6950_EXT_and_CSRs_for_TP", 0x4119, kQS6950Leaf, 0,
+    {"QS6950_EXT_and_CSRs_for_TP",
+     0x4119,
+     kQS6950Leaf,
+     0,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('E'));
        s.key(altKey('3'));
@@ -276,14 +278,11 @@ const EditCase kEditCases[] = {
        s.key(altKey('5'));
        s.type("0003");
      },
-     {0x00, 0x08, 0x04, 0x8c, 0x02, 0x40, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x0f, 0x08, 0x05,
-      0x00, 0x88, 0x04, 0x03, 0x0f, 0x08, 0x09, 0x00, 0x6d, 0x00, 0x84, 0x05, 0x01, 0x08, 0x00,
-      0x85, 0x06, 0x09, 0x01, 0x00, 0x00}},
+     {0x00, 0x08, 0x04, 0x8c, 0x02, 0x40, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00,
+      0x0f, 0x08, 0x05, 0x00, 0x88, 0x04, 0x03, 0x0f, 0x08, 0x09, 0x00, 0x6d,
+      0x00, 0x84, 0x05, 0x01, 0x08, 0x00, 0x85, 0x06, 0x09, 0x01, 0x00, 0x00}},
     {"QS6950_MII_TTM_cleared_on_10BaseT_FDX", 0x4119, kQS6950MiiLeaf, 2,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('T'));
-     },
-     Patch(kQS6950MiiLeaf, 23, {0x00, 0x08})},
+     [](tv::HeadlessScreen& s) { s.key(altKey('T')); }, Patch(kQS6950MiiLeaf, 23, {0x00, 0x08})},
 };
 
 class MediaDialogEdits : public MediaDialogs, public ::testing::WithParamInterface<EditCase> {};
@@ -325,7 +324,6 @@ TEST_P(MediaDialogEdits, CancelAndEscLeaveTheBoardAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EveryModel, MediaDialogEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
 // ---------------------------------------------------------------------------
 // The checks, by their messages.
 
@@ -334,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, MediaDialogEdits, ::testing::ValuesIn(kEdit
 // collapsed; and its title.
 std::string MessageText(const tv::Snapshot& shot) {
   std::string joined;
-  for (int y = 10; y <= 13; ++y) joined += " " + Columns(shot.lines.at(static_cast<std::size_t>(y)), 23, 35);
+  for (int y = 10; y <= 13; ++y)
+    joined += " " + Columns(shot.lines.at(static_cast<std::size_t>(y)), 23, 35);
   std::string text;
   for (char c : joined) {
     if (c == ' ') {
@@ -346,7 +345,9 @@ std::string MessageText(const tv::Snapshot& shot) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-std::string MessageTitle(const tv::Snapshot& shot) { return Columns(shot.lines.at(8), 20, 40); }
+std::string MessageTitle(const tv::Snapshot& shot) {
+  return Columns(shot.lines.at(8), 20, 40);
+}
 
 struct CheckCase {
   const char* name;
@@ -361,7 +362,9 @@ struct CheckCase {
   std::function<void(MediaBlock&)> check;  // the medium afterwards
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void NoPhy(MediaBlock& b) {
   b.SetPhyNum(0x21);
@@ -379,43 +382,105 @@ Script Shows(tv::KeyCode trigger) {
 }
 
 const CheckCase kCheckCases[] = {
-    {"MII_without_a_PHY", 0x4119, kQS6950MiiLeaf, true, 1, NoPhy, Shows(altKey('K')),
-     {"Must have a Phy Address or Phy Number!"}, 0, nullptr},
-    {"MII_Info_without_a_PHY", 0x4119, kQS6950MiiLeaf, true, 1, NoPhy, Shows(altKey('I')),
-     {"Cannot show phy information for unknown phy"}, 0, nullptr},
-    {"SIA_never_filled_in", 0x2019, kQS6900Leaf, false, 0,
-     [](MediaBlock& b) { b.SetTouched(0); }, Shows(altKey('K')),
-     {"Must fill the General Purpose Port Data and Control!"}, 0, nullptr},
-    {"SIA_port_data_no_number", 0x0019, kQS6800Leaf, false, 0, Nothing,
+    {"MII_without_a_PHY",
+     0x4119,
+     kQS6950MiiLeaf,
+     true,
+     1,
+     NoPhy,
+     Shows(altKey('K')),
+     {"Must have a Phy Address or Phy Number!"},
+     0,
+     nullptr},
+    {"MII_Info_without_a_PHY",
+     0x4119,
+     kQS6950MiiLeaf,
+     true,
+     1,
+     NoPhy,
+     Shows(altKey('I')),
+     {"Cannot show phy information for unknown phy"},
+     0,
+     nullptr},
+    {"SIA_never_filled_in",
+     0x2019,
+     kQS6900Leaf,
+     false,
+     0,
+     [](MediaBlock& b) { b.SetTouched(0); },
+     Shows(altKey('K')),
+     {"Must fill the General Purpose Port Data and Control!"},
+     0,
+     nullptr},
+    {"SIA_port_data_no_number",
+     0x0019,
+     kQS6800Leaf,
+     false,
+     0,
+     Nothing,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('A'));
        s.type("5-");
        Shows(altKey('K'))(s);
      },
-     {"Must fill the General Purpose Port Data and Control!"}, 0, nullptr},
-    {"SIA_EXT_without_CSRs", 0x2019, kQS6900Leaf, false, 0, Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-       Shows(altKey('K'))(s);
-     },
-     {"CSR data must be entered if EXT bit is set"}, 0, nullptr},
-    {"QS6601_EXT_without_CSRs", 0x0014, kQS6601Leaf, false, 0, Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-       Shows(altKey('K'))(s);
-     },
-     {"CSR data must be entered if EXT bit is set"}, 0, nullptr},
-    {"GPR_never_filled_in", 0x0009, kQS6700Leaf, false, 0,
-     [](MediaBlock& b) { b.SetTouched(0); }, Shows(altKey('K')), {"Must fill the GPD!"}, 0,
+     {"Must fill the General Purpose Port Data and Control!"},
+     0,
      nullptr},
-    {"GPR_data_no_number", 0x0009, kQS6700Leaf, false, 0, Nothing,
+    {"SIA_EXT_without_CSRs",
+     0x2019,
+     kQS6900Leaf,
+     false,
+     0,
+     Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('E'));
+       Shows(altKey('K'))(s);
+     },
+     {"CSR data must be entered if EXT bit is set"},
+     0,
+     nullptr},
+    {"QS6601_EXT_without_CSRs",
+     0x0014,
+     kQS6601Leaf,
+     false,
+     0,
+     Nothing,
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('E'));
+       Shows(altKey('K'))(s);
+     },
+     {"CSR data must be entered if EXT bit is set"},
+     0,
+     nullptr},
+    {"GPR_never_filled_in",
+     0x0009,
+     kQS6700Leaf,
+     false,
+     0,
+     [](MediaBlock& b) { b.SetTouched(0); },
+     Shows(altKey('K')),
+     {"Must fill the GPD!"},
+     0,
+     nullptr},
+    {"GPR_data_no_number",
+     0x0009,
+     kQS6700Leaf,
+     false,
+     0,
+     Nothing,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('G'));
        s.type("-");
        Shows(altKey('K'))(s);
      },
-     {"Must fill the GPD!"}, 0, nullptr},
-    {"PHY_address_corrected", 0x4119, kQS6950MiiLeaf, true, 1,
+     {"Must fill the GPD!"},
+     0,
+     nullptr},
+    {"PHY_address_corrected",
+     0x4119,
+     kQS6950MiiLeaf,
+     true,
+     1,
      [](MediaBlock& b) {
        b.SetPhyNum(0x21);
        b.SetPhyAddr(0x25);
@@ -434,12 +499,17 @@ const CheckCase kCheckCases[] = {
        s.type("1f");
        s.key(tv::kbEnter);
      },
-     {"", "A phy address must be entered", "Phy address must be between 0 and 1f"}, 1,
+     {"", "A phy address must be entered", "Phy address must be between 0 and 1f"},
+     1,
      [](MediaBlock& b) {
        EXPECT_EQ(b.GetPhyAddr(), 0x1F);
        EXPECT_EQ(b.GetPhyNum(), 0x21) << "still known by its address";
      }},
-    {"PHY_address_correction_cancelled", 0x4119, kQS6950MiiLeaf, true, 1,
+    {"PHY_address_correction_cancelled",
+     0x4119,
+     kQS6950MiiLeaf,
+     true,
+     1,
      [](MediaBlock& b) {
        b.SetPhyNum(0x21);
        b.SetPhyAddr(0x25);
@@ -448,8 +518,14 @@ const CheckCase kCheckCases[] = {
        s.key(altKey('K'));
        s.key(tv::kbEsc);
      },
-     {}, 1, [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x25); }},
-    {"PHY_number_corrected", 0x2019, Patch(kQS6950MiiLeaf, 12, {0x25}), true, 1,
+     {},
+     1,
+     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x25); }},
+    {"PHY_number_corrected",
+     0x2019,
+     Patch(kQS6950MiiLeaf, 12, {0x25}),
+     true,
+     1,
      Nothing,
      [](tv::HeadlessScreen& s) {
        s.key(altKey('K'));
@@ -457,8 +533,14 @@ const CheckCase kCheckCases[] = {
        s.type("3");
        s.key(tv::kbEnter);
      },
-     {""}, 1, [](MediaBlock& b) { EXPECT_EQ(b.GetPhyNum(), 3); }},
-    {"External_PHY_gets_address_0", 0x4119, kQS6950MiiLeaf, false, 1,
+     {""},
+     1,
+     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyNum(), 3); }},
+    {"External_PHY_gets_address_0",
+     0x4119,
+     kQS6950MiiLeaf,
+     false,
+     1,
      [](MediaBlock& b) {
        b.SetPhyNum(0x21);
        b.SetPhyAddr(5);
@@ -469,9 +551,14 @@ const CheckCase kCheckCases[] = {
        s.snapshot();
        s.key(tv::kbEnter);
      },
-     {"Phy address was changed to 0 for external phy"}, 1,
+     {"Phy address was changed to 0 for external phy"},
+     1,
      [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
-    {"Address_0_without_external_PHY", 0x4119, kQS6950MiiLeaf, false, 1,
+    {"Address_0_without_external_PHY",
+     0x4119,
+     kQS6950MiiLeaf,
+     false,
+     1,
      [](MediaBlock& b) {
        b.SetPhyNum(0x21);
        b.SetPhyAddr(0);
@@ -482,7 +569,8 @@ const CheckCase kCheckCases[] = {
        s.snapshot();
        s.key(tv::kbEnter);
      },
-     {"Note: a phy address of 0 indicates an external MII phy"}, 1,
+     {"Note: a phy address of 0 indicates an external MII phy"},
+     1,
      [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
 };
 
@@ -531,14 +619,14 @@ TEST_F(MediaDialogs, CorrectionFormsAskForTheValue) {
     editor.screen.key(tv::kbEsc);
     EXPECT_EQ(device.OpenMediaWin(&medium), 1);
     const tv::Snapshot& shot = editor.screen.snapshots().at(0);
-    EXPECT_TRUE(Shows(shot, address ? " Correct Phy Address " : " Correct Phy Number ")) << Screen(shot);
+    EXPECT_TRUE(Shows(shot, address ? " Correct Phy Address " : " Correct Phy Number "))
+        << Screen(shot);
     EXPECT_TRUE(Shows(shot, address ? "Phy address must be between 0 and 1f"
                                     : "Phy number must be between 0 and 1f"))
         << Screen(shot);
     EXPECT_EQ(address ? medium.GetPhyAddr() : medium.GetPhyNum(), 0x30) << "kept after Esc";
   }
 }
-
 
 // ---------------------------------------------------------------------------
 // The dialogs as they look.
@@ -561,9 +649,9 @@ const LookCase kLooks[] = {
 };
 
 // The dialog's rows as the screen shows them after it opened.
-std::vector<std::string> Look(MediaDialogs& t, const LookCase& c, bool edit,
-                              EditorState& state, DeviceList& devices,
-                              const std::function<void(const SromImage&, std::uint16_t, bool)>& decode) {
+std::vector<std::string> Look(
+    MediaDialogs& t, const LookCase& c, bool edit, EditorState& state, DeviceList& devices,
+    const std::function<void(const SromImage&, std::uint16_t, bool)>& decode) {
   (void)t;
   Editor editor(state);
   decode(Board(c.leaf), c.code, edit);
@@ -598,10 +686,10 @@ TEST_F(MediaDialogs, DISABLED_PrintTheDialogs) {
   EXPECT_EQ(device.OpenMediaWin(device.media.at(1).get()), 0);
   std::printf("The message of O~K~ on an MII medium of no PHY\n");
   for (int y = 8; y <= 16; ++y)
-    std::printf("    %s\n", Columns(editor.screen.snapshots().at(0).lines.at(std::size_t(y)), 20, 40).c_str());
+    std::printf("    %s\n",
+                Columns(editor.screen.snapshots().at(0).lines.at(std::size_t(y)), 20, 40).c_str());
   device.DropPhyLists();
 }
-
 
 // ---------------------------------------------------------------------------
 // Without the edit flag: a viewer.
@@ -722,7 +810,9 @@ struct PhyId {
   int number, address;
   bool operator==(const PhyId&) const = default;
 };
-void PrintTo(const PhyId& id, std::ostream* os) { *os << "(" << id.number << "," << id.address << ")"; }
+void PrintTo(const PhyId& id, std::ostream* os) {
+  *os << "(" << id.number << "," << id.address << ")";
+}
 
 struct InfoCase {
   const char* name;
@@ -733,7 +823,9 @@ struct InfoCase {
   std::vector<PhyId> workList;
 };
 
-void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InfoCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const InfoCase kInfoCases[] = {
     {"new_PHY_1_between_0_and_2", 1, -1, 1, {1, 0xFF}, false, {{0, 1}, {1, 0xFF}, {2, 1}}},
@@ -741,7 +833,12 @@ const InfoCase kInfoCases[] = {
     {"PHY_2_found_stays", 2, -1, 1, {2, 1}, true, {{0, 1}, {2, 1}}},
     {"new_PHY_cancelled_is_not_kept", 1, -1, 0, {1, 0xFF}, false, {{0, 1}, {2, 1}}},
     {"by_address_3_at_the_end", 0x21, 3, 1, {0, 3}, false, {{0, 1}, {2, 1}, {0, 3}}},
-    {"by_address_0_before_every_address", 0x21, 0, 1, {0x20, 0}, false,
+    {"by_address_0_before_every_address",
+     0x21,
+     0,
+     1,
+     {0x20, 0},
+     false,
      {{0x20, 0}, {0, 1}, {2, 1}}},
     {"by_address_1_found", 0x21, 1, 1, {0, 1}, true, {{0, 1}, {2, 1}}},
 };
@@ -875,8 +972,7 @@ TEST_F(MediaDialogs, NwayOnlyHidesTheAdvertisementAndCancelGivesTheFlagBack) {
       EXPECT_EQ(shown.find("] Nway Advertisement   "), std::string::npos) << shown;
       EXPECT_EQ(shown.find("CSR6<TTM>"), std::string::npos) << shown;
       EXPECT_EQ(shown.find("Phy Info"), std::string::npos) << shown;
-      EXPECT_EQ(shown.find("Extended media block") == std::string::npos, m.code != 0x0019)
-          << shown;
+      EXPECT_EQ(shown.find("Extended media block") == std::string::npos, m.code != 0x0019) << shown;
       EXPECT_EQ(medium.GetNwayOnly(), ok ? 1 : 0);
       EndEdit(device, true);
       // Confirmed, the 10BaseT FDX medium is advertised only.
@@ -962,9 +1058,8 @@ TEST_F(MediaDialogs, EveryMediumOfTheMiiBoardsConfirmedUnchangedRebuildsTheSameB
     std::uint16_t code;
     Bytes leaf;
   };
-  const Leaf leaves[] = {{0x0009, kQS6700MiiLeaf}, {0x0019, kQS6800Leaf},
-                         {0x2019, kTwoPhyLeaf},    {0x4119, kQS6950MiiLeaf},
-                         {0x4119, kQS6950Leaf},    {0x0014, kQS6601Leaf}};
+  const Leaf leaves[] = {{0x0009, kQS6700MiiLeaf}, {0x0019, kQS6800Leaf}, {0x2019, kTwoPhyLeaf},
+                         {0x4119, kQS6950MiiLeaf}, {0x4119, kQS6950Leaf}, {0x0014, kQS6601Leaf}};
   for (const Leaf& l : leaves) {
     SCOPED_TRACE(l.code);
     Editor editor(state);
