@@ -14,10 +14,13 @@
 #include <thread>
 
 #include "device_list.h"
+#include "editor_state.h"
 #include "editor_ui.h"
+#include "mediainfo.h"
 #include "rom_app.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
+#include "tv/desktop.h"
 #include "tv/msgbox.h"
 
 using namespace tessera;
@@ -83,6 +86,85 @@ void BM_PeakMemoryOfTheProgram(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
 }
 BENCHMARK(BM_PeakMemoryOfTheProgram)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The media dialogs: one medium of a decoded leaf (the MII media split
+// out of their PHY blocks, as the adapter window holds them), its dialog
+// built and filled, and the first full redraw of the screen with it on the
+// desktop.
+struct MediaDialogCase {
+  const char* name;
+  std::uint16_t code;
+  std::vector<std::uint8_t> leaf;
+  std::size_t medium;
+};
+
+const MediaDialogCase kMediaDialogs[] = {
+    {"QS6601 SIA",
+     0x0014,
+     {0x00, 0x08, 0x03, 0x00, 0x41, 0x09, 0x00, 0x05, 0x07, 0x06, 0x00, 0x02},
+     1},
+    {"QS6700 GPR",
+     0x0009,
+     {0x00, 0x08, 0x1f, 0x02, 0x00, 0x08, 0x9e, 0x40, 0x02, 0x09, 0x10, 0x80},
+     0},
+    {"QS6700 MII",
+     0x0009,
+     {0x00, 0x08, 0x1f, 0x02, 0x00, 0x08, 0x9e, 0x40, 0x8c, 0x01, 0x00,
+      0x00, 0x00, 0x00, 0x08, 0x20, 0x00, 0x00, 0x00, 0x00, 0x08},
+     1},
+    {"QS6800 SIA", 0x0019, {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00}, 0},
+    {"QS6900 SIA+EXT",
+     0x2019,
+     {0x00, 0x08, 0x01, 0x8c, 0x02, 0x44, 0x01, 0x00, 0x3f, 0x7f, 0x08, 0x00, 0x0f, 0x08, 0x05,
+      0x00},
+     0},
+    {"QS6950 MII",
+     0x4119,
+     {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05, 0x00, 0x8f, 0x03, 0x00,
+      0x00, 0x01, 0x34, 0x12, 0x00, 0x18, 0x60, 0x00, 0x00, 0x10, 0x00, 0x18, 0x01},
+     2},
+};
+
+void BM_MediaDialogOpenAndFirstRedraw(benchmark::State& state) {
+  const MediaDialogCase& c = kMediaDialogs[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(c.name);
+  InitDevList();
+  {
+    EditorState editor;
+    tv::HeadlessScreen screen;
+    EditorUi ui(&editor);
+    ROMApp app(screen, editor);
+    SromImage image{};
+    image[18] = 4;
+    image[19] = 1;
+    image[27] = 30;
+    std::copy(c.leaf.begin(), c.leaf.end(), image.begin() + 30);
+    DeviceList devices;
+    devices.push_back(MakeDevice(c.code, 0));
+    editor.CurrInfo.devices = &devices;
+    if (!GetROMForm(editor.flags, image, editor.CurrInfo)) state.SkipWithError("not decoded");
+    editor.flags.editFlag = 1;
+    Device& device = *devices[0];
+    device.ParsePhyBlocks();
+    MediaBlock& medium = *device.media.at(c.medium);
+    MediaWinContext context;
+    context.editable = true;
+    context.layout = &editor.flags;
+    for (auto _ : state) {
+      std::unique_ptr<TMediaInfo> dialog = MakeMediaInfo(device, medium, context);
+      dialog->setData(&medium);
+      dialog->selectNext(false);
+      app.deskTop()->insertView(*dialog);
+      app.paint();
+      app.deskTop()->remove(dialog.get());
+      benchmark::DoNotOptimize(screen.line(5));
+    }
+    device.DropPhyLists();
+    editor.CurrInfo.devices = nullptr;
+  }
+  FreeDevList();
+}
+BENCHMARK(BM_MediaDialogOpenAndFirstRedraw)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

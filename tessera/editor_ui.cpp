@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "editor_state.h"
+#include "mediainfo.h"
 #include "tv/app.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -34,7 +36,7 @@ tv::Command Box(std::string_view text, std::uint16_t flags) {
 
 }  // namespace
 
-EditorUi::EditorUi() : previous_(SetModelUi(this)) {}
+EditorUi::EditorUi(EditorState* state) : previous_(SetModelUi(this)), state_(state) {}
 EditorUi::~EditorUi() { SetModelUi(previous_); }
 
 void EditorUi::Error(std::string_view text) { Box(text, tv::mfError | tv::mfOKButton); }
@@ -68,6 +70,16 @@ void EditorUi::InformationIn(const BoxBounds& b, std::string_view text) {
 
 void EditorUi::OpenInfoWin(Device&) {
   Information("The adapter window is not available in this version.");
+}
+
+int EditorUi::OpenMediaWin(Device& device, MediaBlock* block) {
+  if (!block) return 0;
+  MediaWinContext context;
+  context.editable = state_ && state_->flags.editFlag != 0;
+  context.layout = state_ ? &state_->flags : nullptr;
+  // The command fields dialog of a SYM medium's Command... button goes in
+  // context.openCommandFields.
+  return OpenMediaInfo(device, *block, context);
 }
 
 void EditorUi::ExitProgram(int status) { std::exit(status); }

@@ -7,9 +7,13 @@
 
 namespace tessera {
 
+struct EditorState;
+
 class EditorUi final : public ModelUi {
  public:
-  EditorUi();
+  // The dialogs of a controller read the edit flag and raise the lowest
+  // format version of `state` (not owned; without it they only show).
+  explicit EditorUi(EditorState* state = nullptr);
   ~EditorUi() override;
   EditorUi(const EditorUi&) = delete;
   EditorUi& operator=(const EditorUi&) = delete;
@@ -26,10 +30,13 @@ class EditorUi final : public ModelUi {
   void InformationIn(const BoxBounds& bounds, std::string_view text) override;
   // The adapter window is not part of this version: says so.
   void OpenInfoWin(Device&) override;
+  // The media dialog of the device's model on `block`: 1 after O~K~.
+  int OpenMediaWin(Device& device, MediaBlock* block) override;
   [[noreturn]] void ExitProgram(int status) override;
 
  private:
   ModelUi* previous_;
+  EditorState* state_;
 };
 
 // "Tuples Location": true when the user chose the SROM.

@@ -1,0 +1,204 @@
+// The media information dialogs ("Media Info"): one medium of an adapter,
+// one dialog class per controller model, each showing one of three forms
+// chosen from the block when the dialog is built:
+//
+//   MII form  an MII medium (codes 9-17) of the QS6700, QS6800, QS6900 and
+//             QS6950: the Nway advertisement, TTM and Nway-only flags, and
+//             the way to the PHY dialog of the medium's PHY. The PHY
+//             identity travels in two hidden lines, never shown.
+//   SIA form  any other medium of the QS6601, QS6800, QS6900 and QS6950:
+//             the EXT flag with the CSR13, CSR14 and CSR15 values and (not
+//             the QS6601) the general purpose port control and data words.
+//   GPR form  any other medium of the QS6700: the general purpose data
+//             byte, the media sense bit number and the command field flags.
+//
+// Values move between the block and the controls only through setData and
+// getData, control by control; the block changes only after O~K~ (a
+// QS6900 or QS6950 keeps the Nway-only flag in the block while the dialog
+// is open, and gets it back when the dialog is cancelled). While the edit
+// flag is clear the dialog only shows the block: every line and check box
+// is disabled, there is no O~K~ or ~C~ancel, and Esc closes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataline.h"
+#include "device.h"
+#include "leaf_layout.h"
+#include "media_block.h"
+#include "tv/button.h"
+#include "tv/cluster.h"
+#include "tv/dialog.h"
+#include "tv/text_views.h"
+
+namespace tessera {
+
+// The buttons of the media dialogs that open the PHY dialog of an MII
+// medium and the command fields dialog of a SYM medium.
+inline constexpr tv::Command cmPhyInfo = 1015;
+inline constexpr tv::Command cmCommand = 1016;
+
+// What a media dialog reads and changes beyond its block and its device.
+struct MediaWinContext {
+  // The edit flag when the dialog is built: clear, the dialog is a viewer.
+  bool editable = false;
+  // The layout of the data being edited: a QS6700 medium confirmed as an
+  // extended block raises its MinFormat to 4. None: nothing is raised.
+  LeafLayout* layout = nullptr;
+  // Opens the command fields dialog on a SYM medium (the Co~m~mand...
+  // button of a QS6900 or QS6950 SIA form); it edits the block's command
+  // word itself when it is confirmed. Unset: the button opens nothing.
+  std::function<void(MediaBlock&)> openCommandFields;
+};
+
+// What tells the media dialogs of the models apart.
+struct MediaDialogModel {
+  tv::Rect bounds;
+  bool mii;                    // MII media get the MII form
+  bool gprForm;                // other media get the GPR form (else the SIA form)
+  bool portFields;             // the SIA form shows the general purpose port words
+  bool buttonsFirst;           // the SIA form inserts O~K~ and ~C~ancel first
+  bool shortMediumLabel;       // the SIA form's "Medium:" label ends at column 34
+  bool commandButton;          // a SYM medium (block type 4) gets Co~m~mand...
+  bool nwayOnlyAtOnce;         // the Nway-only box is stored in the block at once
+  bool nwayOnlyHidesExtended;  // ticking Nway-only hides the Extended box
+  bool extendedHotKey;         // the MII form's Extended box has a hot letter
+  bool skipsGprBlock;          // a block of type 6 (the GPR block) is not edited
+  bool extendedRaisesFormat;   // a confirmed Extended box raises MinFormat
+};
+
+class TMediaInfo : public tv::Dialog {
+ public:
+  enum class Form { kMii, kSia, kGpr };
+
+  TMediaInfo(const MediaDialogModel& model, Device& device, MediaBlock& block,
+             const MediaWinContext& context);
+  ~TMediaInfo() override;
+
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
+  // Shows the block in the controls.
+  virtual void setData(MediaBlock* block);
+  // Stores the controls in the block (after O~K~); may ask for a PHY
+  // address or number again when the one held is out of range.
+  virtual void getData(MediaBlock* block);
+  void handleEvent(tv::Event& event) override;
+  void draw(tv::Canvas& canvas) override;
+
+  Form form() const { return form_; }
+  // Shows the controls that the EXT and Nway-only states call for (what
+  // draw does before it draws).
+  void ShowStateViews();
+
+  // The command word of a GPR form and of the command fields dialog:
+  // the check-box value of its flags (PS, TTM, PCS, SCR, activity active
+  // low, sense bit invalid, default medium), a command word of those flags
+  // (bits 1-3 kept, every other bit but the reserved bits 8-13 cleared),
+  // and the media sense bit number in bits 1-3.
+  static std::uint16_t GetFlagMask(std::uint16_t command);
+  static std::uint16_t SetFlagMask(std::uint16_t command, std::uint16_t value);
+  static std::uint8_t GetMediaBitNum(std::uint16_t command);
+  static std::uint16_t SetMediaBitNum(std::uint16_t command, std::uint8_t number);
+
+ private:
+  void BuildMii();
+  void BuildSia();
+  void BuildGpr();
+  void AddOkCancel(const tv::Rect& ok, const tv::Rect& cancel);
+  void AddMediumLabel(int right);
+  // A one-item check box, disabled while the edit flag is clear.
+  tv::CheckBoxes* AddBox(const tv::Rect& bounds, std::string item, bool alwaysDisabled = false);
+  // A data line that the dialog keeps; inserted later by Insert.
+  TDataLine* MakeLine(const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base);
+  TDataLine* Insert(TDataLine* line);
+  tv::Label* AddLabel(const tv::Rect& bounds, std::string editText, std::string viewText,
+                      tv::View* link);
+
+  void SetMiiData(MediaBlock& block);
+  void SetSiaData(MediaBlock& block);
+  void SetGprData(MediaBlock& block);
+  void GetMiiData(MediaBlock& block);
+  void GetSiaData(MediaBlock& block);
+  void GetGprData(MediaBlock& block);
+  // False after the message of the check that O~K~ fails.
+  bool ConfirmOk();
+  // Follows the Nway-only box (MII) or the EXT box (SIA).
+  void FollowBoxes();
+  // Opens the PHY dialog of the medium's PHY (Phy ~I~nfo...).
+  void OpenPhyOfMedium();
+  // Asks for a PHY address or number in 0-1f until one is given or the
+  // form is cancelled; `value` keeps what it was after a cancel.
+  void Correct(std::uint8_t& value, const char* title, const char* text, const char* empty);
+
+  const MediaDialogModel& model_;
+  Device& device_;
+  MediaBlock& block_;
+  MediaWinContext context_;
+  bool editable_;
+  Form form_;
+  bool extState_ = false;  // SIA: the EXT state
+
+  // Lines made before they are inserted (a label links to its line first);
+  // the one PHY line that is never inserted stays here.
+  std::vector<std::unique_ptr<TDataLine>> pending_;
+
+  // MII form.
+  TDataLine* phyAddrLine_ = nullptr;
+  TDataLine* phyNumLine_ = nullptr;
+  bool externalBoxShown_ = false;  // the External MII Phy box is part of the dialog
+  tv::CheckBoxes* externalBox_ = nullptr;
+  tv::CheckBoxes* nwayAdvBox_ = nullptr;
+  tv::CheckBoxes* ttmBox_ = nullptr;
+  tv::CheckBoxes* extendedBox_ = nullptr;
+  tv::CheckBoxes* nwayOnlyBox_ = nullptr;
+  tv::Button* phyInfoButton_ = nullptr;
+  // SIA form.
+  tv::CheckBoxes* extBox_ = nullptr;
+  tv::Label* noSiaLabel_ = nullptr;
+  std::vector<tv::View*> csrViews_;  // the CSR labels and lines
+  TDataLine* csrLines_[3] = {nullptr, nullptr, nullptr};
+  TDataLine* gppcLine_ = nullptr;
+  TDataLine* gppdLine_ = nullptr;
+  // GPR form.
+  TDataLine* gpdLine_ = nullptr;
+  TDataLine* senseLine_ = nullptr;
+  tv::CheckBoxes* commandBoxes_ = nullptr;
+};
+
+class QS6601MediaInfo final : public TMediaInfo {
+ public:
+  QS6601MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
+};
+class QS6700MediaInfo final : public TMediaInfo {
+ public:
+  QS6700MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
+};
+class QS6800MediaInfo final : public TMediaInfo {
+ public:
+  QS6800MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
+};
+class QS6900MediaInfo final : public TMediaInfo {
+ public:
+  QS6900MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
+};
+class QS6950MediaInfo final : public TMediaInfo {
+ public:
+  QS6950MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
+};
+
+// The media dialog of the device's model for the block; nullptr for a
+// device of no known model.
+std::unique_ptr<TMediaInfo> MakeMediaInfo(Device& device, MediaBlock& block,
+                                          const MediaWinContext& context);
+
+// A model's OpenMediaWin: builds the dialog, shows the block, moves the
+// focus once to the next control and runs it modally on the desktop. 1
+// after O~K~ (the block holds the dialog's values), 0 after ~C~ancel or Esc
+// (the block is as it was) or when no dialog could be shown.
+int OpenMediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
+
+}  // namespace tessera
