@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Bytes(const SromImage& image, std::size_t at, std::siz
   return {image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + n)};
 }
 
-class MagicBlock : public BlockDialogs {
+class MagicBlockDialog : public BlockDialogs {
  protected:
   // The dual-function template with a Magic Packet block of this address,
   // command word and password (none when `password` is empty).
@@ -48,7 +48,7 @@ const std::vector<std::uint8_t> kAddress{0x08, 0x00, 0x2b, 0x01, 0x02, 0x03};
 
 // The command check boxes: item k stands for bit 0, 3, 4, 5, 6, 7 or 8 of the
 // command word; the bits that no item shows keep their values.
-TEST_F(MagicBlock, CommandWords) {
+TEST_F(MagicBlockDialog, CommandWords) {
   struct Case {
     std::uint16_t before;
     std::vector<tv::KeyCode> pressed;
@@ -100,7 +100,7 @@ TEST_F(MagicBlock, CommandWords) {
 
 // The address: an empty line takes the board's address, a short one is
 // padded with zeros.
-TEST_F(MagicBlock, Addresses) {
+TEST_F(MagicBlockDialog, Addresses) {
   struct Case {
     std::string typed;
     std::string messages;
@@ -137,7 +137,7 @@ TEST_F(MagicBlock, Addresses) {
 
 // The password line is shown while its box is ticked; O~K~ needs a full
 // password then, and without the box no password is stored.
-TEST_F(MagicBlock, Passwords) {
+TEST_F(MagicBlockDialog, Passwords) {
   Editor e{state};
   Block(kAddress, 0x0001);
   e.Run(cmMagicBlock, [](tv::HeadlessScreen& s) {
@@ -188,7 +188,7 @@ TEST_F(MagicBlock, Passwords) {
 // Short passwords and addresses: fewer than 11 digits are incomplete; an odd
 // number of digits is told by the line itself (its last digit is the low
 // half of the last byte).
-TEST_F(MagicBlock, ShortPasswordsAndAddresses) {
+TEST_F(MagicBlockDialog, ShortPasswordsAndAddresses) {
   struct Case {
     std::string address, password;
     bool oddAddress, oddPassword;  // the line's own warning box
@@ -300,7 +300,7 @@ TEST_F(MagicBlock, ShortPasswordsAndAddresses) {
 
 // A password set is shown; clearing the box stores none, whatever the line
 // holds.
-TEST_F(MagicBlock, ClearingThePasswordBox) {
+TEST_F(MagicBlockDialog, ClearingThePasswordBox) {
   Editor e{state};
   Block(kAddress, 0x0100, {1, 2, 3, 4, 5, 6});
   e.Run(cmMagicBlock, [](tv::HeadlessScreen& s) {
@@ -319,7 +319,7 @@ TEST_F(MagicBlock, ClearingThePasswordBox) {
 
 // Cancel and Esc store nothing, also after changes; so does the viewer
 // without the edit flag, which has no O~K~ or ~C~ancel and takes no key.
-TEST_F(MagicBlock, CancelEscAndReadOnly) {
+TEST_F(MagicBlockDialog, CancelEscAndReadOnly) {
   struct Case {
     const char* name;
     int edit;
@@ -363,7 +363,7 @@ TEST_F(MagicBlock, CancelEscAndReadOnly) {
 // The 1K template with its block at 96 and its tuples in the SROM: the
 // block read from 96 is edited, and the rebuild (a 4K image, for the tuples)
 // puts it at 480.
-TEST_F(MagicBlock, OneKTemplate) {
+TEST_F(MagicBlockDialog, OneKTemplate) {
   Editor e{state};
   Decode(BundledBytes("templates/qs6950-magic.txt"), {0x4119});
   ASSERT_EQ(state.flags.EnableMagicMode, 1);
