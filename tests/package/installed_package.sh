@@ -125,10 +125,10 @@ cmp -s "$work/run/dump-installed/dump.txt" "$work/run/dump-build/dump.txt" ||
 run_pair info srominfo --json srom=3
 [ "$(cat "$work/run/info-installed.status")" = 0 ] || fail "srominfo srom=3 exit status"
 
-# The editor needs a terminal; without one it says so and ends with status 2.
+# The editor needs a terminal; without one it says so and ends with status 1.
 message=$("$root/usr/bin/tessera" </dev/null 2>&1 >/dev/null)
 status=$?
-[ "$status" = 2 ] || fail "tessera without a terminal: exit status $status"
+[ "$status" = 1 ] || fail "tessera without a terminal: exit status $status"
 [ "$message" = "tessera: standard input and output must be a terminal" ] ||
   fail "tessera without a terminal said: $message"
 
