@@ -121,9 +121,6 @@ TEST_F(WriteSignal, ASignalDuringWriteWaitsForTheSromToBeProgrammed) {
   ASSERT_EQ(WriteOnce(std::nullopt, &took), 1);
   const std::string written = ReadFile(lab / "qs6950.srom");
   ASSERT_NE(written, blank);
-  std::printf("one Write takes %lld ms\n",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
   const int signals[] = {SIGTERM, SIGHUP, SIGINT};
   int interrupted = 0;  // runs that the signal reached before the Write was done
