@@ -84,7 +84,7 @@ TEST_F(MachineSharing, AnIdleEditorDoesNotDelayTheOtherPrograms) {
   EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
   EXPECT_EQ(again.out.find("Waiting"), std::string::npos) << again.out;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  const ProgramResult info = Run(SROMINFO_PATH, {"srom=1"}, 10);
+  const ProgramResult info = Run(SROMINFO_PATH, {"srom=2"}, 10);  // the QS6700
   EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
 
   // burnline programs the blank 4K board (its SROM #1) while the editor
