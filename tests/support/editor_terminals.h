@@ -1,6 +1,7 @@
 // The terminals the editor's end-to-end tests run on: the terminal types of
 // tmux and screen, of xterm and its kin, and of the Linux console, each at
-// 80 x 24 (the default xterm, VT100 and serial-console size) and 80 x 25.
+// 80 x 24 (the default xterm, VT100 and serial-console size) and 80 x 25,
+// and a VT100 at 80 x 24.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ struct EditorTerminal {
 inline const std::vector<EditorTerminal> kEditorTerminals = {
     {"screen-256color", 24}, {"screen-256color", 25}, {"xterm-256color", 24},
     {"xterm-256color", 25},  {"linux", 24},           {"linux", 25},
+    {"vt100", 24},
 };
 
 inline void PrintTo(const EditorTerminal& t, std::ostream* os) {
