@@ -3,6 +3,7 @@
 // refusals and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -285,6 +286,51 @@ TEST(Srominfo, JsonOfNamesThatAreNotUtf8) {
     const std::string text = c.field == "source" ? doc["source"].get<std::string>()
                                                  : doc["messages"][0]["text"].get<std::string>();
     EXPECT_NE(text.find(replaced), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// SROMs without a valid image that read alike (blank ones): srominfo groups
+// them as burnline's map does, with marks it takes out again, so a blank
+// two-port board is one SROM in both programs and the numbers agree.
+TEST(Srominfo, BlankSromsAreNumberedAsTheMapNumbersThem) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "two"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "two"});
+  lab.AddController({.bus = 2, .device = 0, .device_id = "0009", .revision = "12", .srom = "one"});
+  lab.AddController({.bus = 0, .device = 6, .device_id = "0009", .revision = "12", .srom = "ok"});
+  lab.AddSrom({.name = "two"});
+  lab.AddSrom({.name = "one"});
+  lab.AddSrom({.name = "ok", .image = ValidImage({6}, {0x02, 0x00, 0x5e, 0x10, 0x00, 0x01})});
+  const std::string machine = lab.Write();
+  const ProgramResult map = lab.Burnline({"/map"});
+  ASSERT_EQ(map.exit_code, 0) << map.err;
+  const std::string heading =
+      "SROM #   Quillon Semiconductor   Dev Number   Bus Number\n"
+      "------   ---------------------   ----------   ----------\n";
+  const std::size_t table = map.out.find(heading);
+  ASSERT_NE(table, std::string::npos) << map.out;
+  const std::string lines = map.out.substr(table + heading.size());
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const ProgramResult info =
+        RunProgram({.program = SROMINFO_PATH, .args = {"srom=" + std::to_string(n)},
+                    .cwd = lab.dir(), .env = {{"SROM_MACHINE", machine}}});
+    const std::size_t at = info.out.find("Map:\n" + heading);
+    ASSERT_NE(at, std::string::npos) << info.out;
+    const std::string shown = info.out.substr(at + 5 + heading.size());
+    const std::string own = shown.substr(0, shown.find("Size:"));
+    EXPECT_NE(lines.find(own), std::string::npos) << own << "\nnot in\n" << lines;
+    EXPECT_EQ(own.substr(0, 6), std::string(5, ' ') + std::to_string(n));
+  }
+  // The marks are out again.
+  for (const char* srom : {"two", "one"}) {
+    const std::vector<std::uint8_t> bytes = lab.SromBytes(srom);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        << srom;
   }
 }
 
