@@ -4,9 +4,8 @@
 // says so. Sent at many moments of runs on a simulated 4K part with a real
 // part's programming time, it never leaves a half-written board, and no
 // address ever goes to two boards.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,8 +83,8 @@ srom::SromImage ReadImage(const std::string& path) {
 
 std::string AddressText(const srom::SromImage& image) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", image[20], image[21],
-                image[22], image[23], image[24], image[25]);
+  std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", image[20], image[21], image[22],
+                image[23], image[24], image[25]);
   return text;
 }
 

@@ -26,8 +26,8 @@ class MachineSharing : public ::testing::Test {
   std::vector<std::string> Env() const { return {"SROM_MACHINE=" + lab / "machine.json"}; }
 
   std::unique_ptr<TmuxPane> StartEditor() {
-    auto pane = std::make_unique<TmuxPane>(TESSERA_PATH, std::vector<std::string>{}, Env(),
-                                           lab.path());
+    auto pane =
+        std::make_unique<TmuxPane>(TESSERA_PATH, std::vector<std::string>{}, Env(), lab.path());
     EXPECT_TRUE(pane->WaitFor("tessera 1.0")) << pane->Screen();
     pane->Keys("Enter");
     EXPECT_TRUE(pane->WaitFor("F10 Menu"));
@@ -60,7 +60,9 @@ class MachineSharing : public ::testing::Test {
 
   ProgramResult Run(const std::string& program, const std::vector<std::string>& args,
                     int timeout_seconds) {
-    return RunProgram({.program = program, .args = args, .cwd = lab.path(),
+    return RunProgram({.program = program,
+                       .args = args,
+                       .cwd = lab.path(),
                        .env = {{"SROM_MACHINE", lab / "machine.json"}},
                        .timeout_seconds = timeout_seconds});
   }
@@ -111,9 +113,11 @@ TEST_F(MachineSharing, AProgramThatMustWaitIsToldWhoHoldsTheMachine) {
       << burnline.Screen();
 
   // srominfo waits for it and says so.
-  const ProgramResult waiting =
-      RunProgram({.program = SROMINFO_PATH, .args = {"srom=1"}, .cwd = lab.path(),
-                  .env = {{"SROM_MACHINE", lab / "machine.json"}}, .kill_after_ms = 1500});
+  const ProgramResult waiting = RunProgram({.program = SROMINFO_PATH,
+                                            .args = {"srom=1"},
+                                            .cwd = lab.path(),
+                                            .env = {{"SROM_MACHINE", lab / "machine.json"}},
+                                            .kill_after_ms = 1500});
   EXPECT_TRUE(std::regex_search(
       waiting.out, std::regex("Waiting for another run \\(burnline, process [0-9]+\\) to finish "
                               "with the controllers of this machine...\n")))

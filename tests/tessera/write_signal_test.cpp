@@ -4,7 +4,6 @@
 // programming time, it leaves the SROM either as it was or holding exactly
 // what a Write that ends normally leaves, never a mixture of the two.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/types.h>
 
@@ -41,9 +40,10 @@ class WriteSignal : public ::testing::Test {
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
     fs::copy(std::string(SOURCE_DIR) + "/examples/lab", lab.path(), fs::copy_options::recursive);
     // The 4K board gets an image the editor can decode (burnline's SROM #1).
-    const ProgramResult burned = RunProgram(
-        {.program = BURNLINE_PATH, .args = {"srom=1", "template=templates/qs6950-4k.txt"},
-         .cwd = lab.path(), .env = {{"SROM_MACHINE", lab / "machine.json"}}});
+    const ProgramResult burned = RunProgram({.program = BURNLINE_PATH,
+                                             .args = {"srom=1", "template=templates/qs6950-4k.txt"},
+                                             .cwd = lab.path(),
+                                             .env = {{"SROM_MACHINE", lab / "machine.json"}}});
     ASSERT_EQ(burned.exit_code, 0) << burned.out << burned.err;
     decoded = ReadFile(lab / "qs6950.srom");
     // A 93C66's longest programming cycle, 10 ms a word: a Write of its 64
