@@ -24,9 +24,10 @@ int InitSROMList(std::vector<DeviceList>& sroms);
 // DualFuncDevices (set, not added to).
 void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices);
 
-// Takes the machine's lock and starts its platform, once for the run: 1, or
-// 0 after a message. The editor does not wait for a lock another program
-// holds (it says so); a command-line program may.
+// Takes the machine's lock and starts its platform, once for the run (a
+// short command-line run such as srominfo's): 1, or 0 after a message;
+// waits for another program's lock when asked to. The editor takes the
+// machine per command instead (MachineAccess).
 int StartMachine(bool wait = false);
 
 // The machine for one command of the editor that drives its controllers
