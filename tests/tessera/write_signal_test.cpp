@@ -123,7 +123,7 @@ TEST_F(WriteSignal, ASignalDuringWriteWaitsForTheSromToBeProgrammed) {
   ASSERT_NE(written, blank);
 
   const int signals[] = {SIGTERM, SIGHUP, SIGINT};
-  int interrupted = 0;  // runs that the signal reached before the Write was done
+  int interrupted = 0;  // runs that the signal ended
   for (int i = 0; i < 12; ++i) {
     const int sig = signals[i % 3];
     const Clock::duration delay = took * i / 10;
@@ -135,7 +135,7 @@ TEST_F(WriteSignal, ASignalDuringWriteWaitsForTheSromToBeProgrammed) {
     // Ended by the signal, or (sent too late to find the editor) not at all.
     if (status == 128 + sig) ++interrupted;
   }
-  EXPECT_GT(interrupted, 6) << "most signals came during the Write";
+  EXPECT_GT(interrupted, 6) << "the signals reached the editor";
 }
 
 }  // namespace
