@@ -106,7 +106,7 @@ std::array<struct sigaction, kHeldSignals.size()> HoldSaved{};
 std::array<bool, kHeldSignals.size()> HoldInstalled{};
 volatile std::sig_atomic_t HeldSignal = 0;
 volatile std::sig_atomic_t HeldCount = 0;
-SignalHold* ActiveHold = nullptr;  // the hold in place, for the questions
+SignalHold* ActiveHold = nullptr;  // the hold of the SROM in hand, for Begin()
 
 constexpr char kFinishingNotice[] =
     "\nThe SROM write is finishing; the run stops when it is done.\n";
