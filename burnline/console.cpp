@@ -99,7 +99,95 @@ bool ReadYesNo(bool terminal) {
   }
 }
 
+// The signal hold. The handler records the first signal and answers every
+// later one with a notice; only async-signal-safe calls are made there.
+constexpr std::array<int, 3> kHeldSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kHeldSignals.size()> HoldSaved{};
+std::array<bool, kHeldSignals.size()> HoldInstalled{};
+volatile std::sig_atomic_t HeldSignal = 0;
+volatile std::sig_atomic_t HeldCount = 0;
+SignalHold* ActiveHold = nullptr;  // the hold of the SROM in hand, for Begin()
+
+constexpr char kFinishingNotice[] =
+    "\nThe SROM write is finishing; the run stops when it is done.\n";
+
+void HoldSignal(int signal_number) {
+  if (HeldSignal == 0) HeldSignal = signal_number;
+  HeldCount = HeldCount + 1;
+  if (HeldCount > 1) {
+    const int saved = errno;
+    ssize_t written = ::write(STDERR_FILENO, kFinishingNotice, sizeof kFinishingNotice - 1);
+    (void)written;
+    errno = saved;
+  }
+}
+
+const char* SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "Ctrl-C (SIGINT)";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
 }  // namespace
+
+SignalHold::SignalHold(std::string what) : what_(std::move(what)) {
+  HeldSignal = 0;
+  HeldCount = 0;
+  ActiveHold = this;
+}
+
+void SignalHold::Begin() {
+  if (ActiveHold) ActiveHold->Hold();
+}
+
+SignalHold::~SignalHold() {
+  if (ActiveHold == this) ActiveHold = nullptr;
+  Release();
+}
+
+void SignalHold::Hold() {
+  if (holding_) return;
+  holding_ = true;
+  for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
+    HoldInstalled[i] = false;
+    struct sigaction current {};
+    if (sigaction(kHeldSignals[i], nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) continue;  // an ignored signal stays ignored
+    struct sigaction action {};
+    action.sa_handler = HoldSignal;
+    sigemptyset(&action.sa_mask);
+    for (int other : kHeldSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(kHeldSignals[i], &action, &HoldSaved[i]) == 0) HoldInstalled[i] = true;
+  }
+}
+
+void SignalHold::Release() {
+  if (!holding_) return;
+  holding_ = false;
+  for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
+    if (HoldInstalled[i]) sigaction(kHeldSignals[i], &HoldSaved[i], nullptr);
+    HoldInstalled[i] = false;
+  }
+  const int signal_number = HeldSignal;
+  if (signal_number == 0) return;
+  HeldSignal = 0;
+  ClearProgressLine();
+  std::fflush(stdout);
+  std::fprintf(stderr, "Run stopped by %s after %s was finished.\n", SignalName(signal_number),
+               what_.c_str());
+  std::fflush(stderr);
+  // The program's own action for the signal is in place again: it ends the
+  // run as it would have ended it at once.
+  std::raise(signal_number);
+}
 
 void ConsoleUi::Error(std::string_view text) {
   ClearProgressLine();

@@ -16,6 +16,33 @@ class ConsoleUi : public srom::UserInterface {
   bool Prompt(std::string_view text) override;
 };
 
+// Holds Ctrl-C, SIGTERM and SIGHUP back while an SROM is being programmed.
+// The programming loop makes one for each SROM; Begin() (called when the
+// write of that SROM starts) puts it in force. A signal that arrives from
+// then on waits until the hold goes (the SROM's write, verification and
+// bookkeeping done), then ends the run as it would have, after a line that
+// says so on standard error; a second one while it waits says that the
+// write is finishing. Before Begin() (the questions, waiting for the
+// address log) the signals act at once, as always.
+class SignalHold {
+ public:
+  // `what` names what is being finished ("SROM #2").
+  explicit SignalHold(std::string what);
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+  // Puts the hold of the current SROM in force; nothing without one.
+  static void Begin();
+
+ private:
+  void Hold();
+  void Release();
+
+  std::string what_;
+  bool holding_ = false;
+};
+
 // Writes to standard output, keeping it in order with standard error (and
 // clearing a progress line first).
 void Out(const std::string& text);

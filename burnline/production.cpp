@@ -221,6 +221,8 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
     run.addresses.RecordAddressInFlight(logged, next);
   }
 
+  // From the first word written until the SROM is done, a signal waits.
+  SignalHold::Begin();
   std::uint16_t address = 0;
   bool written;
   {
@@ -262,6 +264,9 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   for (run.DevIndx = first; run.DevIndx < run.SROMCount; ++run.DevIndx) {
     run.CurrROM = IndxItemInfo(roms, run.DevIndx);
     const DevInf controller = *IndxItemInfo(*run.CurrROM, 0);
+    // Once its write has begun, this SROM is finished (written, verified,
+    // logged, its tuples written) before a signal ends the run.
+    const SignalHold hold(StrPrintf("SROM #%d", run.DevIndx + 1));
 
     if (!with_template && ListLength(*run.CurrROM) > 1) {
       Error(StrPrintf("Error : Template file name must be given for SROM #%d", run.DevIndx + 1));
@@ -291,6 +296,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
       continue;
     }
     if (with_template && r == 0) continue;
+    SignalHold::Begin();
     WriteTuplesToSROM(run, cis_low, cis_high);
   }
   return 0;

@@ -103,7 +103,13 @@ int BurnlineMain(int argc, char** argv) {
   if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID))
     return 1;
   if (!GroupWParse(found)) return 1;
-  if (!GroupDevices(found)) return 1;
+  {
+    // Grouping writes marks into the SROMs and takes them out again: a
+    // signal waits until every SROM has its bytes back.
+    const SignalHold hold("the grouping of the SROMs");
+    SignalHold::Begin();
+    if (!GroupDevices(found)) return 1;
+  }
   run.SROMCount = ListLength(found.ROMList);
 
   if (run.settings.FlagSeen(kFlagMap)) {

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "strfmt.h"
@@ -16,12 +20,41 @@ namespace srom {
 // The platform operations, under the names the serial code uses.
 using namespace platform;
 
-MachineLock::~MachineLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+MachineLock::~MachineLock() { Release(); }
 
 bool MachineLock::Acquire() { return Lock(true); }
 bool MachineLock::TryAcquire() { return Lock(false); }
+
+void MachineLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<std::string> LockHolder(int fd) {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0) return std::nullopt;
+  // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:123456 0 EOF": the
+  // holder's process and the file as major:minor:inode (hexadecimal device
+  // numbers); a request still waiting has "->" after the number.
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, where;
+    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> mode >> access >> pid >> where) || where != device) continue;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::stol(pid) == static_cast<long>(::getpid())) continue;
+    std::string program;
+    std::ifstream comm("/proc/" + pid + "/comm");
+    if (!std::getline(comm, program) || program.empty()) program = "a program";
+    return program + ", process " + pid;
+  }
+  return std::nullopt;
+}
 
 bool MachineLock::Lock(bool wait) {
   const auto [path, create] = HardwareLockPath();
@@ -35,16 +68,24 @@ bool MachineLock::Lock(bool wait) {
     return false;
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-  if (errno == EWOULDBLOCK && !wait) {
-    Error("Another program is using the controllers of this machine. Try again when it has "
-          "finished.");
+  const int failure = errno;
+  const std::optional<std::string> holder =
+      failure == EWOULDBLOCK ? LockHolder(fd_) : std::nullopt;
+  const std::string who = holder ? " (" + *holder + ")" : "";
+  if (failure == EWOULDBLOCK && !wait) {
+    Error(StrPrintf("Another program%s is using the controllers of this machine. Try again when "
+                    "it has finished.",
+                    who.c_str()));
     ::close(fd_);
     fd_ = -1;
     return false;
   }
-  if (errno == EWOULDBLOCK) {
+  if (failure == EWOULDBLOCK) {
     std::fflush(stderr);
-    std::fputs("Waiting for another run to finish with the controllers of this machine...\n",
+    std::fputs(StrPrintf("Waiting for another run%s to finish with the controllers of this "
+                         "machine...\n",
+                         who.c_str())
+                   .c_str(),
                stdout);
     std::fflush(stdout);
     int result;

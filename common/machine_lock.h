@@ -1,9 +1,11 @@
 // The lock that a program holds while it drives the controllers of a
 // machine: the serial protocol assumes that nothing else touches CSR9 or
 // the power-mode register while it works, and grouping writes temporary
-// marks into SROMs. A second run waits until the first has finished.
+// marks into SROMs. A second run waits until the first has finished, and
+// is told which program and process it waits for.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace srom {
@@ -23,10 +25,18 @@ class MachineLock {
   // The same without waiting: false after a message when another run holds
   // the lock (an interactive program says so instead of blocking).
   bool TryAcquire();
+  // Gives the lock up (the destructor does too); the next Acquire takes it
+  // anew.
+  void Release();
 
  private:
   bool Lock(bool wait);
   int fd_ = -1;
 };
+
+// Who holds the lock on the open file `fd` (an flock lock of another
+// process, as the kernel lists it in /proc/locks): "burnline, process 1234",
+// or nothing when the kernel does not say.
+std::optional<std::string> LockHolder(int fd);
 
 }  // namespace srom

@@ -1,15 +1,22 @@
 // srominfo: prints what an SROM image holds, decoded as the editor decodes
-// it, for scripts and for engineers at a shell. It never asks and never
-// writes to an SROM.
+// it, for scripts and for engineers at a shell. It never asks, and it
+// writes to an SROM only what burnline's map writes and takes out again:
+// the marks that tell which controllers share an SROM whose contents do not
+// say so.
 //
 //   srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]
 //   srominfo [--json] [--rebuild FILE] srom=N
+#include <pthread.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "controller_models.h"
 #include "dev.h"
 #include "device_list.h"
 #include "editor_state.h"
@@ -32,7 +39,7 @@ constexpr const char* kUsage =
     "       srominfo [--json] [--rebuild FILE] srom=N\n"
     "Decodes an SROM image file against its topology file (IMAGE with everything\n"
     "from its first \".\" replaced by \".top\" when not given), or SROM number N of\n"
-    "the machine as the editor lists them, and prints what it holds.\n"
+    "the machine as \"burnline /map\" numbers them, and prints what it holds.\n"
     "  --json          print one JSON document instead of text\n"
     "  --rebuild FILE  write the image the editor would write from the decoded data\n"
     "Exit status: 0 decoded, 1 not decoded, 2 usage error.\n";
@@ -103,15 +110,97 @@ bool FromFile(const Options& options, EditorFlags& flags, DecodeReport& report,
   return ReadTopologyFile(flags, *topology, "r", devices) != 0;
 }
 
+// One SROM of the machine as burnline's map shows it: its controllers in
+// the map's order.
+using MapSrom = std::vector<DevInf>;
+
+// The controllers of a group in the order its list holds them.
+MapSrom GroupControllers(const DevGroup& group) {
+  MapSrom controllers;
+  for (ListElement<DevInf>* d = group.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* record = ItemInfo(d)) controllers.push_back(*record);
+  return controllers;
+}
+
+// The SROMs of the machine, numbered as "burnline /map" numbers them: the
+// SROMs that hold no valid image (which burnline groups by writing
+// temporary marks into them) before those grouped by their controller
+// table, each kind in the reverse of the order in which it was grouped.
+// The marks are needed only to tell whether controllers whose SROMs read
+// alike share one SROM; controllers whose SROMs read differently have one
+// each, and then nothing is written. Nothing after a message.
+std::optional<std::vector<MapSrom>> MachineMap() {
+  Discovery found;
+  if (!GetDevices(found, false, 0)) return std::nullopt;
+  if (!GroupWParse(found)) return std::nullopt;
+  std::vector<DevInf> rest;
+  for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* record = ItemInfo(d)) rest.push_back(*record);
+  std::vector<SromImage> contents(rest.size());
+  bool alike = false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) return std::nullopt;
+    for (std::size_t j = 0; j < i; ++j)
+      alike = alike || (contents[j] == contents[i] && contents[j].BigSROM == contents[i].BigSROM);
+  }
+  std::vector<MapSrom> map;
+  if (alike) {
+    // As burnline groups them; a signal waits until the marks are out again.
+    sigset_t ending, previous;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const bool grouped = GroupDevices(found) != 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!grouped) return std::nullopt;
+  } else {
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) map.push_back({*it});
+  }
+  for (ListElement<DevGroup>* g = found.ROMList.get(); !ListEnd(g); g = Next(g))
+    if (const DevGroup* group = ItemInfo(g)) map.push_back(GroupControllers(*group));
+  return map;
+}
+
+// The lines of "burnline /map" for SROM `number`.
+std::string MapLines(const MapSrom& srom, int number) {
+  std::string text = StrPrintf("%6d   ", number);
+  bool first = true;
+  for (const DevInf& controller : srom) {
+    if (!first) text += "         ";
+    first = false;
+    const ControllerModel* model = FindModel(controller.code);
+    const std::string name = model ? model->map_name : StrPrintf("ID=%04x", controller.code);
+    text += StrPrintf("%7s   %23d   %10d\n", name.c_str(), GetDevNum(controller.handle),
+                      GetBusNum(controller.handle));
+  }
+  if (first) text += "\n";
+  return text;
+}
+
 bool FromMachine(int number, EditorState& state, DecodeReport& report, DeviceList*& devices) {
   report.source = StrPrintf("SROM #%d", number);
   if (!StartMachine(/*wait=*/true)) return false;
-  if (!InitSROMList(state.SROMList)) return false;
-  if (number < 1 || static_cast<std::size_t>(number) > state.SROMList.size()) {
-    Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, state.SROMList.size()));
+  const std::optional<std::vector<MapSrom>> map = MachineMap();
+  if (!map) return false;
+  if (number < 1 || static_cast<std::size_t>(number) > map->size()) {
+    Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, map->size()));
     return false;
   }
-  devices = &state.SROMList[static_cast<std::size_t>(number) - 1];
+  const MapSrom& chosenSrom = (*map)[static_cast<std::size_t>(number) - 1];
+  report.mapLine = MapLines(chosenSrom, number);
+  // The map lists a group's controllers in the reverse of their table
+  // order: inserting each at the front restores the table order.
+  DeviceList sromDevices;
+  for (const DevInf& controller : chosenSrom)
+    if (std::unique_ptr<Device> device = MakeDevice(controller.code, controller.handle))
+      sromDevices.insert(sromDevices.begin(), std::move(device));
+  if (sromDevices.empty()) {
+    Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, map->size()));
+    return false;
+  }
+  state.SROMList.clear();
+  state.SROMList.push_back(std::move(sromDevices));
+  devices = &state.SROMList.front();
   state.ChosenSROM = devices;
   state.ChosenDev = devices->front().get();
   const Device& chosen = *state.ChosenDev;
@@ -190,7 +279,11 @@ int main(int argc, char** argv) {
 
   report.flags = state.flags;
   if (options->json)
-    std::printf("%s\n", JsonReport(report).dump(2).c_str());
+    // Names and messages may hold bytes that are not UTF-8: each becomes
+    // U+FFFD rather than ending the run.
+    std::printf("%s\n", JsonReport(report)
+                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                             .c_str());
   else
     PrintTextReport(report, stdout);
   return ok && rebuilt ? 0 : 1;

@@ -268,6 +268,13 @@ TableEntry Entry(const SromImage& image, std::size_t i) {
 
 void PrintTextReport(const DecodeReport& report, std::FILE* out) {
   std::fprintf(out, "Source: %s\n", report.source.c_str());
+  if (!report.mapLine.empty()) {
+    // Its line of "burnline /map", under the map's heading.
+    std::fprintf(out,
+                 "Map:\nSROM #   Quillon Semiconductor   Dev Number   Bus Number\n"
+                 "------   ---------------------   ----------   ----------\n%s",
+                 report.mapLine.c_str());
+  }
   std::fprintf(out, "Size: %s\n", report.big ? "4K (512 bytes)" : "1K (128 bytes)");
   std::fprintf(out, "Layout: %s\n", report.read ? Layout(report).c_str() : "not read");
   if (report.read) {
@@ -323,6 +330,7 @@ json JsonReport(const DecodeReport& report) {
   json doc = {{"source", report.source},
               {"size", report.big ? 512 : 128},
               {"decoded", report.decoded}};
+  if (!report.mapLine.empty()) doc["mapLine"] = report.mapLine;
   doc["layout"] = report.read ? Layout(report) : "not read";
   if (report.read) {
     json romStr = ToJson(HeaderFields(report));

@@ -21,6 +21,7 @@ using namespace tessera;
 
 struct DecodeReport {
   std::string source;        // "file a.txt, topology a.top" or "SROM #2: ..."
+  std::string mapLine;       // for an SROM of the machine, its lines of "burnline /map"
   SromImage image{};         // the image as it was read
   bool read = false;         // the image was read and its CRCs are right
   bool decoded = false;      // the decoding succeeded

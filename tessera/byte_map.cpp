@@ -2,6 +2,7 @@
 
 #include "strfmt.h"
 #include "tv/button.h"
+#include "tv/keys.h"
 
 namespace tessera {
 
@@ -71,24 +72,57 @@ void TByteMap::draw(tv::Canvas& canvas) {
   }
 }
 
+void TByteMap::NextPage() {
+  UpDateLines();  // the last-page flag of the page shown, drawn or not
+  if (lastPage_) return;
+  ++page_;
+  drawView();
+}
+
+void TByteMap::PrevPage() {
+  if (page_ == 0) return;
+  --page_;
+  lastPage_ = 0;
+  drawView();
+}
+
 void TByteMap::handleEvent(tv::Event& event) {
   tv::Dialog::handleEvent(event);
+  if (event.what == tv::evKeyDown) {
+    // The paging keys turn the pages as the buttons do; Ctrl-PgUp and
+    // Ctrl-PgDn (and Home and End) go to the first and the last page.
+    switch (event.keyDown.keyCode) {
+      case tv::kbPgDn:
+        NextPage();
+        break;
+      case tv::kbPgUp:
+        PrevPage();
+        break;
+      case tv::kbCtrlPgDn:
+      case tv::kbEnd:
+        for (UpDateLines(); !lastPage_; UpDateLines()) ++page_;
+        drawView();
+        break;
+      case tv::kbCtrlPgUp:
+      case tv::kbHome:
+        page_ = 0;
+        lastPage_ = 0;
+        drawView();
+        break;
+      default:
+        return;
+    }
+    clearEvent(event);
+    return;
+  }
   if (event.what != tv::evCommand) return;
   switch (event.message.command) {
     case cmNextPage:
-      UpDateLines();  // the last-page flag of the page shown, drawn or not
-      if (!lastPage_) {
-        ++page_;
-        drawView();
-      }
+      NextPage();
       clearEvent(event);
       break;
     case cmPrevPage:
-      if (page_ > 0) {
-        --page_;
-        lastPage_ = 0;
-        drawView();
-      }
+      PrevPage();
       clearEvent(event);
       break;
     default:

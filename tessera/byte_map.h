@@ -2,7 +2,9 @@
 // bytes to a row in hexadecimal, 64 bytes to a page. A 1K image has two
 // pages (bytes 0-63 and 64-127); a 4K image has a third, the Magic Packet
 // block at 480-511. The tuples area of a 4K image (128-479), which a
-// rebuilt image leaves empty, is not shown.
+// rebuilt image leaves empty, is not shown. PgDn and PgUp turn the pages as
+// Next and Prev do; Ctrl-PgUp or Home shows the first page, Ctrl-PgDn or End
+// the last.
 #pragma once
 
 #include <array>
@@ -32,6 +34,10 @@ class TByteMap : public tv::Dialog {
   // The number of rows of the page shown and the image byte of its first row.
   int Rows() const;
   int FirstByte() const;
+  // Next and Prev: one page on, unless the last page is shown; one back,
+  // unless the first is.
+  void NextPage();
+  void PrevPage();
 
   const SromImage& contents_;
   bool bigSrom_;

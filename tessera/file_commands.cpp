@@ -11,6 +11,9 @@
 // written.
 #include "file_commands.h"
 
+#include <pthread.h>
+
+#include <csignal>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "image_file.h"
 #include "model_ui.h"
 #include "srom.h"
+#include "srom_list.h"
 #include "srom_size.h"
 #include "strfmt.h"
 #include "template_files.h"
@@ -165,6 +169,26 @@ void SaveData(EditorApp& app, EditorState& state) {
                  *state.CurrInfo.devices);
 }
 
+namespace {
+
+bool ReadBoardCopy(EditorState& state, SromImage& copyBuffer) {
+  std::optional<MachineAccess> machine;
+  machine.emplace();
+  if (!*machine) return false;
+  DeferredErrors held;
+  std::uint16_t address = 0;
+  bool read = ReadSROM(state.SelectedPort, address, kSmallSromBytes, copyBuffer) != 0;
+  if (read && state.flags.BigSROM && state.flags.EnableMagicMode) {
+    address = kBigMagicBlock;
+    read = ReadSROM(state.SelectedPort, address, kMagicBlockBytes,
+                    std::span(copyBuffer).subspan(kBigMagicBlock)) != 0;
+  }
+  machine.reset();
+  return read;
+}
+
+}  // namespace
+
 void SaveROM(EditorApp& app, EditorState& state) {
   SromImage copyBuffer{};
   if (!BoardDataPresent(state)) {
@@ -173,15 +197,9 @@ void SaveROM(EditorApp& app, EditorState& state) {
   }
   const std::optional<SaveNames> names = ChooseSaveName(app);
   if (!names) return;
-  // Through the controller selected last: the chosen board's.
-  std::uint16_t address = 0;
-  if (!ReadSROM(state.SelectedPort, address, kSmallSromBytes, copyBuffer)) return;
-  if (state.flags.BigSROM && state.flags.EnableMagicMode) {
-    address = kBigMagicBlock;
-    if (!ReadSROM(state.SelectedPort, address, kMagicBlockBytes,
-                  std::span(copyBuffer).subspan(kBigMagicBlock)))
-      return;
-  }
+  // Through the controller selected last: the chosen board's. The machine
+  // is held for the read only.
+  if (!ReadBoardCopy(state, copyBuffer)) return;
   WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes(state.flags)),
                  *state.CurrInfo.devices);
 }
@@ -232,6 +250,59 @@ void Load(EditorApp& app, EditorState& state, const EditorFlags& before) {
   ROMHeader(app, state);
 }
 
+namespace {
+
+// Blocks the signals that end the program while it lives; one that arrives
+// meanwhile is delivered, with its usual effect, when it goes.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+// Programs the rebuilt image into the chosen board's SROM: bytes 0-127, and
+// the Magic Packet block of a 4K part. False after a message.
+bool ProgramSrom(EditorState& state, const SromImage& writeBuffer, int builtForBigSrom) {
+  // Selecting the controller again detects the SROM size anew.
+  std::optional<SromPort> port = InitOurDevice(state.flags, state.ChosenDev->handle);
+  if (!port) {
+    Error("Error initializing device");
+    return false;
+  }
+  state.SelectedPort = std::move(*port);
+  // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
+  // an image laid out for the other size would leave the part with a block
+  // that no reader finds (and, on a 4K part, an empty block at 480).
+  if (state.flags.EnableMagicMode && builtForBigSrom != state.flags.BigSROM) {
+    Error(
+        StrPrintf("The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not "
+                  "written.",
+                  builtForBigSrom ? 4 : 1, state.flags.BigSROM ? 4 : 1));
+    return false;
+  }
+  std::uint16_t address = 0;
+  if (!WriteSROM(state.SelectedPort, address, kSmallSromBytes, writeBuffer)) return false;
+  if (state.flags.EnableMagicMode && state.flags.BigSROM) {
+    address = kBigMagicBlock;
+    if (!WriteSROM(state.SelectedPort, address, kMagicBlockBytes,
+                   std::span(writeBuffer).subspan(kBigMagicBlock)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void WriteROM(EditorState& state) {
   if (!BoardDataPresent(state)) {
     Error("No adapters defined");
@@ -249,32 +320,22 @@ void WriteROM(EditorState& state) {
   SromImage writeBuffer{};
   if (!WriteROMForm(state.flags, state.CurrInfo, writeBuffer)) return;
   const int builtForBigSrom = state.flags.BigSROM;
-  // Selecting the controller again detects the SROM size anew.
-  std::optional<SromPort> port = InitOurDevice(state.flags, state.ChosenDev->handle);
-  if (!port) {
-    Error("Error initializing device");
-    return;
-  }
-  state.SelectedPort = std::move(*port);
-  // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
-  // an image laid out for the other size would leave the part with a block
-  // that no reader finds (and, on a 4K part, an empty block at 480).
-  if (state.flags.EnableMagicMode && builtForBigSrom != state.flags.BigSROM) {
-    Error(
-        StrPrintf("The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not "
-                  "written.",
-                  builtForBigSrom ? 4 : 1, state.flags.BigSROM ? 4 : 1));
-    return;
-  }
-  std::uint16_t address = 0;
-  if (!WriteSROM(state.SelectedPort, address, kSmallSromBytes, writeBuffer)) return;
-  if (state.flags.EnableMagicMode && state.flags.BigSROM) {
-    address = kBigMagicBlock;
-    if (!WriteSROM(state.SelectedPort, address, kMagicBlockBytes,
-                   std::span(writeBuffer).subspan(kBigMagicBlock)))
-      return;
-  }
-  Information("Data written OK");
+  // The machine is held for the write only; its messages wait until it is
+  // given up.
+  std::optional<MachineAccess> machine;
+  machine.emplace();
+  if (!*machine) return;
+  DeferredErrors held;
+  const bool written = [&] {
+    // A signal that ends the program (Ctrl-C, SIGTERM, the terminal closed)
+    // waits until the SROM is programmed: it never ends the program between
+    // two words.
+    const HeldSignals signals;
+    return ProgramSrom(state, writeBuffer, builtForBigSrom);
+  }();
+  machine.reset();
+  held.Show();
+  if (written) Information("Data written OK");
 }
 
 }  // namespace tessera

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     app.Banner();
     app.run();
   } catch (const tv::TerminalError& error) {
+    // A terminal the editor cannot draw on (TERM=dumb, no terminal at
+    // all) ends the run as a failed start does: status 1, with the reason.
     std::fprintf(stderr, "tessera: %s\n", error.what());
-    return 2;
+    return 1;
   }
   return 1;
 }

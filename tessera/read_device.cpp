@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "file_commands.h"
 #include "header_commands.h"
@@ -34,14 +35,22 @@ void DropCurrentData(EditorApp& app, EditorState& state) {
 bool ChooseSROM(EditorApp& app, EditorState& state) {
   std::unique_ptr<TSROMList> chooser = app.makeView<TSROMList>(state.ChosenSROM, state.ChosenDev);
   if (!chooser) return false;
+  // The machine is held while discovery and the read drive its
+  // controllers, never while the chooser waits for the user.
   if (state.SROMList.empty()) {
-    if (!StartMachine()) return false;
+    const MachineAccess machine;
+    if (!machine) return false;
     if (!InitSROMList(state.SROMList)) return false;
   }
   chooser->SetList(state.SROMList);
   if (app.execView(*chooser) != cmChoose) return false;
   chooser.reset();
   if (!state.ChosenSROM) return false;
+  // Taken before the current data is given up: a machine in use by
+  // another program leaves the data as it was.
+  std::optional<MachineAccess> machine;
+  machine.emplace();
+  if (!*machine) return false;
   EditorFlags& flags = state.flags;
   RomStr& info = state.CurrInfo;
   flags.DataMode = 1;
@@ -54,7 +63,12 @@ bool ChooseSROM(EditorApp& app, EditorState& state) {
   // An SROM whose CRCs are wrong ends the command here: its contents are not
   // trusted, not even for the IEEE address of the legacy layout.
   SromImage read{};
-  if (!GetROMCont(flags, state.ChosenDev, read, state.SelectedPort)) {
+  std::optional<DeferredErrors> held;
+  held.emplace();
+  const int readOk = GetROMCont(flags, state.ChosenDev, read, state.SelectedPort);
+  machine.reset();
+  held.reset();
+  if (!readOk) {
     DropCurrentData(app, state);
     return true;
   }

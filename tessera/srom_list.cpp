@@ -1,7 +1,7 @@
 #include "srom_list.h"
 
 #include "dev.h"
-#include "machine_lock.h"
+#include "ui.h"
 #include "platform/platform.h"
 #include "device_list.h"
 #include "template_files.h"
@@ -40,6 +40,29 @@ void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices) {
   flags.MagicDevices = flags.CardBusDevices = flags.DualFuncDevices = 0;
   for (const std::unique_ptr<Device>& device : devices) CountControllerKind(flags, device->code);
 }
+
+DeferredErrors::DeferredErrors() : previous_(srom::SetUserInterface(this)) {}
+
+DeferredErrors::~DeferredErrors() { Show(); }
+
+void DeferredErrors::Error(std::string_view text) { texts_.emplace_back(text); }
+
+bool DeferredErrors::Prompt(std::string_view text) {
+  srom::SetUserInterface(previous_);
+  const bool yes = srom::Prompt(text);
+  srom::SetUserInterface(this);
+  return yes;
+}
+
+void DeferredErrors::Show() {
+  if (shown_) return;
+  shown_ = true;
+  srom::SetUserInterface(previous_);
+  for (const std::string& text : texts_) srom::Error(text);
+  texts_.clear();
+}
+
+MachineAccess::MachineAccess() { ok_ = lock_.TryAcquire() && StartPlatform(); }
 
 int StartMachine(bool wait) {
   static MachineLock lock;

@@ -5,9 +5,13 @@
 // writes marks into SROMs to find out more.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor_state.h"
+#include "machine_lock.h"
+#include "ui.h"
 
 namespace tessera {
 
@@ -20,9 +24,50 @@ int InitSROMList(std::vector<DeviceList>& sroms);
 // DualFuncDevices (set, not added to).
 void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices);
 
-// Takes the machine's lock and starts its platform, once for the run: 1, or
-// 0 after a message. The editor does not wait for a lock another program
-// holds (it says so); a command-line program may.
+// Takes the machine's lock and starts its platform, once for the run (a
+// short command-line run such as srominfo's): 1, or 0 after a message;
+// waits for another program's lock when asked to. The editor takes the
+// machine per command instead (MachineAccess).
 int StartMachine(bool wait = false);
+
+// The machine for one command of the editor that drives its controllers
+// (discovery, reading, writing): its lock, taken without waiting (another
+// program holding it is said to be), and its platform started afresh, so
+// that what other programs did to the SROMs in between is seen. The lock is
+// given up when the value goes, so an editor that waits for its user never
+// keeps burnline or srominfo waiting.
+class MachineAccess {
+ public:
+  MachineAccess();
+  MachineAccess(const MachineAccess&) = delete;
+  MachineAccess& operator=(const MachineAccess&) = delete;
+  // False after a message when the machine could not be had.
+  explicit operator bool() const { return ok_; }
+
+ private:
+  srom::MachineLock lock_;
+  bool ok_ = false;
+};
+
+// Holds back the error messages of the shared code while it lives (a
+// message box would keep the machine, or a held signal, waiting for the
+// user) and shows them when Show() is called or it goes; questions are
+// asked at once.
+class DeferredErrors : public srom::UserInterface {
+ public:
+  DeferredErrors();
+  ~DeferredErrors() override;
+  DeferredErrors(const DeferredErrors&) = delete;
+  DeferredErrors& operator=(const DeferredErrors&) = delete;
+  void Error(std::string_view text) override;
+  bool Prompt(std::string_view text) override;
+  // Puts the previous interface back and shows the messages held, in order.
+  void Show();
+
+ private:
+  srom::UserInterface* previous_;
+  bool shown_ = false;
+  std::vector<std::string> texts_;
+};
 
 }  // namespace tessera

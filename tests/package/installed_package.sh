@@ -122,13 +122,14 @@ grep -qx 'SROM #   Quillon Semiconductor   Dev Number   Bus Number' "$work/run/m
 run_pair dump burnline /dump=2 dumpfile=dump.txt
 cmp -s "$work/run/dump-installed/dump.txt" "$work/run/dump-build/dump.txt" ||
   fail "the installed burnline dumped other bytes than the build tree's"
-run_pair info srominfo --json srom=3
-[ "$(cat "$work/run/info-installed.status")" = 0 ] || fail "srominfo srom=3 exit status"
+# The two-port QS6900 board: SROM #4 of the map, as srominfo numbers it too.
+run_pair info srominfo --json srom=4
+[ "$(cat "$work/run/info-installed.status")" = 0 ] || fail "srominfo srom=4 exit status"
 
-# The editor needs a terminal; without one it says so and ends with status 2.
+# The editor needs a terminal; without one it says so and ends with status 1.
 message=$("$root/usr/bin/tessera" </dev/null 2>&1 >/dev/null)
 status=$?
-[ "$status" = 2 ] || fail "tessera without a terminal: exit status $status"
+[ "$status" = 1 ] || fail "tessera without a terminal: exit status $status"
 [ "$message" = "tessera: standard input and output must be a terminal" ] ||
   fail "tessera without a terminal said: $message"
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "crc.h"
 #include "device_list.h"
@@ -75,10 +76,15 @@ class ByteMapView : public ::testing::Test {
   // Opens the byte map, snapshots it, then presses each key and snapshots
   // again; Esc closes it.
   void Run(const std::string& keys) {
+    std::vector<tv::KeyCode> codes;
+    for (char k : keys) codes.push_back(static_cast<tv::KeyCode>(k));
+    Run(codes);
+  }
+  void Run(const std::vector<tv::KeyCode>& keys) {
     screen_->post(tv::Event::command(cmByteMap));
     screen_->snapshot();
-    for (char k : keys) {
-      screen_->key(static_cast<tv::KeyCode>(k));
+    for (tv::KeyCode k : keys) {
+      screen_->key(k);
       screen_->snapshot();
     }
     screen_->key(tv::kbEsc);
@@ -132,6 +138,44 @@ TEST_F(ByteMapView, PagesOfA1KImage) {
   char crc[12];
   std::snprintf(crc, sizeof crc, "00 00 %02x %02x", image[126], image[127]);
   EXPECT_EQ(Bytes(shots[1], 15), crc);
+}
+
+// The paging keys: PgDn and PgUp as Next and Prev, with the same limits;
+// Ctrl-PgDn or End the last page, Ctrl-PgUp or Home the first.
+TEST_F(ByteMapView, PagingKeys) {
+  struct Case {
+    const char* name;
+    bool big;
+    std::vector<tv::KeyCode> keys;
+    std::vector<const char*> first;  // the first row's label before and after each key
+  };
+  const Case cases[] = {
+      {"pgdn_pgup_1k", false, {tv::kbPgDn, tv::kbPgDn, tv::kbPgUp, tv::kbPgUp},
+       {"BYTES 0-3", "BYTES 64-67", "BYTES 64-67", "BYTES 0-3", "BYTES 0-3"}},
+      {"pgdn_4k", true, {tv::kbPgDn, tv::kbPgDn, tv::kbPgDn, tv::kbPgUp},
+       {"BYTES 0-3", "BYTES 64-67", "BYTES 480-483", "BYTES 480-483", "BYTES 64-67"}},
+      {"last_first_4k", true, {tv::kbCtrlPgDn, tv::kbCtrlPgUp, tv::kbEnd, tv::kbHome},
+       {"BYTES 0-3", "BYTES 480-483", "BYTES 0-3", "BYTES 480-483", "BYTES 0-3"}},
+      {"last_first_1k", false, {tv::kbEnd, tv::kbHome},
+       {"BYTES 0-3", "BYTES 64-67", "BYTES 0-3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewEditor();
+    SromImage image = Qs6700Image();
+    if (c.big) {
+      PutWord(image, 492, 0x00A0);
+      image[510] = CRC8(std::span(image).subspan(480, 32), 16);
+    }
+    state.flags.BigSROM = c.big ? 1 : 0;
+    Decode(image);
+    ui_.answers = {false};  // a 4K image stays 4K
+    Run(c.keys);
+    const auto& shots = Shots();
+    ASSERT_EQ(shots.size(), c.first.size());
+    for (std::size_t i = 0; i < shots.size(); ++i)
+      EXPECT_EQ(Label(shots[i], 0), c.first[i]) << "after key " << i;
+  }
 }
 
 // A 4K image with a Magic Packet block: rebuilding asks whether the data is

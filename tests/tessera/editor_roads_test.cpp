@@ -4,6 +4,7 @@
 //   - A bundled template loaded, saved under a new name, programmed by
 //     burnline, and read back from the board.
 //   - Write programs exactly the bytes the byte map showed.
+// Each runs on every terminal of support/editor_terminals.h.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/editor_terminals.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EditorRoads : public ::testing::Test {
+class EditorRoads : public ::testing::TestWithParam<EditorTerminal> {
  protected:
   void SetUp() override {
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -29,8 +31,9 @@ class EditorRoads : public ::testing::Test {
     std::vector<std::string> args;
     if (engineering) args.push_back("engineermode");
     auto pane = std::make_unique<TmuxPane>(
-        TESSERA_PATH, args, std::vector<std::string>{"SROM_MACHINE=" + lab / "machine.json"},
-        lab.path());
+        TESSERA_PATH, args,
+        std::vector<std::string>{"SROM_MACHINE=" + lab / "machine.json", "TERM=" + GetParam().term},
+        lab.path(), 80, GetParam().rows);
     EXPECT_TRUE(pane->WaitFor("tessera 1.0")) << pane->Screen();
     pane->Keys("Enter");
     EXPECT_TRUE(pane->WaitFor("F10 Menu"));
@@ -73,7 +76,7 @@ class EditorRoads : public ::testing::Test {
   TempDir lab;
 };
 
-TEST_F(EditorRoads, ReadDeviceShowsEveryBoardOfTheLab) {
+TEST_P(EditorRoads, ReadDeviceShowsEveryBoardOfTheLab) {
   // The legacy and the blank board first get an image from their templates
   // (burnline numbers them 3 and 1: its map lists the SROMs it grouped by
   // probing first).
@@ -104,7 +107,7 @@ TEST_F(EditorRoads, ReadDeviceShowsEveryBoardOfTheLab) {
   EXPECT_EQ(pane->ExitStatus(), 1);
 }
 
-TEST_F(EditorRoads, LoadSaveUnderANewNameProgramAndReadBack) {
+TEST_P(EditorRoads, LoadSaveUnderANewNameProgramAndReadBack) {
   {
     auto pane = StartEditor(true);
     pane->Keys("M-f");
@@ -158,7 +161,7 @@ std::map<int, int> ByteMapRows(const std::string& screen) {
   return bytes;
 }
 
-TEST_F(EditorRoads, WriteProgramsExactlyWhatTheByteMapShowed) {
+TEST_P(EditorRoads, WriteProgramsExactlyWhatTheByteMapShowed) {
   auto pane = StartEditor(true);
   ReadDevice(*pane, 1);
   pane->Keys("M-r");
@@ -195,5 +198,8 @@ TEST_F(EditorRoads, WriteProgramsExactlyWhatTheByteMapShowed) {
   ASSERT_EQ(srom.size(), 128u);
   for (int i = 0; i < 128; ++i) EXPECT_EQ(srom[i], shown[i]) << "byte " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EditorRoads, ::testing::ValuesIn(kEditorTerminals),
+                         EditorTerminalName);
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "file_commands.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +72,16 @@ std::vector<int> FlagState(const EditorFlags& f) {
 
 class FileCommands : public ::testing::Test {
  protected:
-  void SetUp() override { InitDevList(); }
+  void SetUp() override {
+    InitDevList();
+    if (const char* old = std::getenv("SROM_MACHINE")) oldMachine_ = old;
+  }
   void TearDown() override {
     if (previous_) InstallPlatform(std::move(previous_));
+    if (oldMachine_)
+      setenv("SROM_MACHINE", oldMachine_->c_str(), 1);
+    else
+      unsetenv("SROM_MACHINE");
     state.TemplateList.clear();
     state.LoadedList.clear();
     board_.clear();
@@ -110,7 +120,10 @@ class FileCommands : public ::testing::Test {
     lab_->AddSrom({.name = "a",
                    .part = part,
                    .image = std::vector<std::uint8_t>(image.begin(), image.end())});
-    std::unique_ptr<Platform> installed = InstallPlatform(SimMachine::Load(lab_->Write()));
+    // The machine the editor's commands take (and read afresh) is this one.
+    const std::string machine = lab_->Write();
+    setenv("SROM_MACHINE", machine.c_str(), 1);
+    std::unique_ptr<Platform> installed = InstallPlatform(SimMachine::Load(machine));
     if (!previous_) previous_ = std::move(installed);
     board_.clear();
     board_.push_back(MakeDevice(code, 0x0120));
@@ -125,6 +138,7 @@ class FileCommands : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::optional<std::string> oldMachine_;
   // The editor's state, at its start values: no switch given.
   EditorState state;
   DeviceList board_;

@@ -146,8 +146,11 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   tv::HeadlessScreen screen;
   EditorUi ui;
   ROMApp app(screen, state);
-  ASSERT_EQ(StartMachine(), 1);
-  ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  {
+    const MachineAccess machine;  // as a command of the editor takes it
+    ASSERT_TRUE(static_cast<bool>(machine));
+    ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  }
   ASSERT_EQ(state.SROMList.size(), 2u);
   const int board = Entry(4);
   ASSERT_GE(board, 0);
@@ -205,8 +208,11 @@ TEST_F(ReadDevice, SromsWithoutAValidImageStandAloneAndCannotBeRead) {
   tv::HeadlessScreen screen;
   EditorUi ui;
   ROMApp app(screen, state);
-  ASSERT_EQ(StartMachine(), 1);
-  ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  {
+    const MachineAccess machine;  // as a command of the editor takes it
+    ASSERT_TRUE(static_cast<bool>(machine));
+    ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  }
   ASSERT_EQ(state.SROMList.size(), 4u);
   for (const DeviceList& srom : state.SROMList) EXPECT_EQ(srom.size(), 1u);
 
@@ -259,8 +265,11 @@ TEST_F(ReadDevice, CancelLeavesEverythingAsItWas) {
   tv::HeadlessScreen screen;
   EditorUi ui;
   ROMApp app(screen, state);
-  ASSERT_EQ(StartMachine(), 1);
-  ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  {
+    const MachineAccess machine;  // as a command of the editor takes it
+    ASSERT_TRUE(static_cast<bool>(machine));
+    ASSERT_EQ(InitSROMList(state.SROMList), 1);
+  }
   const int board = Entry(11);
 
   screen.post(tv::Event::command(cmReadDevice));

@@ -3,6 +3,7 @@
 // refusals and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -115,13 +116,15 @@ TEST(Srominfo, EverySromOfTheBundledMachine) {
     int exit;
     const char* shows;
   };
+  // Numbered as "burnline /map" numbers them.
   const Case cases[] = {
-      {1, 0, "Source: SROM #1: Quillon Semicon. 6700, bus 0, device 6"},
-      {2, 1, "error: Bad CRC value"},  // a legacy address ROM
-      {3, 0, "#1  device number 5, leaf at 33 (021h), the leaf of #0"},
-      {4, 1, "Size: 4K (512 bytes)"},  // blank
+      {1, 1, "Size: 4K (512 bytes)"},  // blank
+      {2, 0, "Source: SROM #2: Quillon Semicon. 6700, bus 0, device 6"},
+      {3, 1, "error: Bad CRC value"},  // a legacy address ROM
+      {4, 0, "#1  device number 5, leaf at 33 (021h), the leaf of #0"},
   };
   const std::string before = ReadFile(dir / "qs6900.srom");
+  std::vector<std::string> maps;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     const ProgramResult result =
@@ -129,10 +132,34 @@ TEST(Srominfo, EverySromOfTheBundledMachine) {
                     .cwd = dir.path(), .env = env});
     EXPECT_EQ(result.exit_code, c.exit) << result.out << result.err;
     EXPECT_NE(result.out.find(c.shows), std::string::npos) << result.out;
+    maps.push_back(result.out);
   }
   // Reading never writes: not even the marks of grouping by probing.
   EXPECT_EQ(ReadFile(dir / "qs6900.srom"), before);
   EXPECT_FALSE(FileExists(dir / "qs6950.srom"));
+
+  // Each report shows its SROM's lines of burnline's map: the two programs
+  // agree on "SROM #N".
+  const ProgramResult map =
+      RunProgram({.program = BURNLINE_PATH, .args = {"/map"}, .cwd = dir.path(), .env = env});
+  ASSERT_EQ(map.exit_code, 0);
+  const std::string heading =
+      "SROM #   Quillon Semiconductor   Dev Number   Bus Number\n"
+      "------   ---------------------   ----------   ----------\n";
+  const std::size_t table = map.out.find(heading);
+  ASSERT_NE(table, std::string::npos) << map.out;
+  std::string rest = map.out.substr(table + heading.size());
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    // SROM i+1's lines: up to the next line that starts with a number.
+    std::size_t end = rest.find('\n');
+    while (end != std::string::npos && end + 1 < rest.size() && rest.substr(end + 1, 6) == "      ")
+      end = rest.find('\n', end + 1);
+    const std::string lines = rest.substr(0, end + 1);
+    rest = rest.substr(end + 1);
+    EXPECT_EQ(lines.substr(0, 6), std::string(5, ' ') + std::to_string(i + 1));
+    EXPECT_NE(maps[i].find("Map:\n" + heading + lines), std::string::npos) << maps[i] << lines;
+  }
 
   const ProgramResult none = RunProgram(
       {.program = SROMINFO_PATH, .args = {"--json", "srom=9"}, .cwd = dir.path(), .env = env});
@@ -216,6 +243,94 @@ TEST(Srominfo, UsageAndFileErrors) {
     EXPECT_EQ(result.exit_code, c.exit) << result.out;
     EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Text that is not valid UTF-8 (file names, machine paths) goes into the
+// JSON report with U+FFFD in place of each bad byte, never ends the run.
+TEST(Srominfo, JsonOfNamesThatAreNotUtf8) {
+  TempDir dir;
+  const std::string name = "board\xff\xfe";
+  fs::copy(kLab + "/templates/qs6700.txt", dir / (name + ".txt"));
+  fs::copy(kLab + "/templates/qs6700.top", dir / (name + ".top"));
+  const std::string replaced = "board\xef\xbf\xbd\xef\xbf\xbd";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int exit;
+    std::string field;  // "source" or "message"
+  };
+  const Case cases[] = {
+      {"image name", {"--json", name + ".txt"}, {}, 0, "source"},
+      {"missing image", {"--json", "missing" + name + ".txt"}, {}, 1, "source"},
+      {"machine path",
+       {"--json", "srom=1"},
+       {{"SROM_MACHINE", dir / (name + "/machine.json")}},
+       1,
+       "message"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult result =
+        RunProgram({.program = SROMINFO_PATH, .args = c.args, .cwd = dir.path(), .env = c.env,
+                    .unset_env = c.env.empty() ? std::vector<std::string>{"SROM_MACHINE"}
+                                               : std::vector<std::string>{}});
+    EXPECT_EQ(result.exit_code, c.exit) << result.out << result.err;
+    json doc;
+    ASSERT_NO_THROW(doc = json::parse(result.out)) << result.out;
+    const std::string text = c.field == "source" ? doc["source"].get<std::string>()
+                                                 : doc["messages"][0]["text"].get<std::string>();
+    EXPECT_NE(text.find(replaced), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// SROMs without a valid image that read alike (blank ones): srominfo groups
+// them as burnline's map does, with marks it takes out again, so a blank
+// two-port board is one SROM in both programs and the numbers agree.
+TEST(Srominfo, BlankSromsAreNumberedAsTheMapNumbersThem) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "two"});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "two"});
+  lab.AddController({.bus = 2, .device = 0, .device_id = "0009", .revision = "12", .srom = "one"});
+  lab.AddController({.bus = 0, .device = 6, .device_id = "0009", .revision = "12", .srom = "ok"});
+  lab.AddSrom({.name = "two"});
+  lab.AddSrom({.name = "one"});
+  lab.AddSrom({.name = "ok", .image = ValidImage({6}, {0x02, 0x00, 0x5e, 0x10, 0x00, 0x01})});
+  const std::string machine = lab.Write();
+  const ProgramResult map = lab.Burnline({"/map"});
+  ASSERT_EQ(map.exit_code, 0) << map.err;
+  const std::string heading =
+      "SROM #   Quillon Semiconductor   Dev Number   Bus Number\n"
+      "------   ---------------------   ----------   ----------\n";
+  const std::size_t table = map.out.find(heading);
+  ASSERT_NE(table, std::string::npos) << map.out;
+  const std::string lines = map.out.substr(table + heading.size());
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const ProgramResult info =
+        RunProgram({.program = SROMINFO_PATH, .args = {"srom=" + std::to_string(n)},
+                    .cwd = lab.dir(), .env = {{"SROM_MACHINE", machine}}});
+    const std::size_t at = info.out.find("Map:\n" + heading);
+    ASSERT_NE(at, std::string::npos) << info.out;
+    const std::string shown = info.out.substr(at + 5 + heading.size());
+    const std::string own = shown.substr(0, shown.find("Size:"));
+    EXPECT_NE(lines.find(own), std::string::npos) << own << "\nnot in\n" << lines;
+    EXPECT_EQ(own.substr(0, 6), std::string(5, ' ') + std::to_string(n));
+  }
+  // The marks are out again.
+  for (const char* srom : {"two", "one"}) {
+    const std::vector<std::uint8_t> bytes = lab.SromBytes(srom);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        << srom;
   }
 }
 

@@ -1,23 +1,32 @@
-// The real editor on a real terminal (a tmux pane): the menus with and
-// without the hidden switch, the greyed Save ROM, the hints on the status
-// line, Alt-X with exit status 1 and the terminal given back in line mode.
+// The real editor on a real terminal (a tmux pane), under the terminal
+// types and sizes people use (support/editor_terminals.h): the menus with
+// and without the hidden switch, the greyed Save ROM, the hints on the
+// status line, Alt-X with exit status 1 and the terminal given back in line
+// mode; a terminal that cannot move its cursor refused with status 1; the
+// terminal closed under the editor ends it.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "support/editor_terminals.h"
 #include "support/tmux_pane.h"
 
 namespace {
 
-class TesseraTerminal : public ::testing::Test {
+class TesseraTerminal : public ::testing::TestWithParam<EditorTerminal> {
  protected:
   void SetUp() override {
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   }
-  // Starts the editor and dismisses the banner.
-  std::unique_ptr<TmuxPane> Start(const std::vector<std::string>& args) {
-    auto pane = std::make_unique<TmuxPane>(TESSERA_PATH, args);
+  // Starts the editor on the terminal of the test's parameter and dismisses
+  // the banner.
+  std::unique_ptr<TmuxPane> Start(const std::vector<std::string>& args,
+                                   bool ignoreHangup = false) {
+    const EditorTerminal& t = GetParam();
+    auto pane = std::make_unique<TmuxPane>(TESSERA_PATH, args,
+                                           std::vector<std::string>{"TERM=" + t.term}, "", 80,
+                                           t.rows, ignoreHangup);
     EXPECT_TRUE(pane->WaitFor("tessera 1.0")) << pane->Screen();
     pane->Keys("Enter");
     EXPECT_TRUE(pane->WaitFor("F10 Menu")) << pane->Screen();
@@ -35,7 +44,7 @@ bool Has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
 }
 
-TEST_F(TesseraTerminal, WithoutTheSwitchOnlyReadingAndSavingARom) {
+TEST_P(TesseraTerminal, WithoutTheSwitchOnlyReadingAndSavingARom) {
   auto pane = Start({});
   std::string file = OpenMenu(*pane, "M-f", "Quit");
   EXPECT_TRUE(Has(file, "Save ROM"));
@@ -70,7 +79,7 @@ TEST_F(TesseraTerminal, WithoutTheSwitchOnlyReadingAndSavingARom) {
   EXPECT_NE(settings.find(" echo"), std::string::npos) << settings;
 }
 
-TEST_F(TesseraTerminal, TheSwitchGivesTheFullMenus) {
+TEST_P(TesseraTerminal, TheSwitchGivesTheFullMenus) {
   for (const std::string arg : {"engineermode", "ENGINEERMODE", "engineermodeandmore"}) {
     SCOPED_TRACE(arg);
     auto pane = Start({arg});
@@ -96,7 +105,7 @@ TEST_F(TesseraTerminal, TheSwitchGivesTheFullMenus) {
   }
 }
 
-TEST_F(TesseraTerminal, AnUnknownArgumentBeforeTheSwitchLeavesItOff) {
+TEST_P(TesseraTerminal, AnUnknownArgumentBeforeTheSwitchLeavesItOff) {
   auto pane = Start({"bogus", "engineermode"});
   std::string file = OpenMenu(*pane, "M-f", "Quit");
   EXPECT_FALSE(Has(file, "Save Data"));
@@ -104,6 +113,32 @@ TEST_F(TesseraTerminal, AnUnknownArgumentBeforeTheSwitchLeavesItOff) {
   pane->Keys("Escape");
   pane->Keys("M-x");
   EXPECT_EQ(pane->ExitStatus(), 1);
+}
+
+// With SIGHUP ignored (as under nohup) the closed terminal is seen as the end
+// of its input: the editor ends as after Quit, instead of reading on.
+TEST_P(TesseraTerminal, ClosingTheTerminalEndsTheEditor) {
+  auto pane = Start({}, /*ignoreHangup=*/true);
+  // A menu open: its loop ends too.
+  pane->Keys("M-r");
+  ASSERT_TRUE(pane->WaitFor("Read Device")) << pane->Screen();
+  pane->CloseTerminal();
+  EXPECT_EQ(pane->ExitStatus(5), 1) << "ended as after Quit, not reading on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TesseraTerminal, ::testing::ValuesIn(kEditorTerminals),
+                         EditorTerminalName);
+
+TEST(TesseraProgram, ATerminalThatCannotMoveItsCursorIsRefused) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane(TESSERA_PATH, {}, {"TERM=dumb"});
+  EXPECT_EQ(pane.ExitStatus(), 1);
+  std::string s = pane.Screen();
+  for (char& ch : s)
+    if (ch == '\n') ch = ' ';
+  EXPECT_NE(s.find("tessera: the terminal \"dumb\" (TERM) cannot move its cursor"),
+            std::string::npos)
+      << pane.Screen();
 }
 
 TEST(TesseraProgram, TheHiddenSwitchIsNotInTheProgramFile) {

@@ -1,0 +1,171 @@
+// Ctrl-C, SIGTERM and SIGHUP during a production run: a signal that comes
+// while an SROM is being programmed waits until that SROM is written,
+// verified and logged, then ends the run as it would have, with a line that
+// says so. Sent at many moments of runs on a simulated 4K part with a real
+// part's programming time, it never leaves a half-written board, and no
+// address ever goes to two boards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "crc.h"
+#include "support/run_program.h"
+#include "utildefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Ended {
+  int signal = 0;      // the signal that ended it, or 0
+  int exit_code = -1;  // its exit status otherwise
+  std::string out, err;
+};
+
+// Runs burnline in `cwd` on the machine there; `signals` are sent at the
+// times given (after the start).
+Ended RunWithSignals(const std::string& cwd, const std::vector<std::string>& args,
+                     const std::vector<std::pair<Clock::duration, int>>& signals) {
+  const std::string out = cwd + "/run.out", err = cwd + "/run.err";
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(98);
+    ::setenv("SROM_MACHINE", (cwd + "/machine.json").c_str(), 1);
+    ::unsetenv("SROM_MACHINE_TRACE");
+    std::vector<char*> argv{const_cast<char*>(BURNLINE_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(BURNLINE_PATH, argv.data());
+    ::_exit(99);
+  }
+  for (const auto& [at, sig] : signals) {
+    std::this_thread::sleep_until(start + at);
+    ::kill(pid, sig);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Ended ended;
+  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+  ended.out = ReadFile(out);
+  ended.err = ReadFile(err);
+  return ended;
+}
+
+srom::SromImage ReadImage(const std::string& path) {
+  srom::SromImage image{};
+  image.BigSROM = 1;
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  std::size_t i = 0;
+  while (std::getline(in, line) && i < 512)
+    if (!line.empty()) image[i++] = static_cast<std::uint8_t>(std::stoi(line, nullptr, 16));
+  return image;
+}
+
+std::string AddressText(const srom::SromImage& image) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", image[20], image[21], image[22],
+                image[23], image[24], image[25]);
+  return text;
+}
+
+class BurnlineSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(std::string(SOURCE_DIR) + "/examples/lab", lab.path(), fs::copy_options::recursive);
+    // A 93C66's longest programming cycle, 10 ms a word.
+    std::string machine = ReadFile(lab / "machine.json");
+    const std::string cycle = "\"write_cycle_us\": 4000";
+    ASSERT_NE(machine.find(cycle), std::string::npos);
+    machine.replace(machine.find(cycle), cycle.size(), "\"write_cycle_us\": 10000");
+    WriteFile(lab / "machine.json", machine);
+  }
+  TempDir lab;
+  const std::vector<std::string> args = {"srom=1", "template=templates/qs6950-4k.txt"};
+};
+
+std::string BlankLines() {
+  std::string lines;
+  for (int i = 0; i < 512; ++i) lines += "ff\n";
+  return lines;
+}
+
+TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
+  WriteFile(lab / "qs6950.srom", BlankLines());
+  const Clock::time_point start = Clock::now();
+  const Ended whole = RunWithSignals(lab.path(), args, {});
+  const Clock::duration took = Clock::now() - start;
+  ASSERT_EQ(whole.exit_code, 0) << whole.out << whole.err;
+  ASSERT_NE(whole.out.find("written to SROM #1"), std::string::npos) << whole.out;
+
+  std::set<std::string> given{AddressText(ReadImage(lab / "qs6950.srom"))};
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  int stoppedAfterWriting = 0;
+  for (int i = 0; i < 15; ++i) {
+    const int sig = signals[i % 3];
+    const Clock::duration at = took * i / 14;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at).count();
+    SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(ms) + " ms");
+    WriteFile(lab / "qs6950.srom", BlankLines());
+    const Ended run = RunWithSignals(lab.path(), args, {{at, sig}});
+    const std::string now = ReadFile(lab / "qs6950.srom");
+    if (now == BlankLines()) continue;  // stopped before the write began
+    // Otherwise the board is programmed whole, verified and logged.
+    const srom::SromImage image = ReadImage(lab / "qs6950.srom");
+    ASSERT_NE(srom::CheckCRC(image), 0) << "a half-written board:\n" << now << run.err;
+    const std::string address = AddressText(image);
+    EXPECT_TRUE(given.insert(address).second) << "address " << address << " given twice";
+    EXPECT_NE(ReadFile(lab / "log.txt").find(address), std::string::npos) << "not logged";
+    if (run.signal == sig) {
+      ++stoppedAfterWriting;
+      EXPECT_NE(run.err.find("Run stopped by "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(" after SROM #1 was finished.\n"), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;  // the signal came after the end
+    }
+  }
+  EXPECT_GT(stoppedAfterWriting, 3) << "many signals came during the write";
+  // The next board gets the address after all of them.
+  WriteFile(lab / "qs6950.srom", BlankLines());
+  ASSERT_EQ(RunWithSignals(lab.path(), args, {}).exit_code, 0);
+  EXPECT_TRUE(given.insert(AddressText(ReadImage(lab / "qs6950.srom"))).second);
+}
+
+TEST_F(BurnlineSignals, ASecondCtrlCSaysTheWriteIsFinishing) {
+  WriteFile(lab / "qs6950.srom", BlankLines());
+  const Clock::time_point start = Clock::now();
+  ASSERT_EQ(RunWithSignals(lab.path(), args, {}).exit_code, 0);
+  const Clock::duration took = Clock::now() - start;
+  WriteFile(lab / "qs6950.srom", BlankLines());
+  const Ended run =
+      RunWithSignals(lab.path(), args, {{took / 2, SIGINT}, {took / 2 + took / 10, SIGINT}});
+  EXPECT_EQ(run.signal, SIGINT);
+  EXPECT_NE(run.err.find("The SROM write is finishing; the run stops when it is done.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Run stopped by Ctrl-C (SIGINT) after SROM #1 was finished.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(srom::CheckCRC(ReadImage(lab / "qs6950.srom")), 0);
+}
+
+}  // namespace
