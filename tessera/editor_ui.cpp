@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "code_names_list.h"
+#include "commands.h"
+#include "dev.h"
+#include "devinfo.h"
+#include "editor_state.h"
+#include "phyinfo.h"
 #include "tv/app.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -34,7 +40,7 @@ tv::Command Box(std::string_view text, std::uint16_t flags) {
 
 }  // namespace
 
-EditorUi::EditorUi() : previous_(SetModelUi(this)) {}
+EditorUi::EditorUi(EditorState* state) : state_(state), previous_(SetModelUi(this)) {}
 EditorUi::~EditorUi() { SetModelUi(previous_); }
 
 void EditorUi::Error(std::string_view text) { Box(text, tv::mfError | tv::mfOKButton); }
@@ -66,8 +72,29 @@ void EditorUi::InformationIn(const BoxBounds& b, std::string_view text) {
                  tv::mfInformation | tv::mfOKButton);
 }
 
-void EditorUi::OpenInfoWin(Device&) {
-  Information("The adapter window is not available in this version.");
+void EditorUi::OpenInfoWin(Device& device) {
+  if (!state_) return;
+  AdapterContext context;
+  context.editable = state_->flags.editFlag != 0;
+  if (state_->flags.DataMode == 1) {
+    IeeeAddr address = state_->CurrInfo.ieeeAddress;
+    for (int i = 0; i < state_->CurrAdapIndx; ++i) IncrAddr(address, 1);
+    context.address = address;
+  }
+  context.layout = &state_->flags;
+  context.choose = [this](const std::vector<CodeAndName>& table, const std::string& title,
+                          const CodeList& codes) -> std::optional<std::size_t> {
+    CodeNamesList dialog(table, title, state_->Choice);
+    dialog.SetCodes(codes);
+    tv::Application* app = tv::Application::current();
+    if (!app || app->execView(dialog) != cmChoose || state_->Choice < 0) return std::nullopt;
+    return static_cast<std::size_t>(state_->Choice);
+  };
+  OpenInfoWindow(device, context);
+}
+
+int EditorUi::OpenPhyWin(Device& device, MediaBlock* block) {
+  return state_ ? OpenPhyWindow(device, block, state_->flags.editFlag != 0) : 0;
 }
 
 void EditorUi::ExitProgram(int status) { std::exit(status); }

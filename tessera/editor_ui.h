@@ -7,9 +7,12 @@
 
 namespace tessera {
 
+struct EditorState;
+
 class EditorUi final : public ModelUi {
  public:
-  EditorUi();
+  // The dialogs of a controller work on `state` (none: no adapter window).
+  explicit EditorUi(EditorState* state = nullptr);
   ~EditorUi() override;
   EditorUi(const EditorUi&) = delete;
   EditorUi& operator=(const EditorUi&) = delete;
@@ -24,11 +27,13 @@ class EditorUi final : public ModelUi {
   Answer AskInformation(std::string_view text) override;
   bool TuplesInSrom() override;
   void InformationIn(const BoxBounds& bounds, std::string_view text) override;
-  // The adapter window is not part of this version: says so.
-  void OpenInfoWin(Device&) override;
+  // The adapter window and the PHY dialog of a controller.
+  void OpenInfoWin(Device& device) override;
+  int OpenPhyWin(Device& device, MediaBlock* block) override;
   [[noreturn]] void ExitProgram(int status) override;
 
  private:
+  EditorState* state_;
   ModelUi* previous_;
 };
 

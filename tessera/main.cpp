@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   tessera::ParseEditorCommandLine(argc, argv, state);
   try {
     tv::NcursesScreen screen;
-    tessera::EditorUi ui;
+    tessera::EditorUi ui(&state);
     tessera::ROMApp app(screen, state);
     tessera::InitDevList();
     tessera::CheckDevList();
