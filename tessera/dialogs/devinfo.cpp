@@ -309,7 +309,8 @@ int OpenInfoWindow(Device& device, const AdapterContext& context) {
   else
     window = std::make_unique<DevInfoWin>(context, kind.title, kind.resetSeq, kind.phyShutdown);
   window->InitData(device);
-  if (mii && !context.editable) window->selectNext(false);
+  // A viewer's focus goes to the media list, whose media open read-only.
+  if (mii && !context.editable) window->MediaListBox()->select();
   const bool confirmed = RunModal(*window) != tv::cmCancel;
   if (!confirmed || !context.editable) {
     window.reset();
