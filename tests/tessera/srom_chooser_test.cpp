@@ -158,7 +158,7 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   screen.snapshot();
   screen.keys({tv::kbDown, tv::kbEnter});  // the second port
   screen.snapshot();
-  screen.key(tv::kbEnter);
+  screen.key(tv::kbEsc);  // closes the adapter window
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
 
