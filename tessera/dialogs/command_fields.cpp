@@ -40,10 +40,10 @@ CommandFieldsWin::CommandFieldsWin(bool editable)
   // Read-only, the label stands where it stands in the editable dialog, as
   // plain text, so that the reader sees what the digit is.
   InsertLabel(*this, editable, tv::Rect(8, 2, 35, 3), "~M~edia Sense bit number", line.get());
-  flags_ = InsertCheckBoxes(*this, editable, tv::Rect(2, 4, 38, 11),
-                            {"CSR6 <~P~S>", "CSR6 <~T~TM>", "CSR6 <PC~S~>", "CSR6 <SC~R~>",
-                             "Media Activity b~i~t Active Low", "Media Sense bit In~v~alid",
-                             "De~f~ault Media"});
+  flags_ = InsertCheckBoxes(
+      *this, editable, tv::Rect(2, 4, 38, 11),
+      {"CSR6 <~P~S>", "CSR6 <~T~TM>", "CSR6 <PC~S~>", "CSR6 <SC~R~>",
+       "Media Activity b~i~t Active Low", "Media Sense bit In~v~alid", "De~f~ault Media"});
   line_ = insert(std::move(line));
 }
 

@@ -38,7 +38,9 @@ std::uint16_t CommandFlagMask(std::uint16_t command);
 // Keeps bits 1-3 of `command`, clears the others and sets the bits of the
 // ticked items.
 void SetCommandFlagMask(std::uint16_t* command, std::uint16_t value);
-inline std::uint8_t GetMediaBitNum(std::uint16_t command) { return (command >> 1) & 7; }
+inline std::uint8_t GetMediaBitNum(std::uint16_t command) {
+  return (command >> 1) & 7;
+}
 inline void SetMediaBitNum(std::uint16_t* command, std::uint8_t n) {
   *command = static_cast<std::uint16_t>((*command & ~0x000E) | ((n & 7) << 1));
 }

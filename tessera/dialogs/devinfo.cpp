@@ -106,8 +106,8 @@ DevInfoWin::DevInfoWin(const AdapterContext& context, std::string title, bool ha
   if (context.address) {
     const IeeeAddr& a = *context.address;
     insert(std::make_unique<tv::StaticText>(
-        tv::Rect(2, 2, 34, 3), StrPrintf("IEEE Address : %02x-%02x-%02x-%02x-%02x-%02x", a[0],
-                                         a[1], a[2], a[3], a[4], a[5])));
+        tv::Rect(2, 2, 34, 3), StrPrintf("IEEE Address : %02x-%02x-%02x-%02x-%02x-%02x", a[0], a[1],
+                                         a[2], a[3], a[4], a[5])));
   }
   insert(std::make_unique<tv::Button>(tv::Rect(39, 11, 49, 13), "O~K~", tv::cmOK));
   if (context.editable) {
@@ -117,8 +117,8 @@ DevInfoWin::DevInfoWin(const AdapterContext& context, std::string title, bool ha
     if (hasResetSeq)
       insert(std::make_unique<tv::Button>(tv::Rect(39, 5, 56, 7), "~R~esetSeq...", cmResetSeq));
     if (hasPhyShutdown)
-      insert(std::make_unique<tv::Button>(tv::Rect(39, 2, 56, 4), "~P~hyShutdown...",
-                                          cmPhyShutdown));
+      insert(
+          std::make_unique<tv::Button>(tv::Rect(39, 2, 56, 4), "~P~hyShutdown...", cmPhyShutdown));
   }
   insert(std::make_unique<tv::Label>(tv::Rect(1, 4, 27, 5), "Selected Connection Type", nullptr));
   auto bar = std::make_unique<tv::ScrollBar>(tv::Rect(37, 11, 38, 15));
@@ -184,7 +184,8 @@ void DevInfoWin::AddMedia() {
   }
   const CodeList available = SelNewMedia(*device);
   if (!context_.choose) return;
-  const std::optional<std::size_t> choice = context_.choose(MediaNames, "Available Media", available);
+  const std::optional<std::size_t> choice =
+      context_.choose(MediaNames, "Available Media", available);
   if (!choice || *choice >= available.size()) return;
   std::unique_ptr<MediaBlock> block =
       device->DefMedData(static_cast<std::uint8_t>(available[*choice]->code & 0xFF));
@@ -249,12 +250,23 @@ void DevInfoWin::handleEvent(tv::Event& event) {
   if (!device) return;
   if (event.what == tv::evCommand && context_.editable) {
     switch (event.message.command) {
-      case cmAddMedia: AddMedia(); break;
-      case cmDeleteMedia: DeleteMedia(); break;
-      case cmConnection: ChooseConnection(); break;
-      case cmResetSeq: EditResetSeq(); break;
-      case cmPhyShutdown: EditPhyShutdown(); break;
-      default: break;
+      case cmAddMedia:
+        AddMedia();
+        break;
+      case cmDeleteMedia:
+        DeleteMedia();
+        break;
+      case cmConnection:
+        ChooseConnection();
+        break;
+      case cmResetSeq:
+        EditResetSeq();
+        break;
+      case cmPhyShutdown:
+        EditPhyShutdown();
+        break;
+      default:
+        break;
     }
   } else if (event.what == tv::evBroadcast && event.message.command == tv::cmListItemSelected &&
              !device->media.empty()) {
@@ -277,8 +289,8 @@ QS6700Info::QS6700Info(const AdapterContext& context)
 }
 
 void QS6700Info::handleEvent(tv::Event& event) {
-  if (event.what == tv::evCommand && event.message.command == tv::cmOK &&
-      context_.editable && !DigitsOfBase(*control_, 16)) {
+  if (event.what == tv::evCommand && event.message.command == tv::cmOK && context_.editable &&
+      !DigitsOfBase(*control_, 16)) {
     clearEvent(event);
     Error(kControlByteMessage);
     control_->select();

@@ -16,8 +16,7 @@ constexpr std::size_t kSeqDigits = 40;  // ten words of four digits
 // The ordinary handling, a confirmation refused while the sequence holds
 // anything but hexadecimal digits, and every event cleared.
 void SequenceDialogEvent(tv::Dialog& dialog, TDataLine& line, tv::Event& event) {
-  if (event.what == tv::evCommand && event.message.command == tv::cmOK &&
-      !DigitsOfBase(line, 16)) {
+  if (event.what == tv::evCommand && event.message.command == tv::cmOK && !DigitsOfBase(line, 16)) {
     dialog.clearEvent(event);
     Error(kSequenceDigitsMessage);
     line.select();
@@ -59,8 +58,8 @@ ResetSeqWin::ResetSeqWin(bool editable) : tv::Dialog(tv::Rect(20, 5, 75, 16), "R
   }
   auto line = std::make_unique<TDataLine>(editable, tv::Rect(2, 5, 30, 6), kSeqDigits, 16, 0, 1);
   InsertLabel(*this, editable, tv::Rect(2, 4, 50, 5),
-              "~R~eset Sequence (Enter hex Words: xxxxyyyyzzzz)", line.get(),
-              tv::Rect(2, 7, 30, 8), "Reset Sequence");
+              "~R~eset Sequence (Enter hex Words: xxxxyyyyzzzz)", line.get(), tv::Rect(2, 7, 30, 8),
+              "Reset Sequence");
   line_ = insert(std::move(line));
 }
 
@@ -68,9 +67,13 @@ void ResetSeqWin::setData(const SeqWords& words, std::uint8_t count) {
   ShowSequence(*line_, words, count);
 }
 
-std::uint8_t ResetSeqWin::getData(SeqWords& words) { return ReadSequence(*line_, words); }
+std::uint8_t ResetSeqWin::getData(SeqWords& words) {
+  return ReadSequence(*line_, words);
+}
 
-void ResetSeqWin::handleEvent(tv::Event& event) { SequenceDialogEvent(*this, *line_, event); }
+void ResetSeqWin::handleEvent(tv::Event& event) {
+  SequenceDialogEvent(*this, *line_, event);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -81,8 +84,8 @@ PhyShutDownWin::PhyShutDownWin(bool editable)
     insert(std::make_unique<tv::Button>(tv::Rect(35, 11, 45, 13), "~C~ancel", tv::cmCancel));
   }
   constexpr std::string_view kApply = "Apply GPR Sequence when:";
-  insert(std::make_unique<tv::Label>(
-      tv::Rect(2, 8, 2 + static_cast<int>(kApply.size()) + 1, 9), std::string(kApply), nullptr));
+  insert(std::make_unique<tv::Label>(tv::Rect(2, 8, 2 + static_cast<int>(kApply.size()) + 1, 9),
+                                     std::string(kApply), nullptr));
   states_ = InsertCheckBoxes(*this, editable, tv::Rect(2, 9, 16, 13),
                              {"~L~ink Fail", "D~1~ State", "D~2~ State", "D~3~ State"});
   auto line = std::make_unique<TDataLine>(editable, tv::Rect(2, 5, 30, 6), kSeqDigits, 16, 0, 1);
@@ -92,7 +95,9 @@ PhyShutDownWin::PhyShutDownWin(bool editable)
   line_ = insert(std::move(line));
 }
 
-std::uint16_t PhyShutDownWin::GetFlagMask(std::uint16_t mask) { return mask & 0x000F; }
+std::uint16_t PhyShutDownWin::GetFlagMask(std::uint16_t mask) {
+  return mask & 0x000F;
+}
 
 void PhyShutDownWin::SetFlagMask(std::uint16_t* mask, std::uint16_t value) {
   if (mask) *mask = value & 0x000F;
@@ -102,8 +107,12 @@ void PhyShutDownWin::setData(const SeqWords& words, std::uint8_t count) {
   ShowSequence(*line_, words, count);
 }
 
-std::uint8_t PhyShutDownWin::getData(SeqWords& words) { return ReadSequence(*line_, words); }
+std::uint8_t PhyShutDownWin::getData(SeqWords& words) {
+  return ReadSequence(*line_, words);
+}
 
-void PhyShutDownWin::handleEvent(tv::Event& event) { SequenceDialogEvent(*this, *line_, event); }
+void PhyShutDownWin::handleEvent(tv::Event& event) {
+  SequenceDialogEvent(*this, *line_, event);
+}
 
 }  // namespace tessera

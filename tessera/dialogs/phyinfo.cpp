@@ -62,7 +62,8 @@ std::vector<std::uint16_t> Read(TDataLine& line, bool words) {
 
 }  // namespace
 
-PhyInfoWin::PhyInfoWin(bool editable) : PhyInfoWin(editable, tv::Rect(5, 5, 65, 15), Elements::kBytes) {}
+PhyInfoWin::PhyInfoWin(bool editable)
+    : PhyInfoWin(editable, tv::Rect(5, 5, 65, 15), Elements::kBytes) {}
 
 PhyInfoWin::PhyInfoWin(bool editable, const tv::Rect& bounds, Elements elements)
     : tv::Dialog(bounds, "Phy Info"), elements_(elements) {

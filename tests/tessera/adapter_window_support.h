@@ -28,9 +28,7 @@ using namespace tessera;
 // the call is recorded and answered 0, as a cancelled dialog).
 class ScriptedMediaUi final : public ModelUi {
  public:
-  explicit ScriptedMediaUi(EditorState& state) : inner_(&state) {
-    previous_ = SetModelUi(this);
-  }
+  explicit ScriptedMediaUi(EditorState& state) : inner_(&state) { previous_ = SetModelUi(this); }
   ~ScriptedMediaUi() override { SetModelUi(previous_); }
 
   void Error(std::string_view text) override {
@@ -83,8 +81,8 @@ inline std::string LabPath(const std::string& name) {
 // A source of decoded data: a template with its topology file, or a lab
 // SROM with the codes of the controllers that share it.
 struct Source {
-  std::string image;                // under examples/lab
-  std::string topology;             // a template's topology file, or empty
+  std::string image;                 // under examples/lab
+  std::string topology;              // a template's topology file, or empty
   std::vector<std::uint16_t> codes;  // a board's controllers
 };
 
@@ -130,8 +128,7 @@ class AdapterFixture : public ::testing::Test {
     state.LoadedList.clear();
     InitROMInfo(state.CurrInfo);
     if (!source.topology.empty()) {
-      if (ReadImageFile(state.flags, LabPath(source.image), state.SROMContents) != 1)
-        return false;
+      if (ReadImageFile(state.flags, LabPath(source.image), state.SROMContents) != 1) return false;
       state.flags.DataMode = 0;
       if (ReadTopologyFile(state.flags, LabPath(source.topology), "r", state.LoadedList) != 1)
         return false;

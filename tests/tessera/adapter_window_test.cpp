@@ -57,35 +57,48 @@ struct EditCase {
   const char* name;
   const char* image;
   std::size_t controller;
-  std::function<int(Device&, MediaBlock*)> media;  // the media dialog
+  std::function<int(Device&, MediaBlock*)> media;   // the media dialog
   std::function<void(tv::HeadlessScreen&)> script;  // ends before the window's OK
   const char* leaf;                                 // the controller's leaf after OK
 };
 
 const std::vector<EditCase>& EditCases() {
   static const std::vector<EditCase> cases = {
-      {"QS6601Connection", "templates/qs6601.txt", 0, {},
+      {"QS6601Connection",
+       "templates/qs6601.txt",
+       0,
+       {},
        [](tv::HeadlessScreen& s) {
          Command(s, cmConnection);
          Down(s, 1);  // TP with Nway
          s.key(tv::kbEnter);
        },
        "000103004109000507060002"},
-      {"QS6601Delete", "templates/qs6601.txt", 0, {},
-       [](tv::HeadlessScreen& s) { Command(s, cmDeleteMedia); }, "0008024109000507060002"},
+      {"QS6601Delete",
+       "templates/qs6601.txt",
+       0,
+       {},
+       [](tv::HeadlessScreen& s) { Command(s, cmDeleteMedia); },
+       "0008024109000507060002"},
       {"QS6601Add", "templates/qs6601.txt", 0, [](Device&, MediaBlock*) { return 1; },
        [](tv::HeadlessScreen& s) {
          Command(s, cmAddMedia);
          s.key(tv::kbEnter);  // the only medium left: TP Full Duplex
        },
        "00080400410900050706000204"},
-      {"QS6700ControlByte", "templates/qs6700.txt", 0, {},
+      {"QS6700ControlByte",
+       "templates/qs6700.txt",
+       0,
+       {},
        [](tv::HeadlessScreen& s) {
          s.key(tv::altKey('g'));
          s.type("3f");
        },
        "00083f0200089e4002091080"},
-      {"QS6700ResetSequence", "templates/qs6700.txt", 0, {},
+      {"QS6700ResetSequence",
+       "templates/qs6700.txt",
+       0,
+       {},
        [](tv::HeadlessScreen& s) {
          Command(s, cmResetSeq);
          s.type("01020304");
@@ -98,21 +111,30 @@ const std::vector<EditCase>& EditCases() {
          s.key(tv::kbEnter);  // BNC, the first medium not used
        },
        "0008048602000f0805008c024401003f7f08000f0805008804030f0809006d008602010f080100"},
-      {"QS6900ResetSequenceOfTheSecondPort", "templates/qs6900.txt", 1, {},
+      {"QS6900ResetSequenceOfTheSecondPort",
+       "templates/qs6900.txt",
+       1,
+       {},
        [](tv::HeadlessScreen& s) {
          Command(s, cmResetSeq);
          s.type("00aa");
          Command(s, tv::cmOK);
        },
        "0008048602000f0805008c024401003f7f08000f0805008804030f0809006d00840501aa00"},
-      {"QS6900Connection", "qs6900.srom", 0, {},
+      {"QS6900Connection",
+       "qs6900.srom",
+       0,
+       {},
        [](tv::HeadlessScreen& s) {
          Command(s, cmConnection);
          Down(s, 7);  // SYM_SCR (100BaseTx)
          s.key(tv::kbEnter);
        },
        "0300038602000f0805008c024401003f7f08000f0805008804030f0809006d00"},
-      {"QS6950PhyShutdown", "templates/qs6950-4k.txt", 0, {},
+      {"QS6950PhyShutdown",
+       "templates/qs6950-4k.txt",
+       0,
+       {},
        [](tv::HeadlessScreen& s) {
          Command(s, cmPhyShutdown);
          s.type("abcd");
@@ -133,7 +155,8 @@ const std::vector<EditCase>& EditCases() {
        // PHY 0 (after the non-MII media, before the reset and GPR blocks):
        // GPR sequence 1234h, no reset sequence, capability and TTM 10BaseT,
        // advertised, interrupt on GEP0.
-       "0008058602000f0805008804030f0809006d008f0300013412000008200000000008018405010800850609010000"},
+       "0008058602000f0805008804030f0809006d008f030001341200000820000000000801840501080085060901000"
+       "0"},
   };
   return cases;
 }
@@ -193,14 +216,17 @@ TEST_F(AdapterFixture, EachModelsWindow) {
     std::vector<std::string> shown, hidden;
   };
   const std::vector<Expect> cases = {
-      {"templates/qs6601.txt", 0,
+      {"templates/qs6601.txt",
+       0,
        {"QS6601 Info", "Selected Connection Type", "Powerup & Dynamic Autosense", "Defined media",
         "TP (10BaseT)", "BNC (10Base2)", "AUI (10Base5)", "Connection", "Add", "Delete", "OK"},
        {"ResetSeq...", "PhyShutdown...", "IEEE Address"}},
-      {"templates/qs6700.txt", 0,
+      {"templates/qs6700.txt",
+       0,
        {"QS6700 Info", "General Purpose Control", "1f", "ResetSeq...", "TP (10BaseT)"},
        {"PhyShutdown...", "IEEE Address"}},
-      {"qs6900.srom", 1,
+      {"qs6900.srom",
+       1,
        {"QS6900 Info", "IEEE Address : 02-00-5e-0f-00-03", "ResetSeq...", "SYM_SCR (100BaseTx)",
         "TP Full Duplex (10BaseT)"},
        {"PhyShutdown..."}},
@@ -212,8 +238,10 @@ TEST_F(AdapterFixture, EachModelsWindow) {
     screen.key(tv::kbEsc);
     Open(c.controller);
     const tv::Snapshot& shot = screen.snapshots().back();
-    for (const std::string& text : c.shown) EXPECT_TRUE(Shows(shot, text)) << text << "\n" << ScreenText(shot);
-    for (const std::string& text : c.hidden) EXPECT_FALSE(Shows(shot, text)) << text << "\n" << ScreenText(shot);
+    for (const std::string& text : c.shown)
+      EXPECT_TRUE(Shows(shot, text)) << text << "\n" << ScreenText(shot);
+    for (const std::string& text : c.hidden)
+      EXPECT_FALSE(Shows(shot, text)) << text << "\n" << ScreenText(shot);
   }
 }
 
@@ -303,8 +331,8 @@ TEST_F(AdapterFixture, Messages) {
     // The error box over the window (its first words; the box wraps it).
     const tv::Snapshot& shot = screen.snapshots().back();
     EXPECT_TRUE(Shows(shot, "Error")) << ScreenText(shot);
-    EXPECT_TRUE(Shows(shot, std::string(c.message).substr(0, 20)))
-        << c.message << "\n" << ScreenText(shot);
+    EXPECT_TRUE(Shows(shot, std::string(c.message).substr(0, 20))) << c.message << "\n"
+                                                                   << ScreenText(shot);
     EXPECT_NE(std::find(ui.log.begin(), ui.log.end(), std::string("error: ") + c.message),
               ui.log.end())
         << Log();

@@ -66,10 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
     Models, PhyDialogCases,
     ::testing::Values(
         PhyCase{"QS6700Bytes", 0x0009, "0102", "ff", {0x01, 0x02}, {0xff}, {}},
-        PhyCase{"QS6700HalfByte", 0x0009, "12345", "", {0x12, 0x34, 0x05}, {},
+        PhyCase{"QS6700HalfByte",
+                0x0009,
+                "12345",
+                "",
+                {0x12, 0x34, 0x05},
+                {},
                 {"The last half-bytes entered in byte field will be extended"}},
         PhyCase{"QS6800Words", 0x0019, "12345678", "abcd", {0x1234, 0x5678}, {0xabcd}, {}},
-        PhyCase{"QS6900PartWord", 0x2019, "123456789", "", {0x1234, 0x5678, 0x0009}, {},
+        PhyCase{"QS6900PartWord",
+                0x2019,
+                "123456789",
+                "",
+                {0x1234, 0x5678, 0x0009},
+                {},
                 {"The last word part entered in word field will be extended"}},
         PhyCase{"QS6950BothEmpty", 0x4019, "", "", {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -174,8 +184,7 @@ TEST_F(PhyDialogs, CommandFields) {
 // The reset sequence dialog: an empty line gives no words.
 TEST_F(PhyDialogs, ResetSequenceCounts) {
   ResetSeqWin dialog(true);
-  SeqWords words = {0x1234, 0x5678, 0xFFFF, 0xFFFF, 0xFFFF,
-                    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  SeqWords words = {0x1234, 0x5678, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   dialog.setData(words, 2);
   EXPECT_EQ(dialog.Line()->text(), "12345678");
   EXPECT_EQ(dialog.getData(words), 2);

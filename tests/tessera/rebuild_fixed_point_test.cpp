@@ -36,8 +36,7 @@ std::vector<std::uint8_t> Base64(const std::string& text) {
   return bytes;
 }
 
-class RebuildFixedPoint : public ModelFixture,
-                          public ::testing::WithParamInterface<const char*> {
+class RebuildFixedPoint : public ModelFixture, public ::testing::WithParamInterface<const char*> {
  protected:
   // Decodes as Read Device does (read-only, every question answered No).
   bool Decode(const SromImage& image, std::uint16_t code, std::size_t count, bool big,
@@ -60,8 +59,8 @@ TEST_P(RebuildFixedPoint, TheFirstRebuildIsTheFixedPoint) {
   const bool big = input[0] & 1;
   const std::uint16_t code = PreDefDevs[(input[0] >> 1) % PreDefDevs.size()]->code;
   SromImage image{};
-  std::copy_n(input.begin() + 1,
-              std::min(input.size() - 1, big ? image.size() : std::size_t{128}), image.begin());
+  std::copy_n(input.begin() + 1, std::min(input.size() - 1, big ? image.size() : std::size_t{128}),
+              image.begin());
   const std::size_t count = std::clamp<std::size_t>(image[19], 1, 8);
 
   DeviceList devices, again;
