@@ -127,6 +127,21 @@ class AdapterFixture : public ::testing::Test {
     state.flags.editFlag = edit;
     state.LoadedList.clear();
     InitROMInfo(state.CurrInfo);
+    if (source.image == "created") {
+      // Create Template with one controller of the first code, given the
+      // model's first medium (ports 080fh and 0001h).
+      state.flags.DataMode = 2;
+      std::unique_ptr<Device> device = MakeDevice(source.codes.at(0), 0);
+      device->SetDefault();
+      std::unique_ptr<MediaBlock> medium = device->DefMedData(0);
+      medium->SetGPPC(0x080f);
+      medium->SetGPPD(0x0001);
+      medium->SetTouched(1);
+      device->media.push_back(std::move(medium));
+      state.LoadedList.push_back(std::move(device));
+      state.CurrInfo.devices = &state.LoadedList;
+      return true;
+    }
     if (!source.topology.empty()) {
       if (ReadImageFile(state.flags, LabPath(source.image), state.SROMContents) != 1) return false;
       state.flags.DataMode = 0;

@@ -17,6 +17,9 @@ using namespace adapter_test;
 namespace {
 
 const Source& SourceOf(const std::string& image) {
+  // A created QS6800 template: the lab has no QS6800 board.
+  static const Source created{"created", "", {0x0019}};
+  if (image == "created") return created;
   for (const Source& source : AllSources())
     if (source.image == image) return source;
   throw std::out_of_range(image);
@@ -105,6 +108,22 @@ const std::vector<EditCase>& EditCases() {
          Command(s, tv::cmOK);
        },
        "00081f0300089e400209108086050202010403"},
+      {"QS6800AddMedium", "created", 0, FillPorts,
+       [](tv::HeadlessScreen& s) {
+         Command(s, cmAddMedia);
+         s.key(tv::kbEnter);  // BNC, the first medium not used
+       },
+       "0008028602000f0801008602010f080100"},
+      {"QS6800ResetSequence",
+       "created",
+       0,
+       {},
+       [](tv::HeadlessScreen& s) {
+         Command(s, cmResetSeq);
+         s.type("12345678");
+         Command(s, tv::cmOK);
+       },
+       "0008028602000f08010086050234127856"},
       {"QS6900AddMedium", "templates/qs6900.txt", 0, FillPorts,
        [](tv::HeadlessScreen& s) {
          Command(s, cmAddMedia);
