@@ -13,12 +13,18 @@
 #include <chrono>
 #include <thread>
 
+#include "command_fields.h"
+#include "devinfo.h"
 #include "device_list.h"
 #include "editor_state.h"
 #include "editor_ui.h"
 #include "mediainfo.h"
+#include "phy_shut.h"
+#include "phyinfo.h"
+#include "qs6900_family.h"
 #include "rom_app.h"
 #include "switch.h"
+#include "template_files.h"
 #include "tv/headless_screen.h"
 #include "tv/desktop.h"
 #include "tv/msgbox.h"
@@ -165,6 +171,165 @@ void BM_MediaDialogOpenAndFirstRedraw(benchmark::State& state) {
   FreeDevList();
 }
 BENCHMARK(BM_MediaDialogOpenAndFirstRedraw)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// The bundled templates, found from this file.
+std::string TemplatePath(const std::string& name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../examples/lab/templates/" + name;
+}
+
+// A decoded template: the state as Load leaves it.
+struct DecodedTemplate {
+  explicit DecodedTemplate(const std::string& name) {
+    state.engineer = 1;
+    state.flags.editFlag = 1;
+    state.flags.DataMode = 0;
+    ReadImageFile(state.flags, TemplatePath(name + ".txt"), state.SROMContents);
+    ReadTopologyFile(state.flags, TemplatePath(name + ".top"), "r", state.LoadedList);
+    state.CurrInfo.devices = &state.LoadedList;
+    GetROMForm(state.flags, state.SROMContents, state.CurrInfo);
+  }
+  ~DecodedTemplate() { state.LoadedList.clear(); }
+  EditorState state;
+};
+
+// The messages of the decoding, and the media dialogs, answered quietly.
+class QuietUi final : public ModelUi {
+ public:
+  QuietUi() : previous_(SetModelUi(this)) {}
+  ~QuietUi() override { SetModelUi(previous_); }
+  void Error(std::string_view) override {}
+  bool Prompt(std::string_view) override { return false; }
+  void Information(std::string_view) override {}
+  void Warning(std::string_view) override {}
+  bool SaveAsBigSrom() override { return false; }
+  Answer AskInformation(std::string_view) override { return Answer::kNo; }
+  bool TuplesInSrom() override { return false; }
+  [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
+
+ private:
+  ModelUi* previous_;
+};
+
+// One dialog made, put on the desktop and the whole screen painted, then
+// taken off again, per iteration.
+template <class Make>
+void OpenAndDraw(benchmark::State& bench, Make make) {
+  InitDevList();
+  {
+    QuietUi quiet;
+    DecodedTemplate data("qs6950-4k");
+    tv::HeadlessScreen screen;
+    tv::Application app(screen);
+    AdapterContext context;
+    context.editable = true;
+    context.layout = &data.state.flags;
+    Device& device = *data.state.LoadedList.at(0);
+    for (auto _ : bench) {
+      std::unique_ptr<tv::View> dialog = make(context, device);
+      tv::View* shown = dialog.get();
+      app.deskTop()->insert(std::move(dialog));
+      app.redraw();
+      app.deskTop()->destroy(shown);
+    }
+  }
+  FreeDevList();
+}
+
+void BM_OpenAdapterWindow(benchmark::State& bench) {
+  OpenAndDraw(bench, [](const AdapterContext& context, Device& device) {
+    auto window = std::make_unique<DevInfoWin>(context, "QS6950 Info", true, true);
+    window->InitData(device);
+    return std::unique_ptr<tv::View>(std::move(window));
+  });
+}
+BENCHMARK(BM_OpenAdapterWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenQS6700Window(benchmark::State& bench) {
+  OpenAndDraw(bench, [](const AdapterContext& context, Device&) {
+    return std::unique_ptr<tv::View>(std::make_unique<QS6700Info>(context));
+  });
+}
+BENCHMARK(BM_OpenQS6700Window)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenPhyInfo(benchmark::State& bench) {
+  QS6950MediaBlock phy(0x0B);
+  phy.MakeIsAPhy(1);
+  PhyInfo record;
+  record.gprSeq = {0x1234, 0x5678};
+  record.resetSeq = {0x0001};
+  record.miiInterrupt = 2;
+  phy.SetPhyInfo(record);
+  phy.SetTouched(1);
+  OpenAndDraw(bench, [&phy](const AdapterContext& context, Device& device) {
+    std::unique_ptr<PhyInfoWin> dialog = MakePhyInfoWin(device, context.editable);
+    dialog->setData(&phy);
+    return std::unique_ptr<tv::View>(std::move(dialog));
+  });
+}
+BENCHMARK(BM_OpenPhyInfo)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenResetSeq(benchmark::State& bench) {
+  OpenAndDraw(bench, [](const AdapterContext& context, Device& device) {
+    auto dialog = std::make_unique<ResetSeqWin>(context.editable);
+    SeqWords words = NULL_ARRAY;
+    device.GetResetSeq(words);
+    dialog->setData(words, device.GetResetSeqLen());
+    return std::unique_ptr<tv::View>(std::move(dialog));
+  });
+}
+BENCHMARK(BM_OpenResetSeq)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenPhyShutdown(benchmark::State& bench) {
+  OpenAndDraw(bench, [](const AdapterContext& context, Device& device) {
+    auto dialog = std::make_unique<PhyShutDownWin>(context.editable);
+    SeqWords words = NULL_ARRAY;
+    device.GetGPRSeq(words);
+    dialog->setData(words, device.GetGPRSeqLen());
+    dialog->States()->setValue(dialog->GetFlagMask(device.GetGPRMask()));
+    return std::unique_ptr<tv::View>(std::move(dialog));
+  });
+}
+BENCHMARK(BM_OpenPhyShutdown)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenCommandFields(benchmark::State& bench) {
+  OpenAndDraw(bench, [](const AdapterContext& context, Device& device) {
+    auto dialog = std::make_unique<CommandFieldsWin>(context.editable);
+    dialog->setData(device.media.at(1).get());  // the SYM medium
+    return std::unique_ptr<tv::View>(std::move(dialog));
+  });
+}
+BENCHMARK(BM_OpenCommandFields)->Unit(benchmark::kMicrosecond);
+
+// Decode a template, open its adapter window, OK, rebuild the image.
+void BM_DecodeEditRebuild(benchmark::State& bench, const char* name) {
+  InitDevList();
+  {
+    tv::HeadlessScreen screen;
+    tv::Application app(screen);
+    QuietUi quiet;
+    for (auto _ : bench) {
+      DecodedTemplate data(name);
+      AdapterContext context;
+      context.editable = true;
+      context.layout = &data.state.flags;
+      for (auto& device : data.state.LoadedList) {
+        screen.post(tv::Event::command(tv::cmOK));
+        OpenInfoWindow(*device, context);
+      }
+      SromImage image{};
+      WriteROMForm(data.state.flags, data.state.CurrInfo, image);
+      benchmark::DoNotOptimize(image);
+    }
+  }
+  FreeDevList();
+}
+BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6601, "qs6601")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6700, "qs6700")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6900, "qs6900")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6950_4k, "qs6950-4k")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6950_magic, "qs6950-magic")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

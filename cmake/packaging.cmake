@@ -47,7 +47,7 @@ install(FILES completions/burnline completions/tessera completions/srominfo
 # links hold. The engineers' page stays in the source tree: it is not for the
 # production line.
 install(FILES README.md DESTINATION ${SROM_DOC_DIR})
-install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md
+install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md docs/tessera.md
   DESTINATION ${SROM_DOC_DIR}/docs)
 install(FILES cmake/debian/copyright ${SROM_CHANGELOG_GZ} DESTINATION ${SROM_DOC_DIR})
 install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

@@ -4,8 +4,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "code_names_list.h"
+#include "command_fields.h"
+#include "commands.h"
+#include "dev.h"
+#include "devinfo.h"
 #include "editor_state.h"
 #include "mediainfo.h"
+#include "phyinfo.h"
 #include "tv/app.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -36,7 +42,7 @@ tv::Command Box(std::string_view text, std::uint16_t flags) {
 
 }  // namespace
 
-EditorUi::EditorUi(EditorState* state) : previous_(SetModelUi(this)), state_(state) {}
+EditorUi::EditorUi(EditorState* state) : state_(state), previous_(SetModelUi(this)) {}
 EditorUi::~EditorUi() { SetModelUi(previous_); }
 
 void EditorUi::Error(std::string_view text) { Box(text, tv::mfError | tv::mfOKButton); }
@@ -68,8 +74,29 @@ void EditorUi::InformationIn(const BoxBounds& b, std::string_view text) {
                  tv::mfInformation | tv::mfOKButton);
 }
 
-void EditorUi::OpenInfoWin(Device&) {
-  Information("The adapter window is not available in this version.");
+void EditorUi::OpenInfoWin(Device& device) {
+  if (!state_) return;
+  AdapterContext context;
+  context.editable = state_->flags.editFlag != 0;
+  if (state_->flags.DataMode == 1) {
+    IeeeAddr address = state_->CurrInfo.ieeeAddress;
+    for (int i = 0; i < state_->CurrAdapIndx; ++i) IncrAddr(address, 1);
+    context.address = address;
+  }
+  context.layout = &state_->flags;
+  context.choose = [this](const std::vector<CodeAndName>& table, const std::string& title,
+                          const CodeList& codes) -> std::optional<std::size_t> {
+    CodeNamesList dialog(table, title, state_->Choice);
+    dialog.SetCodes(codes);
+    tv::Application* app = tv::Application::current();
+    if (!app || app->execView(dialog) != cmChoose || state_->Choice < 0) return std::nullopt;
+    return static_cast<std::size_t>(state_->Choice);
+  };
+  OpenInfoWindow(device, context);
+}
+
+int EditorUi::OpenPhyWin(Device& device, MediaBlock* block) {
+  return state_ ? OpenPhyWindow(device, block, state_->flags.editFlag != 0) : 0;
 }
 
 int EditorUi::OpenMediaWin(Device& device, MediaBlock* block) {
@@ -77,8 +104,11 @@ int EditorUi::OpenMediaWin(Device& device, MediaBlock* block) {
   MediaWinContext context;
   context.editable = state_ && state_->flags.editFlag != 0;
   context.layout = state_ ? &state_->flags : nullptr;
-  // The command fields dialog of a SYM medium's Command... button goes in
-  // context.openCommandFields.
+  // The Command... button of a SYM medium: the command fields of the block.
+  const bool editable = context.editable;
+  context.openCommandFields = [editable](MediaBlock& medium) {
+    RunCommandFields(medium, editable);
+  };
   return OpenMediaInfo(device, *block, context);
 }
 

@@ -11,8 +11,8 @@ struct EditorState;
 
 class EditorUi final : public ModelUi {
  public:
-  // The dialogs of a controller read the edit flag and raise the lowest
-  // format version of `state` (not owned; without it they only show).
+  // The dialogs of a controller work on `state` (not owned; they read the
+  // edit flag and raise the lowest format version; none: no adapter window).
   explicit EditorUi(EditorState* state = nullptr);
   ~EditorUi() override;
   EditorUi(const EditorUi&) = delete;
@@ -28,15 +28,16 @@ class EditorUi final : public ModelUi {
   Answer AskInformation(std::string_view text) override;
   bool TuplesInSrom() override;
   void InformationIn(const BoxBounds& bounds, std::string_view text) override;
-  // The adapter window is not part of this version: says so.
-  void OpenInfoWin(Device&) override;
-  // The media dialog of the device's model on `block`: 1 after O~K~.
+  // The adapter window, the media dialog of the device's model on `block`
+  // (1 after O~K~) and the PHY dialog of a controller.
+  void OpenInfoWin(Device& device) override;
   int OpenMediaWin(Device& device, MediaBlock* block) override;
+  int OpenPhyWin(Device& device, MediaBlock* block) override;
   [[noreturn]] void ExitProgram(int status) override;
 
  private:
-  ModelUi* previous_;
   EditorState* state_;
+  ModelUi* previous_;
 };
 
 // "Tuples Location": true when the user chose the SROM.

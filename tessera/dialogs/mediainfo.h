@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "command_fields.h"
 #include "dataline.h"
 #include "device.h"
 #include "leaf_layout.h"
@@ -37,10 +38,10 @@
 
 namespace tessera {
 
-// The buttons of the media dialogs that open the PHY dialog of an MII
-// medium and the command fields dialog of a SYM medium.
+// The button of the media dialogs that opens the PHY dialog of an MII
+// medium; the one of a SYM medium's command fields (cmCommand) comes with
+// that dialog.
 inline constexpr tv::Command cmPhyInfo = 1015;
-inline constexpr tv::Command cmCommand = 1016;
 
 // What a media dialog reads and changes beyond its block and its device.
 struct MediaWinContext {

@@ -168,6 +168,31 @@ void ModelMediaBlock::TakePhyRecord(PhyInfo record) {
   phyInfo_ = std::move(record);
 }
 
+std::unique_ptr<ModelMediaBlock> ModelMediaBlock::Clone() const {
+  std::unique_ptr<ModelMediaBlock> copy = NewBlock(mediaCode_);
+  ModelMediaBlock& c = *copy;
+  c.mediaCode_ = mediaCode_;
+  c.blockType_ = blockType_;
+  c.extBit_ = extBit_;
+  c.extData_ = extData_;
+  c.gppc_ = gppc_;
+  c.gppd_ = gppd_;
+  c.gpd_ = gpd_;
+  c.command_ = command_;
+  c.mii_ = mii_;
+  c.isPhy_ = isPhy_;
+  c.touched_ = touched_;
+  c.bitmapsUpToDate_ = bitmapsUpToDate_;
+  c.externalPhy_ = externalPhy_;
+  c.phyInfo_ = phyInfo_;
+  c.extended_ = extended_;
+  c.miiInfo_ = miiInfo_;
+  c.func1HwOptions_ = func1HwOptions_;
+  c.miscHwOptions_ = miscHwOptions_;
+  c.func0HwOptions_ = func0HwOptions_;
+  return copy;
+}
+
 std::uint8_t ModelMediaBlock::GetMIIConnInt() { return phyInfo_ ? phyInfo_->miiInterrupt : 0; }
 
 std::uint8_t ModelMediaBlock::SetMIIConnInt(std::uint8_t value) {
@@ -178,9 +203,12 @@ std::uint8_t ModelMediaBlock::SetMIIConnInt(std::uint8_t value) {
 namespace {
 
 // The PHY records of two PHY blocks are written the same (the address is
-// not part of a leaf).
+// not part of a leaf). The length a block was decoded with is not compared:
+// a leaf is written with the length its sequences give, so two blocks whose
+// declared lengths differ but whose contents agree are written alike, and
+// must share a leaf from the first rebuild on.
 bool SamePhyRecord(const PhyInfo& a, const PhyInfo& b) {
-  return a.length == b.length && a.phyNum == b.phyNum && a.gprSeq == b.gprSeq &&
+  return a.phyNum == b.phyNum && a.gprSeq == b.gprSeq &&
          a.resetSeq == b.resetSeq && a.mediaCaps == b.mediaCaps && a.nwayAdv == b.nwayAdv &&
          a.nwayOnly == b.nwayOnly && a.ttmMap == b.ttmMap && a.fdxMap == b.fdxMap &&
          a.miiInterrupt == b.miiInterrupt;

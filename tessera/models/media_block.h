@@ -204,6 +204,9 @@ class ModelMediaBlock : public MediaBlock {
   virtual int GetLength() const = 0;
   // A new block of the same model for `mediaCode`.
   virtual std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const = 0;
+  // A block of the same model holding the same fields and records (a
+  // value copy: nothing is shared with this block).
+  std::unique_ptr<ModelMediaBlock> Clone() const;
   // QS6800, QS6900, QS6950: the interrupt byte of the PHY record.
   std::uint8_t GetMIIConnInt();
   std::uint8_t SetMIIConnInt(std::uint8_t value);

@@ -37,6 +37,13 @@ class MiiDevice : public Device {
   virtual void ClearDeviceBlocks();
   int ParsePhyBlocks() override;
   int CollectPhyBlocks(int* firstPhy) override;
+  // After the adapter window was confirmed: the PHY work list takes the
+  // place of the PHY list, the MII media are regrouped into PHY blocks
+  // (CollectPhyBlocks), every regrouped block with media capabilities takes
+  // the GPR and reset sequences of its PHY (a value copy; one without
+  // capabilities keeps none), its encoded length and the filled-in mark,
+  // and the PHY lists are dropped.
+  void CommitPhyEdit();
 
   std::uint8_t resetSeqLen = 0;  // 0-10 words of resetSeq in use
   SeqWords resetSeq = NULL_ARRAY;

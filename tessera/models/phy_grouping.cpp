@@ -217,3 +217,57 @@ int MiiDevice::CollectPhyBlocks(int* firstPhy) {
 }
 
 }  // namespace tessera
+
+namespace tessera {
+
+void MiiDevice::CommitPhyEdit() {
+  phyList = std::move(phyWorkList);
+  phyWorkList.reset();
+  int start = 0;
+  if (CollectPhyBlocks(&start)) {
+    if (!phyList) phyList.emplace();
+    const auto findPhy = [this](std::uint8_t number) -> MediaBlock* {
+      for (MediaBlock* phy : *phyList) {
+        const PhyInfo* record = phy->GetPhyInfo();
+        if (record && record->phyNum == number) return phy;
+      }
+      return nullptr;
+    };
+    const auto first = static_cast<std::size_t>(start);
+    for (std::size_t i = first; i < media.size(); ++i) {
+      MediaBlock& block = *media[i];
+      if (findPhy(block.GetPhyNum())) continue;
+      std::unique_ptr<ModelMediaBlock> made = NewBlock(0x0B);
+      PhyInfo record;
+      record.phyNum = block.GetPhyNum();
+      record.phyAddr = block.GetPhyAddr();
+      made->SetPhyInfo(std::move(record));
+      made->SetTouched(0);
+      made->MakeIsAPhy(1);
+      made->SetNwayOnly(block.GetNwayOnly());
+      phyList->push_back(AdoptPhyBlock(std::move(made)));
+    }
+    for (std::size_t i = first; i < media.size(); ++i) {
+      MediaBlock& block = *media[i];
+      const PhyInfo* own = block.GetPhyInfo();
+      if (!own) continue;
+      PhyInfo record = *own;
+      MediaBlock* phy = findPhy(block.GetPhyNum());
+      const PhyInfo* shared = phy ? phy->GetPhyInfo() : nullptr;
+      if (record.mediaCaps != 0 && shared) {
+        record.gprSeq = shared->gprSeq;
+        record.resetSeq = shared->resetSeq;
+      } else if (record.mediaCaps == 0) {
+        record.gprSeq.clear();
+        record.resetSeq.clear();
+      }
+      block.SetPhyInfo(std::move(record));
+      if (auto* model = dynamic_cast<ModelMediaBlock*>(&block))
+        block.GetPhyInfo()->length = static_cast<std::uint8_t>(model->GetLength());
+      block.SetTouched(1);
+    }
+  }
+  DropPhyLists();
+}
+
+}  // namespace tessera

@@ -144,7 +144,7 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   lab.AddSrom({.name = "b", .image = LabImage("qs6900.srom")});
   Start();
   tv::HeadlessScreen screen;
-  EditorUi ui;
+  EditorUi ui(&state);
   ROMApp app(screen, state);
   {
     const MachineAccess machine;  // as a command of the editor takes it
@@ -161,7 +161,7 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   screen.snapshot();
   screen.keys({tv::kbDown, tv::kbEnter});  // the second port
   screen.snapshot();
-  screen.key(tv::kbEnter);
+  screen.key(tv::kbEsc);  // closes the adapter window
   screen.post(tv::Event::command(tv::cmQuit));
   app.run();
 
@@ -181,7 +181,9 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   EXPECT_LT(first, second);
   EXPECT_EQ(state.CurrInfo.controllerCount, 2);
 
-  EXPECT_TRUE(BoxShows(shots[2], "The adapter window is not available in this version."))
+  // The second port's adapter window, with the base address plus one.
+  EXPECT_NE(Screen(shots[2]).find("QS6900 Info"), std::string::npos) << Screen(shots[2]);
+  EXPECT_NE(Screen(shots[2]).find("IEEE Address : 02-00-5e-0f-00-03"), std::string::npos)
       << Screen(shots[2]);
   DeviceList& ports = state.SROMList[static_cast<std::size_t>(board)];
   EXPECT_EQ(state.CurrAdapIndx, 1);
