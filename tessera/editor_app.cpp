@@ -4,9 +4,7 @@
 #include <memory>
 
 #include "shared_names.h"
-#include "strfmt.h"
 #include "tv/file_dialog.h"
-#include "tv/msgbox.h"
 #include "ui.h"
 
 namespace tessera {
@@ -32,11 +30,6 @@ EditorApp::EditorApp(tv::Screen& screen, MenuBarFactory initMenuBar,
 void EditorApp::outOfMemory() {
   Error("Out of memory");
   std::exit(1);
-}
-
-void EditorApp::NotAvailable(const char* what) {
-  tv::messageBox(StrPrintf("%s is not available in this version.", what),
-                 tv::mfInformation | tv::mfOKButton);
 }
 
 std::optional<std::string> EditorApp::ChooseFile(const std::string& title, std::uint16_t button) {

@@ -22,9 +22,6 @@ class EditorApp : public tv::Application {
   // "Out of memory", then the end of the program with exit status 1.
   void outOfMemory() override;
 
-  // A command whose handler is not part of this version.
-  void NotAvailable(const char* what);
-
   // The file dialog: a full path, or nothing after Cancel. `button` is
   // tv::fdOKButton (saving) or tv::fdOpenButton (loading).
   std::optional<std::string> ChooseFile(const std::string& title, std::uint16_t button);
