@@ -90,7 +90,9 @@ std::optional<std::string> TopologyName(const std::string& image_name) {
 
 int SanityCheck(const std::string& template_name, std::uint16_t code) {
   const std::optional<std::string> topology = TopologyName(template_name);
-  FilePtr file(topology ? std::fopen(topology->c_str(), "r+") : nullptr);
+  // Opened for reading only: nothing writes it, and a template set may be
+  // read-only (a shared folder, another user's files).
+  FilePtr file(topology ? std::fopen(topology->c_str(), "r") : nullptr);
   if (!file) {
     Error("Unable to open topology file");
     return -1;
