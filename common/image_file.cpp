@@ -8,6 +8,8 @@
 // code per line; burnline reads only its first line.
 #include "image_file.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "file_ptr.h"
@@ -93,6 +95,9 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   // Opened for reading only: nothing writes it, and a template set may be
   // read-only (a shared folder, another user's files).
   FilePtr file(topology ? std::fopen(topology->c_str(), "r") : nullptr);
+  // A directory of that name opens for reading, but is no topology file.
+  struct stat info {};
+  if (file && (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) file.reset();
   if (!file) {
     Error("Unable to open topology file");
     return -1;
