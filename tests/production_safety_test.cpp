@@ -242,4 +242,45 @@ TEST(ReadOnlyTemplates, ABoardIsProgrammedFromThem) {
       << result.out;
 }
 
+// --- The simulated part -------------------------------------------------------
+
+// A simulated SROM whose image file cannot be saved (here: no temporary
+// file can be made beside a name that long) has not been programmed.
+TEST(SimulatedSrom, AFailedSaveIsAFailedWrite) {
+  LabCopy lab;
+  json machine = lab.Machine();
+  const std::string image = std::string(246, 'a') + ".srom";
+  machine["sroms"]["qs6950"]["image"] = image;
+  lab.SetMachine(machine);
+  const ProgramResult result = lab.Burnline({"srom=1", "template=templates/qs6950-4k.txt"});
+  // The first write to the part (the grouping's marks) already fails.
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.err.find("Warning : simulated SROM qs6950 could not be saved to "),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("SROM did not end busy state in write command\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out.find("written to SROM"), std::string::npos) << result.out;
+  EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
+  EXPECT_FALSE(FileExists(lab.path("log.txt")));
+  EXPECT_FALSE(FileExists(lab.path(image)));
+}
+
+// A part given no programming time at all still shows busy when first
+// polled, so it can be programmed.
+TEST(SimulatedSrom, APartWithTheShortestWriteCycleIsProgrammed) {
+  for (const int cycle : {0, 1}) {
+    LabCopy lab;
+    json machine = lab.Machine();
+    machine["sroms"]["qs6950"]["write_cycle_us"] = cycle;
+    lab.SetMachine(machine);
+    const ProgramResult result = lab.Burnline({"srom=1", "template=templates/qs6950-4k.txt"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err.find("SROM did not become busy"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"),
+              std::string::npos)
+        << "write_cycle_us " << cycle << "\n" << result.out << result.err;
+  }
+}
+
 }  // namespace
