@@ -329,6 +329,8 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
 
 int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const Settings& settings = run.settings;
+  // A tuples file that would stop the run stops it before the first SROM.
+  if (const std::optional<int> stop = CheckTuplesBeforeProgramming(run)) return *stop;
   run.addresses.SettleAddressInFlight();
   const int first = settings.FlagSeen(kFlagSrom) ? settings.ChosenDev : 0;
   const bool tuples =

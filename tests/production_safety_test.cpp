@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,87 @@ TEST(ReadOnlyTemplates, ABoardIsProgrammedFromThem) {
   EXPECT_EQ(result.err.find("Unable to open topology file"), std::string::npos) << result.err;
   EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"), std::string::npos)
       << result.out;
+}
+
+// --- Tuples files ------------------------------------------------------------
+
+struct TuplesRefusal {
+  const char* name;
+  std::vector<std::string> args;
+  std::string tuples;  // written to tuples/long.txt
+  int exit_code;
+  std::string errors;
+};
+
+void PrintTo(const TuplesRefusal& c, std::ostream* os) { *os << c.name; }
+
+class TuplesCheckedFirst : public ::testing::TestWithParam<TuplesRefusal> {};
+
+// Every tuples file is checked before the first SROM is touched, with the
+// message and exit code that programming the SROM would give: no board is
+// programmed and no address is used.
+TEST_P(TuplesCheckedFirst, BeforeTheFirstSromIsTouched) {
+  const TuplesRefusal& c = GetParam();
+  LabCopy lab;
+  WriteFile(lab.path("tuples/long.txt"), c.tuples);
+  std::vector<std::string> args = {"srom=1", "template=templates/qs6950-4k.txt"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ProgramResult result = lab.Burnline(args);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  EXPECT_EQ(result.err, c.errors);
+  EXPECT_EQ(result.out.find("written to SROM"), std::string::npos) << result.out;
+  // The blank part is still blank (discovery's marks are taken back).
+  if (FileExists(lab.path("qs6950.srom"))) {
+    const SromImage board = lab.Srom("qs6950.srom");
+    EXPECT_TRUE(std::all_of(board.begin(), board.end(), [](auto b) { return b == 0xFF; }));
+  }
+  EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
+}
+
+std::string Pairs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "01\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lab, TuplesCheckedFirst,
+    ::testing::Values(
+        TuplesRefusal{"mistyped name", {"/ethernet_tuples=tuples/ethernt.txt"}, "", 1,
+                      "Error : Unable to open ethernet tuples file\n"},
+        TuplesRefusal{"mistyped modem name",
+                      {"/ethernet_tuples=tuples/ethernet.txt", "/modem_tuples=tuples/modm.txt"},
+                      "",
+                      1,
+                      "Error : Unable to open modem tuples file\n"},
+        TuplesRefusal{"modem without Ethernet", {"/modem_tuples=tuples/long.txt"}, Pairs(4), 0,
+                      "Error : You must provide ethernet tuples.\n"},
+        TuplesRefusal{"too long at its offset", {"/ethernet_tuples=tuples/long.txt"}, Pairs(400),
+                      0, "Error : Ethernet tuples too long to fit into SROM\n"},
+        TuplesRefusal{"onto the Magic Packet block",
+                      {"/ethernet_tuples=tuples/long.txt", "/magic_format"},
+                      Pairs(360),
+                      0,
+                      "Error : Ethernet tuples would overwrite the Magic Packet block at offset "
+                      "1e0h\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// A CardBus board whose SROM is a 1K part: the template is written, then
+// the tuples go to the SROM write, which refuses them as beyond the part.
+TEST(TuplesOn1KSrom, TheWriteRefusesThemWithItsOwnMessages) {
+  LabCopy lab;
+  json machine = lab.Machine();
+  machine["sroms"]["qs6950"]["part"] = "93LC46B";
+  lab.SetMachine(machine);
+  const ProgramResult result = lab.Burnline(
+      {"srom=1", "template=templates/qs6950-magic.txt", "/ethernet_tuples=tuples/ethernet.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err,
+            "Address or data length is too big for SROM\n"
+            "Error during ethernet tuples write.\n"
+            "Error : SROM #1 is of 1K size and has no room for tuples.\n");
 }
 
 // --- The simulated part -------------------------------------------------------
