@@ -152,6 +152,72 @@ TEST(FailedWriteThenGood, TheNextRunGivesTheUnusedAddressToAValidBoard) {
   EXPECT_EQ(ReadFile(lab.path("addr.log")), "02-00-5e-10-00-01\n");
 }
 
+// --- Stations sharing one pool through links --------------------------------
+
+// Two stations whose address files and log are links into one pool folder:
+// each run writes through the links, the pool advances for both, and the
+// lock and the in-flight record are the pool's.
+TEST(SharedPool, StationsLinkedToOnePoolNeverHandOutAnAddressTwice) {
+  LabCopy lab;
+  const std::string pool = lab.path("pool");
+  fs::create_directory(pool);
+  fs::rename(lab.path("addr.log"), pool + "/addr.log");
+  fs::rename(lab.path("addr.max"), pool + "/addr.max");
+  for (const char* station : {"a", "b"}) {
+    const std::string dir = lab.path(station);
+    fs::create_directory(dir);
+    fs::create_symlink("../pool/addr.log", dir + "/addr.log");  // relative to the link
+    fs::create_symlink(pool + "/addr.max", dir + "/addr.max");
+    fs::create_symlink("../pool/log.txt", dir + "/log.txt");  // not there yet
+  }
+  const std::string templates = lab.path("templates");
+  const ProgramResult first =
+      lab.Burnline({"srom=4", "template=" + templates + "/qs6900.txt"}, "yn", lab.path("a"));
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_NE(first.out.find("Address 02-00-5e-10-00-00 written to SROM #4.\n"), std::string::npos)
+      << first.out;
+  const ProgramResult second =
+      lab.Burnline({"srom=1", "template=" + templates + "/qs6950-4k.txt"}, "", lab.path("b"));
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(second.out.find("Address 02-00-5e-10-00-02 written to SROM #1.\n"), std::string::npos)
+      << second.out;
+
+  EXPECT_EQ(ReadFile(pool + "/addr.log"), "02-00-5e-10-00-03\n");
+  for (const char* station : {"a", "b"}) {
+    const std::string dir = lab.path(station);
+    EXPECT_TRUE(fs::is_symlink(dir + "/addr.log")) << station;
+    EXPECT_TRUE(fs::is_symlink(dir + "/log.txt")) << station;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/addr.lock"))) << station;
+  }
+  EXPECT_TRUE(FileExists(pool + "/addr.lock"));
+  const std::string log = ReadFile(pool + "/log.txt");
+  EXPECT_NE(log.find("02-00-5e-10-00-02  Quillon Semiconductor QS6950"), std::string::npos) << log;
+  EXPECT_NE(log.find("02-00-5e-10-00-00  SROM shared by 2 boards"), std::string::npos) << log;
+}
+
+// A run that died with an address in flight is settled by the other station:
+// the record lies in the pool.
+TEST(SharedPool, AnAddressLeftInFlightIsSettledFromEveryStation) {
+  LabCopy lab;
+  const std::string pool = lab.path("pool");
+  fs::create_directory(pool);
+  fs::rename(lab.path("addr.log"), pool + "/addr.log");
+  fs::rename(lab.path("addr.max"), pool + "/addr.max");
+  WriteFile(pool + "/addr.pending", "02-00-5e-10-00-00\n02-00-5e-10-00-01\n");
+  fs::create_symlink("pool/addr.log", lab.path("addr.log"));
+  fs::create_symlink("pool/addr.max", lab.path("addr.max"));
+  const ProgramResult result = lab.Burnline({"srom=1", "template=templates/qs6950-4k.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("Warning : A previous run stopped while the address 02-00-5e-10-00-00"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.out.find("Address 02-00-5e-10-00-01 written to SROM #1.\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(ReadFile(pool + "/addr.log"), "02-00-5e-10-00-02\n");
+  EXPECT_FALSE(FileExists(pool + "/addr.pending"));
+  EXPECT_TRUE(fs::is_symlink(lab.path("addr.log")));
+}
+
 // --- Standard input closed ---------------------------------------------------
 
 // A scheduler that starts the run with standard input closed: the questions
