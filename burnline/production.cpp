@@ -40,16 +40,18 @@ bool CrcErrorsIgnored(const Settings& settings) {
 }
 
 // Reads the template into `image`; the number of bytes read, or nothing
-// when the file cannot be opened (message written).
+// when the file cannot be opened (message written). A file holding more
+// than the largest image (or endless, as a device) counts as of no legal
+// size rather than being cut to its first 512 bytes.
 std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& image) {
   std::FILE* file = std::fopen(name.c_str(), "r");
   if (!file) {
     Error(StrPrintf("Error : Unable to open template file %s.\n", name.c_str()));
     return std::nullopt;
   }
-  const std::size_t bytes = ReadImageText(file, image);
+  const ImageTextRead read = ReadWholeImageText(file, image);
   std::fclose(file);
-  return bytes;
+  return read.surplus ? kBigSromBytes + 1 : read.bytes;
 }
 
 // A 1K template with its Magic Packet block going into a 4K SROM: bytes

@@ -311,7 +311,8 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   FilePtr file(std::fopen(settings.TmpltName->c_str(), "r"));
   if (!file) return std::nullopt;
   SromImage image{};
-  const std::size_t bytes = ReadImageText(file.get(), image);
+  const ImageTextRead read = ReadWholeImageText(file.get(), image);
+  const std::size_t bytes = read.surplus ? 0 : read.bytes;
   if (bytes != kSmallSromBytes && bytes != kBigSromBytes) return std::nullopt;
   const std::uint16_t cis_low = GetWord(image, kCisPointerLow);
   const std::uint16_t cis_high = GetWord(image, kCisPointerHigh);

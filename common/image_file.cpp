@@ -63,6 +63,37 @@ std::size_t ReadImageText(std::FILE* file, SromImage& image) {
   return reader.bytes();
 }
 
+ImageTextRead ReadWholeImageText(std::FILE* file, SromImage& image) {
+  image.fill(0);
+  ImageTextRead read;
+  if (!file) return read;
+  ImageTextReader reader(image);
+  std::size_t chars = 0;
+  bool in_comment = false;
+  int digits = 0;  // digits after the 512th byte, outside comments
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    if (++chars > kMostImageTextChars) {
+      read.surplus = true;
+      break;
+    }
+    if (!reader.full()) {
+      reader.Feed(static_cast<char>(c));
+      continue;
+    }
+    if (in_comment) {
+      in_comment = c != '\n';
+    } else if (c == ';') {
+      in_comment = true;
+    } else if (HexDigit(c) >= 0 && ++digits == 2) {
+      read.surplus = true;
+      break;
+    }
+  }
+  image.BigSROM = reader.full() ? 1 : 0;
+  read.bytes = reader.bytes();
+  return read;
+}
+
 std::size_t ParseImageText(std::string_view text, SromImage& image) {
   image.fill(0);
   ImageTextReader reader(image);

@@ -26,7 +26,8 @@ bool MachineLock::TryAcquire() { return Lock(false); }
 bool MachineLock::Lock(bool wait) {
   const auto [path, create] = HardwareLockPath();
   if (path.empty() || fd_ >= 0) return true;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  // Without waiting: a FIFO named as the machine file must not hang the run.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0666);
   // A machine file that cannot be opened is reported when it is read.
   if (fd_ < 0 && !create) return true;
   if (fd_ < 0) {

@@ -390,6 +390,22 @@ TEST(TuplesOn1KSrom, TheWriteRefusesThemWithItsOwnMessages) {
             "Error : SROM #1 is of 1K size and has no room for tuples.\n");
 }
 
+// --- Files longer than any image ------------------------------------------------
+
+// A template holding one byte more than the largest image is refused with
+// the size error, not cut to its first 512 bytes.
+TEST(OversizedTemplate, IsRefusedAsOfIllegalSize) {
+  LabCopy lab;
+  WriteFile(lab.path("templates/long.txt"),
+            ReadFile(lab.path("templates/qs6950-4k.txt")) + "00\n");
+  WriteFile(lab.path("templates/long.top"), ReadFile(lab.path("templates/qs6950-4k.top")));
+  const ProgramResult result = lab.Burnline({"srom=1", "template=templates/long.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "Error : Template file templates/long.txt is of illegal size.\n");
+  EXPECT_EQ(result.out.find("written to SROM"), std::string::npos) << result.out;
+  EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
+}
+
 // --- The simulated part -------------------------------------------------------
 
 // A simulated SROM whose image file cannot be saved (here: no temporary

@@ -3,6 +3,7 @@
 // sleep bit, the image file left behind by every word write, virtual time
 // and the trace line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,16 @@ const std::vector<BadMachineCase>& BadMachines() {
       {"two sroms in one file",
        [](json& m) { m["sroms"]["b"] = m["sroms"]["a"]; },
        "sroms.b.image: the same file as sroms.a.image"},
+      {"a whole number with an exponent, too large",
+       [](json& m) { m["controllers"][0]["bus"] = 1e23; },
+       "controllers[0].bus: 1e+23 is out of range (0 to 255)"},
+      {"a fault of names given a value",
+       [](json& m) { m["sroms"]["a"]["faults"] = {{{"stuck_busy", 1}}}; },
+       "sroms.a.faults: fault \"stuck_busy\" takes no value; write it as \"stuck_busy\""},
+      {"a fault of values given as a name",
+       [](json& m) { m["sroms"]["a"]["faults"] = {"fail_write_at_word"}; },
+       "sroms.a.faults: fault \"fail_write_at_word\" needs a value, as "
+       "{\"fail_write_at_word\": 5}"},
   };
   return cases;
 }
@@ -322,6 +333,8 @@ TEST(SimMachineFile, TextThatIsNotJsonOrRepeatsAFieldIsRefused) {
        "field \"controllers\" appears twice in one object"},
       {R"({"controllers": [{"bus": 1, "bus": 2}], "sroms": {}})",
        "field \"bus\" appears twice in one object"},
+      // Too large for any number the parser holds: said without its tags.
+      {R"({"controllers": [{"bus": 1e400}], "sroms": {}})", "not valid JSON: number overflow"},
   };
   for (const auto& c : cases) {
     WriteFile(path, c.text);
@@ -361,6 +374,53 @@ TEST(SimMachineFile, ImageFilesMustHoldThePartsSize) {
                                    std::to_string(c.bytes) + " bytes; a " + c.part + " holds " +
                                    (std::string(c.part) == "93C66" ? "512" : "128");
       EXPECT_EQ(e.what(), expected);
+    }
+  }
+}
+
+// An image file holding more than its part, or that is no regular file at
+// all (the machine file itself, a FIFO, a device), is refused and left as it
+// is: never read without end, never overwritten as an image.
+TEST(SimMachineFile, ImagesAreRegularFilesOfExactlyThePartsSize) {
+  Lab lab;
+  json machine = BaseMachine();
+  machine["sroms"]["a"]["part"] = "93C66";
+  const std::string image = lab.dir / "a.srom";
+  WriteFile(image, Lines(Counting(600)));
+  const std::string longer = ReadFile(image);
+  try {
+    lab.Load(machine);
+    ADD_FAILURE() << "an image of 600 bytes loaded";
+  } catch (const MachineFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "sroms.a.image: " + image + " holds more than 512 bytes; a 93C66 holds 512");
+  }
+  EXPECT_EQ(ReadFile(image), longer);
+
+  machine["sroms"]["a"]["image"] = "machine.json";
+  EXPECT_THROW(lab.Load(machine), MachineFileError);
+  ASSERT_EQ(::mkfifo((lab.dir / "fifo.srom").c_str(), 0600), 0);
+  for (const std::string& device : {std::string("/dev/zero"), lab.dir / "fifo.srom"}) {
+    machine["sroms"]["a"]["image"] = device;
+    try {
+      lab.Load(machine);
+      ADD_FAILURE() << device << " loaded";
+    } catch (const MachineFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "sroms.a.image: " + device + " is not a regular file");
+    }
+  }
+}
+
+TEST(SimMachineFile, TheMachineFileIsARegularFileOfBoundedSize) {
+  Lab lab;
+  const std::string fifo = lab.dir / "machine.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    try {
+      SimMachine::Load(path);
+      ADD_FAILURE() << path << " loaded";
+    } catch (const MachineFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "is not a regular file") << path;
     }
   }
 }
