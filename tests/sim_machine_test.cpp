@@ -3,11 +3,14 @@
 // sleep bit, the image file left behind by every word write, virtual time
 // and the trace line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -423,6 +426,47 @@ TEST(SimMachineFile, TheMachineFileIsARegularFileOfBoundedSize) {
       EXPECT_EQ(std::string(e.what()), "is not a regular file") << path;
     }
   }
+}
+
+// A run killed while it saved a simulated SROM leaves its temporary file;
+// the next start removes it, and only such files, and none that a save
+// under way in another process still holds.
+TEST(SimMachineFile, TemporaryFilesOfKilledSavesAreRemovedAtTheNextStart) {
+  Lab lab;
+  const std::vector<std::string> stale = {"a.srom.Ab12Cd", "a.srom.zzzzzz"};
+  const std::vector<std::string> kept = {"a.srom.short", "a.srom.1234567", "b.srom.Ab12Cd",
+                                         "a.srom.Ab-2Cd", "notes.txt"};
+  for (const auto& name : stale) WriteFile(lab.dir / name, "00\n");
+  for (const auto& name : kept) WriteFile(lab.dir / name, "00\n");
+  lab.Load(BaseMachine());
+  for (const auto& name : stale) EXPECT_FALSE(FileExists(lab.dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(FileExists(lab.dir / name)) << name;
+
+  // Another process saving holds the folder: its file stays.
+  WriteFile(lab.dir / "a.srom.Xy34Zw", "00\n");
+  const int folder = ::open(lab.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    ::flock(folder, LOCK_SH);
+    ::sleep(30);
+    std::_Exit(0);
+  }
+  ::close(folder);
+  // Until the child holds its lock.
+  for (int i = 0; i < 500; ++i) {
+    const int probe = ::open(lab.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    const bool free = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+    ::close(probe);
+    if (!free) break;
+    ::usleep(2000);
+  }
+  lab.Load(BaseMachine());
+  EXPECT_TRUE(FileExists(lab.dir / "a.srom.Xy34Zw"));
+  ::kill(saver, SIGKILL);
+  ::waitpid(saver, nullptr, 0);
+  lab.Load(BaseMachine());
+  EXPECT_FALSE(FileExists(lab.dir / "a.srom.Xy34Zw"));
 }
 
 TEST(SimMachineFile, ImageIsReadByTheImageTextRules) {

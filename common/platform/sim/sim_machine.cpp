@@ -143,6 +143,7 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
   impl.pci_bios = description.pci_bios;
   impl.memory_manager = description.memory_manager;
   for (const SromDescription& srom : description.sroms) {
+    RemoveStaleTemporaries(srom.image);
     auto slot = std::make_unique<SromSlot>(
         srom.name, srom.image, SimEeprom(srom.part, srom.words, srom.write_cycle_ns, srom.faults));
     SromSlot* saved = slot.get();
