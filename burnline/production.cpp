@@ -123,9 +123,11 @@ bool TokenFormatFits(const Settings& settings, int controllers) {
   return false;
 }
 
-// After a failed verification the SROM may hold the whole image with an
+// After a failed write or verification the SROM may hold the image with an
 // address that is handed out again: the address is overwritten with
 // FF-FF-FF-FF-FF-FF, which no board may use, so it never appears twice.
+// A part that no longer takes writes keeps it, behind checksums that were
+// never completed (see WriteImageChecksumsLast).
 void ClearAddressAfterFailure(const DevInf& controller) {
   const SilentUi silent;  // the failure has been reported
 
