@@ -1,10 +1,16 @@
-// The busy-wait that follows every SROM signal edge, on the Linux tick
-// counter: Delay840nSec called back to back, as the serial protocol calls
-// it, and the cost of one reading of the counter.
+// The busy-wait that follows every SROM signal edge, as the real machine
+// runs it (a deadline on CLOCK_MONOTONIC): Delay840nSec called back to back,
+// as the serial protocol calls it, and the cost of one reading of the tick
+// counter and of the clock.
 //
 // Counters of BM_Delay840nSec:
 //   mean_ns, median_ns  time per call
-//   ratio_to_840        mean_ns / 840 (the run fails above 1.10)
+//   ratio_to_840        mean_ns / 840
+//   reading_ns          the cost of one reading of the clock, measured here
+//   over_deadline_ns    mean_ns - 840: what a wait costs beyond its deadline
+//                       (the first reading, the reading that passes the
+//                       deadline, and the loop around the call); the run
+//                       fails above 1.10 x 840 plus four readings
 //   cpu_per_wall        CPU time of the thread / wall time: about 1 for a
 //                       busy-wait, near 0 for a loop that sleeps
 //   voluntary_switches  times the thread gave up the processor (0 for a
@@ -15,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/linux/linux_platform.h"
@@ -36,6 +43,14 @@ double Now(clockid_t clock) {
   return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
+// The mean cost of one reading of the clock the delay waits on.
+double ReadingNs() {
+  constexpr int kReadings = 100000;
+  const double start = Now(CLOCK_MONOTONIC);
+  for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
+  return (Now(CLOCK_MONOTONIC) - start) / kReadings;
+}
+
 long VoluntarySwitches() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
@@ -43,11 +58,13 @@ long VoluntarySwitches() {
 }
 
 void BM_Delay840nSec(benchmark::State& state) {
-  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter));
+  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter,
+                                                                 linux_platform::MonotonicNs));
   std::vector<double> per_call;
   per_call.reserve(static_cast<std::size_t>(state.max_iterations));
 
-  Delay840nSec();  // start on a step of the counter, as a run of edges does
+  const double reading = ReadingNs();
+  Delay840nSec();  // start as a run of edges does, right after a wait
   const long switches_before = VoluntarySwitches();
   const double cpu_start = Now(CLOCK_THREAD_CPUTIME_ID);
   const double wall_start = Now(CLOCK_MONOTONIC);
@@ -70,10 +87,14 @@ void BM_Delay840nSec(benchmark::State& state) {
   state.counters["mean_ns"] = mean;
   state.counters["median_ns"] = *middle;
   state.counters["ratio_to_840"] = mean / kNominalNs;
+  state.counters["reading_ns"] = reading;
+  state.counters["over_deadline_ns"] = mean - kNominalNs;
   state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
   state.counters["voluntary_switches"] = static_cast<double>(switches);
-  if (mean > kMostMean) {
-    state.SkipWithError("Delay840nSec waits more than 1.10 x 840 ns on the mean");
+  if (mean > kMostMean + 4 * reading) {
+    const std::string error = "Delay840nSec waits more than 1.10 x 840 ns and four readings on the mean (" +
+                              std::to_string(mean) + " ns)";
+    state.SkipWithError(error.c_str());
   } else if (wall > 0 && cpu / wall < 0.5) {
     state.SkipWithError("Delay840nSec gives up the processor instead of busy-waiting");
   }
@@ -84,6 +105,11 @@ void BM_TickCounterRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(linux_platform::TickCounter());
 }
 BENCHMARK(BM_TickCounterRead);
+
+void BM_ClockRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
+}
+BENCHMARK(BM_ClockRead);
 
 }  // namespace
 

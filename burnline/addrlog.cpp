@@ -20,10 +20,36 @@ namespace burnline {
 
 using namespace srom;
 
+std::string RealFileName(const std::string& name) {
+  std::string path = name;
+  // As many links as the kernel itself follows.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(4096, '\0');
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(got));
+    if (target.front() != '/') {
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target.insert(0, path.substr(0, slash + 1));
+    }
+    path = target;
+  }
+  return path;
+}
+
+std::string PoolFileName(const char* name) {
+  const std::string log = RealFileName(kAddrLogFile);
+  const std::size_t slash = log.rfind('/');
+  if (slash == std::string::npos) return name;
+  return log.substr(0, slash + 1) + name;
+}
+
 void AddrLock::Acquire() {
   if (held()) return;
   // Every station's user must be able to take the lock, whoever made it.
-  fd_ = ::open(kAddrLockFile, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(PoolFileName(kAddrLockFile).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
     std::exit(1);
@@ -74,23 +100,27 @@ std::optional<std::string> ReadSmallFile(const char* name, std::size_t limit = 4
 
 // Replaces `name` whole: the text goes to a new file which is flushed to
 // disk and renamed over the old one, so `name` holds the old or the new
-// contents at every instant.
+// contents at every instant. A link is written through: the file it names
+// is replaced, in that file's folder, and the link stays.
 bool ReplaceFile(const char* name, const std::string& text) {
-  const std::string temp = StrPrintf("%s.new", name);
+  const std::string real = RealFileName(name);
+  const std::string temp = real + ".new";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   // The new file keeps the access rights of the one it replaces.
   struct stat old{};
-  if (::stat(name, &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+  if (::stat(real.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), name) == 0;
+  if (ok) ok = std::rename(temp.c_str(), real.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::size_t slash = real.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : real.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -112,7 +142,7 @@ struct InFlight {
 
 std::optional<InFlight> ReadPending(bool& malformed) {
   malformed = false;
-  const auto text = ReadSmallFile(kAddrPendingFile);
+  const auto text = ReadSmallFile(PoolFileName(kAddrPendingFile).c_str());
   if (!text) return std::nullopt;
   InFlight record;
   const std::size_t line_end = text->find('\n');
@@ -127,12 +157,12 @@ std::optional<InFlight> ReadPending(bool& malformed) {
 }  // namespace
 
 void AddressLog::DropPending() {
-  ::unlink(kAddrPendingFile);
+  ::unlink(PoolFileName(kAddrPendingFile).c_str());
   pending_recorded_ = false;
 }
 
 void AddressLog::SettleUnderLock() {
-  if (::access(kAddrPendingFile, F_OK) != 0) return;
+  if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return;
   bool malformed = false;
   const auto record = ReadPending(malformed);
   if (!record) {
@@ -251,7 +281,8 @@ int AddressLog::GetNewAddr(IeeeAddr& address, IeeeAddr& max) {
 }
 
 void AddressLog::RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next) {
-  if (!ReplaceFile(kAddrPendingFile, AddrText(logged) + "\n" + AddrText(next) + "\n")) {
+  const std::string record = AddrText(logged) + "\n" + AddrText(next) + "\n";
+  if (!ReplaceFile(PoolFileName(kAddrPendingFile).c_str(), record)) {
     Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
     std::exit(1);
   }
@@ -275,7 +306,9 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
   const bool had_lock = lock_.held();
   lock_.Acquire();
   std::string text;
-  int fd = ::open(kTextLogFile, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Through a link to the file it names (a log shared by several stations).
+  const std::string log_name = RealFileName(kTextLogFile);
+  int fd = ::open(log_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   const bool created = fd >= 0;
   if (created) {
     text =
@@ -283,7 +316,7 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
         "Date        Time      IEEE Address       SROM Description\n"
         "----        ----      ------------       ----------------\n";
   } else if (errno == EEXIST) {
-    fd = ::open(kTextLogFile, O_WRONLY | O_APPEND | O_CLOEXEC);
+    fd = ::open(log_name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
       Error("Error : Unable to open text log file for update\n");
       std::exit(1);
@@ -309,7 +342,7 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
   if (!ok && put > 0 && sized) (void)::ftruncate(fd, before.st_size);
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (!ok && created) ::unlink(kTextLogFile);
+  if (!ok && created) ::unlink(log_name.c_str());
   if (!had_lock) lock_.Release();
   if (!ok) {
     Error("Error : Unable to open text log file for update\n");
@@ -325,7 +358,7 @@ void AddressLog::ReleaseAddrLock() {
 }
 
 void AddressLog::SettleAddressInFlight() {
-  if (::access(kAddrPendingFile, F_OK) != 0) return;
+  if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return;
   lock_.Acquire();
   SettleUnderLock();
   lock_.Release();

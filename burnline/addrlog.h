@@ -10,7 +10,9 @@
 // board failed); and while a board is being programmed its address is
 // recorded in "addr.pending", so that a run that died after programming and
 // before advancing "addr.log" is settled at the next start without the
-// address being handed out twice.
+// address being handed out twice. When "addr.log" is a link (how stations
+// share one pool), it is written through, and the lock and the in-flight
+// record live beside the file it names.
 #pragma once
 
 #include <string>
@@ -25,6 +27,14 @@ inline constexpr const char* kAddrMaxFile = "addr.max";
 inline constexpr const char* kAddrLockFile = "addr.lock";
 inline constexpr const char* kAddrPendingFile = "addr.pending";
 inline constexpr const char* kTextLogFile = "log.txt";
+
+// The file that `name` stands for: symbolic links followed to the file they
+// name (which need not exist yet); `name` itself when it is no link.
+std::string RealFileName(const std::string& name);
+// `name` in the folder of the file "addr.log" stands for: stations whose
+// folders link their address files to one shared pool take one lock and
+// keep one in-flight record there.
+std::string PoolFileName(const char* name);
 
 // Reads the address in `file_name` into `address`. When the file is missing
 // and `may_create`, asks for the first address, checks it against `max`

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "addrlog.h"
 #include "console.h"
@@ -39,16 +40,18 @@ bool CrcErrorsIgnored(const Settings& settings) {
 }
 
 // Reads the template into `image`; the number of bytes read, or nothing
-// when the file cannot be opened (message written).
+// when the file cannot be opened (message written). A file holding more
+// than the largest image (or endless, as a device) counts as of no legal
+// size rather than being cut to its first 512 bytes.
 std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& image) {
   std::FILE* file = std::fopen(name.c_str(), "r");
   if (!file) {
     Error(StrPrintf("Error : Unable to open template file %s.\n", name.c_str()));
     return std::nullopt;
   }
-  const std::size_t bytes = ReadImageText(file, image);
+  const ImageTextRead read = ReadWholeImageText(file, image);
   std::fclose(file);
-  return bytes;
+  return read.surplus ? kBigSromBytes + 1 : read.bytes;
 }
 
 // A 1K template with its Magic Packet block going into a 4K SROM: bytes
@@ -85,24 +88,46 @@ void RecomputeCrcs(SromImage& image, int magic_format) {
 // still used one address.
 int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCountByte]); }
 
-// Every controller of the board takes one address from the range: the last
-// of them must not lie above addr.max either. Ends the run like the check
-// of the first address.
-void CheckLastAddressOfBoard(const IeeeAddr& first, int controllers, const IeeeAddr& max) {
-  IeeeAddr last = first;
-  AddToAddr(last, static_cast<unsigned>(controllers - 1));
-  if (InrangeAddr(last, max)) return;
+// Every controller of the board takes one address from the range, the
+// first one and those after it: none of them may be a multicast address,
+// and the last must not lie above addr.max either. Ends the run like the
+// check of the first address.
+void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const IeeeAddr& max) {
+  IeeeAddr address = first;
+  for (int controller = 1; controller < controllers; ++controller) {
+    AddToAddr(address, 1);
+    if (!MulticastAddr(address)) continue;
+    Error("Error : Illegal address (Multicast) : ");
+    PrintAddr(address);
+    Out("\n");
+    std::exit(1);
+  }
+  if (InrangeAddr(address, max)) return;
   Error("Error : Address : ");
-  PrintAddr(last);
+  PrintAddr(address);
   Error(" exceeded max address : ");
   PrintAddr(max);
   Out("\n");
   std::exit(1);
 }
 
-// After a failed verification the SROM may hold the whole image with an
+// With "/token_format" addr.log counts in Token Ring bit order, while the
+// further controllers of a board take the IEEE addresses that follow the
+// first one: those are not the ones addr.log steps over, so they could be
+// handed out again. Such a board is refused before it takes an address.
+bool TokenFormatFits(const Settings& settings, int controllers) {
+  if (!settings.FlagSeen(kFlagTokenFormat) || controllers <= 1) return true;
+  Error(StrPrintf("Error : /token_format cannot be used for a board of %d controllers:\n"
+                  "        their further addresses are not reserved in addr.log.\n",
+                  controllers));
+  return false;
+}
+
+// After a failed write or verification the SROM may hold the image with an
 // address that is handed out again: the address is overwritten with
 // FF-FF-FF-FF-FF-FF, which no board may use, so it never appears twice.
+// A part that no longer takes writes keeps it, behind checksums that were
+// never completed (see WriteImageChecksumsLast).
 void ClearAddressAfterFailure(const DevInf& controller) {
   const SilentUi silent;  // the failure has been reported
 
@@ -110,6 +135,59 @@ void ClearAddressAfterFailure(const DevInf& controller) {
   std::uint16_t address = kAddressByte;
   if (std::optional<SromPort> port = InitOurDevice(controller.handle))
     WriteSROM(*port, address, cleared.size(), cleared);
+}
+
+// The SROM words that make the image valid: the ROM CRC word and, in the
+// Magic Packet layout, the word holding the block's CRC-8.
+std::vector<std::size_t> ChecksumWords(const SromImage& image, int magic_format) {
+  if (!magic_format) return {kPlainCrcCovers / 2};
+  const std::size_t block_crc = MagicBlockOffset(image) + kMagicBlockCrcIndex;
+  return {kMagicCrcCovers / 2, block_crc / 2};
+}
+
+// Writes the whole image so that the SROM holds a valid image only once
+// every word is in place: the checksum words are first given a wrong value,
+// then every other word is written, and the checksum words last. A write
+// that fails anywhere (or a run that dies) leaves checksums that do not
+// match, so the board never passes for programmed with an address that is
+// handed out again.
+bool WriteImageChecksumsLast(SromPort& port, const SromImage& image, int magic_format) {
+  const std::size_t words = port.SromBytes() / 2;
+  const std::vector<std::size_t> checksums = ChecksumWords(image, magic_format);
+  // The progress counts the image's words once each, as one write would.
+  const SromProgress progress = port.Progress;
+  std::size_t done_before = 0;
+  const auto write_words = [&](std::size_t first, std::size_t count,
+                               std::span<const std::uint8_t> bytes, bool counted = true) {
+    port.Progress = progress && counted
+                        ? SromProgress([&, done_before](std::size_t done, std::size_t) {
+                            progress(done_before + done, words);
+                          })
+                        : SromProgress();
+    std::uint16_t address = static_cast<std::uint16_t>(2 * first);
+    const bool ok = WriteSROM(port, address, 2 * count, bytes) != 0;
+    if (counted) done_before += count;
+    port.Progress = progress;
+    return ok;
+  };
+  const std::span<const std::uint8_t> all(image.data(), port.SromBytes());
+  for (const std::size_t word : checksums) {
+    const std::array<std::uint8_t, 2> wrong = {static_cast<std::uint8_t>(~all[2 * word]),
+                                               static_cast<std::uint8_t>(~all[2 * word + 1])};
+    if (!write_words(word, 1, wrong, false)) return false;
+  }
+  std::size_t from = 0;
+  for (std::size_t word = 0; word <= words; ++word) {
+    const bool checksum =
+        std::find(checksums.begin(), checksums.end(), word) != checksums.end();
+    if (word < words && !checksum) continue;
+    if (word > from && !write_words(from, word - from, all.subspan(2 * from, 2 * (word - from))))
+      return false;
+    from = word + 1;
+  }
+  for (const std::size_t word : checksums)
+    if (!write_words(word, 1, all.subspan(2 * word, 2))) return false;
+  return true;
 }
 
 }  // namespace
@@ -188,8 +266,9 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   }
 
   if (r == 1) {
+    if (!TokenFormatFits(settings, BoardControllers(image))) return 0;
     run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
-    CheckLastAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
+    CheckEveryAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
     if (settings.FlagSeen(kFlagTokenFormat)) {
       run.TokenAddr = run.IEEEAddr;
       SwapTokenAddrToIEEEAddr(run.IEEEAddr);
@@ -223,16 +302,16 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
 
   // From the first word written until the SROM is done, a signal waits.
   SignalHold::Begin();
-  std::uint16_t address = 0;
   bool written;
   {
     ProgressLine progress(StrPrintf("Writing SROM #%d", run.DevIndx + 1));
     port->Progress = progress.Callback();
-    written = WriteSROM(*port, address, port->SromBytes(), image) != 0;
+    written = WriteImageChecksumsLast(*port, image, run.MagicFormat);
     port->Progress = nullptr;
   }
   if (!written) {
     Error("Error during write.\n");
+    if (r == 1) ClearAddressAfterFailure(controller);
     run.addresses.ReleaseAddress();
     return 0;
   }
@@ -256,6 +335,8 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
 
 int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const Settings& settings = run.settings;
+  // A tuples file that would stop the run stops it before the first SROM.
+  if (const std::optional<int> stop = CheckTuplesBeforeProgramming(run)) return *stop;
   run.addresses.SettleAddressInFlight();
   const int first = settings.FlagSeen(kFlagSrom) ? settings.ChosenDev : 0;
   const bool tuples =

@@ -13,6 +13,7 @@
 #include "production.h"
 #include "run_state.h"
 #include "srom.h"
+#include "standard_streams.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -88,6 +89,7 @@ int DumpMode(const Run& run, const List<DevGroup>& roms) {
 }  // namespace
 
 int BurnlineMain(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   static ConsoleUi console;
   SetUserInterface(&console);
 

@@ -4,6 +4,7 @@
 // BurnlineMain and handed to everything that reads or changes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -40,10 +41,11 @@ struct Run {
   AddressLog addresses;  // the address files and their lock
 
   // The tuples of the SROM at hand: where each block starts and how long it
-  // is, and whether a Magic Packet block at 480-511 must be kept free.
+  // is, and whether a Magic Packet block must be kept free.
   std::uint16_t EthernetOffset = 0, ModemOffset = 0;
   std::uint16_t EthernetTuplesLen = 0, ModemTuplesLen = 0;
   bool MagicBlockKept = false;
+  std::size_t KeptMagicBlockAt = 480;  // where that block starts: 480 (4K) or 96 (1K)
 };
 
 }  // namespace burnline

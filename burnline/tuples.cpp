@@ -133,34 +133,18 @@ std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::str
   return bytes;
 }
 
-// True when the SROM keeps a Magic Packet block at 480-511: in the layout of
-// "/magic_format", or in the one where the ROM CRC stays at 126-127 and the
-// block is there because its CRC-8 is right.
+// True when the SROM keeps a Magic Packet block (at 480-511 of a 4K SROM,
+// 96-127 of a 1K one): in the layout of "/magic_format", or, on a 4K SROM, in
+// the one where the ROM CRC stays at 126-127 and the block is there because
+// its CRC-8 is right.
 bool SromKeepsMagicBlock(SromPort& port, int magic_format) {
-  if (!port.BigSROM) return false;
   if (magic_format) return true;
+  if (!port.BigSROM) return false;
   std::array<std::uint8_t, kMagicBlockBytes> block{};
   std::uint16_t address = kBigMagicBlock;
   // What cannot be read is not known to be free.
   if (!ReadSROM(port, address, block.size(), block)) return true;
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) != 0;
-}
-
-// A block must end by the end of the tuples area and, where a 4K SROM keeps
-// a Magic Packet block, before that block at 480-511.
-bool BlockFits(std::uint16_t offset, std::uint16_t length, bool magic_block_kept,
-               const char* function_name, const char* too_long) {
-  const std::size_t end = std::size_t{offset} + length;
-  if (end > kTuplesEnd) {
-    Error(too_long);
-    return false;
-  }
-  if (magic_block_kept && end > kBigMagicBlock) {
-    Error(StrPrintf("Error : %s tuples would overwrite the Magic Packet block at offset %xh\n",
-                    function_name, static_cast<unsigned>(kBigMagicBlock)));
-    return false;
-  }
-  return true;
 }
 
 // The lower block must end before the other one starts, so that at least one
@@ -172,6 +156,40 @@ bool BlocksApart(const Run& run) {
                                     : std::size_t{run.ModemOffset} + run.ModemTuplesLen;
   const std::size_t upper_start = ethernet_lower ? run.ModemOffset : run.EthernetOffset;
   return lower_end < upper_start;
+}
+
+// A block must end by the end of the tuples area and, where a 4K SROM keeps
+// a Magic Packet block, before that block at 480-511.
+bool BlockFits(std::uint16_t offset, std::uint16_t length, const Run& run,
+               const char* function_name, const char* too_long) {
+  const std::size_t end = std::size_t{offset} + length;
+  if (end > kTuplesEnd) {
+    Error(too_long);
+    return false;
+  }
+  const std::size_t block = run.KeptMagicBlockAt;
+  if (run.MagicBlockKept && end > block && offset < block + kMagicBlockBytes) {
+    Error(StrPrintf("Error : %s tuples would overwrite the Magic Packet block at offset %xh\n",
+                    function_name, static_cast<unsigned>(block)));
+    return false;
+  }
+  return true;
+}
+
+// The length and collision rules for the lengths and offsets in `run`.
+int CheckTupleBlocks(const Run& run, bool modem) {
+  if (!BlockFits(run.EthernetOffset, run.EthernetTuplesLen, run, "Ethernet",
+                 "Error : Ethernet tuples too long to fit into SROM\n"))
+    return 0;
+  if (!modem) return 1;
+  if (!BlockFits(run.ModemOffset, run.ModemTuplesLen, run, "Modem",
+                 "Error : Modem tuples too long to fit into SROM\n"))
+    return 0;
+  if (!BlocksApart(run)) {
+    Error("Error : Ethernet and Modem Tuples cannot colide.\nPlease correct template or tuples\n");
+    return 0;
+  }
+  return 1;
 }
 
 bool WriteBlock(SromPort& port, std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
@@ -233,18 +251,7 @@ int CheckTuplesOffsets(Run& run) {
   run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
   if (modem) run.ModemTuplesLen = CountTuples(settings.ModemFileName, kUnableModem);
 
-  if (!BlockFits(run.EthernetOffset, run.EthernetTuplesLen, run.MagicBlockKept, "Ethernet",
-                 "Error : Ethernet tuples too long to fit into SROM\n"))
-    return 0;
-  if (!modem) return 1;
-  if (!BlockFits(run.ModemOffset, run.ModemTuplesLen, run.MagicBlockKept, "Modem",
-                 "Error : Modem tuples too long to fit into SROM\n"))
-    return 0;
-  if (!BlocksApart(run)) {
-    Error("Error : Ethernet and Modem Tuples cannot colide.\nPlease correct template or tuples\n");
-    return 0;
-  }
-  return 1;
+  return CheckTupleBlocks(run, modem);
 }
 
 int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high) {
@@ -286,6 +293,41 @@ int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_
   return 1;
 }
 
+std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
+  const Settings& settings = run.settings;
+  const bool ethernet = settings.FlagSeen(kFlagEthernetTuples);
+  const bool modem = settings.FlagSeen(kFlagModemTuples);
+  if (!ethernet && !modem) return std::nullopt;
+  if (!ethernet) {
+    Error("Error : You must provide ethernet tuples.\n");
+    return 0;
+  }
+  run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
+  run.ModemTuplesLen = modem ? CountTuples(settings.ModemFileName, kUnableModem) : 0;
+
+  // With a template the offsets are known now, from its CIS pointer; a
+  // template that cannot be read is reported when the first SROM is.
+  if (!settings.FlagSeen(kFlagTemplate) || !settings.TmpltName) return std::nullopt;
+  FilePtr file(std::fopen(settings.TmpltName->c_str(), "r"));
+  if (!file) return std::nullopt;
+  SromImage image{};
+  const ImageTextRead read = ReadWholeImageText(file.get(), image);
+  const std::size_t bytes = read.surplus ? 0 : read.bytes;
+  if (bytes != kSmallSromBytes && bytes != kBigSromBytes) return std::nullopt;
+  const std::uint16_t cis_low = GetWord(image, kCisPointerLow);
+  const std::uint16_t cis_high = GetWord(image, kCisPointerHigh);
+  if (!CheckSROMTuples(cis_low)) return std::nullopt;
+  run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
+  GetEthernetTuplesOffset(run, cis_low);
+  if (modem) GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF));
+  // A 4K template goes only into a 4K SROM, which keeps the Magic Packet
+  // block at 480 in that layout; for a 1K template the SROM decides.
+  run.MagicBlockKept = run.MagicFormat && bytes == kBigSromBytes;
+  run.KeptMagicBlockAt = kBigMagicBlock;
+  if (!CheckTupleBlocks(run, modem)) return 0;
+  return std::nullopt;
+}
+
 int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   const Settings& settings = run.settings;
   const DevInf* controller = run.CurrROM ? IndxItemInfo(*run.CurrROM, 0) : nullptr;
@@ -298,13 +340,6 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
     return 0;
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
-  // The tuples area lies beyond the 128 bytes that a 1K SROM has.
-  if (!port->BigSROM) {
-    Error(StrPrintf("Error : SROM #%d is of 1K size and has no room for tuples.\n",
-                    run.DevIndx + 1));
-    return 0;
-  }
-
   GetEthernetTuplesOffset(run, cis_low);
   const bool modem = settings.FlagSeen(kFlagModemTuples);
   if (modem) {
@@ -316,6 +351,7 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   }
   if (!settings.FlagSeen(kFlagEthernetTuples)) return 0;
   run.MagicBlockKept = SromKeepsMagicBlock(*port, run.MagicFormat);
+  run.KeptMagicBlockAt = port->BigSROM ? kBigMagicBlock : kSmallMagicBlock;
   if (!CheckTuplesOffsets(run)) return 0;
 
   const auto ethernet =
@@ -327,14 +363,23 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
     if (!modem_tuples) return 0;
   }
 
+  // The tuples area lies beyond the 128 bytes that a 1K SROM has: there the
+  // write itself refuses them, and a line says why.
+  const auto no_room = [&run, &port] {
+    if (!port->BigSROM)
+      Error(StrPrintf("Error : SROM #%d is of 1K size and has no room for tuples.\n",
+                      run.DevIndx + 1));
+  };
   if (!WriteBlock(*port, run.EthernetOffset, *ethernet)) {
     Error("Error during ethernet tuples write.\n");
+    no_room();
     return 0;
   }
   Out(StrPrintf("Ethernet Tuples written to SROM at offset %4xh.\n", run.EthernetOffset));
   if (modem) {
     if (!WriteBlock(*port, run.ModemOffset, *modem_tuples)) {
       Error("Error during modem tuples write.\n");
+      no_room();
       return 0;
     }
     Out(StrPrintf("Modem Tuples written to SROM at offset %4xh.\n", run.ModemOffset));

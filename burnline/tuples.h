@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "run_state.h"
 #include "srom.h"
@@ -16,6 +17,15 @@ namespace burnline {
 // written). Offset-limit errors end the program with exit code 1. Leaves the
 // offsets, lengths and layout found in `run`.
 int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high);
+// The checks of the tuples files that need no SROM, made before the first
+// SROM is touched: the files open and are counted, the Ethernet file is
+// there when a modem file is, and with a template, whose CIS pointer gives
+// the offsets, the blocks fit there and keep off the Magic Packet block.
+// Each failure writes the message the programming of an SROM would write:
+// a file that cannot be opened or an offset outside its limits ends the
+// program with exit code 1; otherwise the exit code to stop with (0) is
+// returned, and nothing when the run may go on.
+std::optional<int> CheckTuplesBeforeProgramming(Run& run);
 // Reads the CIS pointer from the SROM behind `port` and decides
 // run.MagicFormat from the layout it holds; 1 / 0.
 int GetCISPointer(Run& run, srom::SromPort& port, std::uint16_t& cis_low, std::uint16_t& cis_high);

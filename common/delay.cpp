@@ -1,8 +1,13 @@
-// The busy-wait delay that follows every SROM signal edge. It reads the
-// timer's channel 0, which counts down by 2 per 1.193182 MHz input clock,
-// and spins until the count has moved on by at least one step: one clock
-// period, about 840 ns. It never sleeps: a sleeping call can oversleep by
-// tens of microseconds and is not what the EEPROM timing asks for.
+// The busy-wait that follows every SROM signal edge. It never sleeps: a
+// sleeping call can oversleep by tens of microseconds and is not what the
+// EEPROM timing asks for.
+//
+// On a machine with a nanosecond clock the wait is a deadline set at its
+// first reading: it lasts at least 840 ns and ends with the first reading
+// past that, however long one reading costs (on clock sources without a fast
+// path a reading alone can take most of a microsecond). Elsewhere (the
+// simulated machine) it reads the timer's channel 0, which counts down by 2
+// per 1.193182 MHz input clock, until the count has moved on by one step.
 #include "platform/platform.h"
 #include "srom.h"
 
@@ -11,11 +16,38 @@ namespace srom {
 // The platform operations, under the names the serial code uses.
 using namespace platform;
 
-void Delay840nSec() {
-  const std::uint16_t first = READTICKCOUNTER();
+namespace {
+
+template <class Clock>
+void WaitForDeadline(Clock&& clock_ns) {
+  const std::uint64_t deadline = clock_ns() + kDelayNs;
+  while (clock_ns() < deadline) {
+  }
+}
+
+template <class Counter>
+void WaitForStep(Counter&& counter) {
+  const std::uint16_t first = counter();
   for (;;) {
-    const std::uint16_t now = READTICKCOUNTER();
+    const std::uint16_t now = counter();
     if (static_cast<std::uint16_t>(first - now) >= 2) break;
+  }
+}
+
+}  // namespace
+
+void DelayUntilDeadline(const std::function<std::uint64_t()>& clock_ns) {
+  WaitForDeadline(clock_ns);
+}
+
+void DelayOneTick(const std::function<std::uint16_t()>& counter) { WaitForStep(counter); }
+
+void Delay840nSec() {
+  Platform& platform = CurrentPlatform();
+  if (platform.HasNanosecondClock()) {
+    WaitForDeadline([&platform] { return platform.ReadNanosecondClock(); });
+  } else {
+    WaitForStep([] { return READTICKCOUNTER(); });
   }
 }
 

@@ -8,6 +8,8 @@
 // code per line; burnline reads only its first line.
 #include "image_file.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "file_ptr.h"
@@ -61,6 +63,37 @@ std::size_t ReadImageText(std::FILE* file, SromImage& image) {
   return reader.bytes();
 }
 
+ImageTextRead ReadWholeImageText(std::FILE* file, SromImage& image) {
+  image.fill(0);
+  ImageTextRead read;
+  if (!file) return read;
+  ImageTextReader reader(image);
+  std::size_t chars = 0;
+  bool in_comment = false;
+  int digits = 0;  // digits after the 512th byte, outside comments
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    if (++chars > kMostImageTextChars) {
+      read.surplus = true;
+      break;
+    }
+    if (!reader.full()) {
+      reader.Feed(static_cast<char>(c));
+      continue;
+    }
+    if (in_comment) {
+      in_comment = c != '\n';
+    } else if (c == ';') {
+      in_comment = true;
+    } else if (HexDigit(c) >= 0 && ++digits == 2) {
+      read.surplus = true;
+      break;
+    }
+  }
+  image.BigSROM = reader.full() ? 1 : 0;
+  read.bytes = reader.bytes();
+  return read;
+}
+
 std::size_t ParseImageText(std::string_view text, SromImage& image) {
   image.fill(0);
   ImageTextReader reader(image);
@@ -90,7 +123,12 @@ std::optional<std::string> TopologyName(const std::string& image_name) {
 
 int SanityCheck(const std::string& template_name, std::uint16_t code) {
   const std::optional<std::string> topology = TopologyName(template_name);
-  FilePtr file(topology ? std::fopen(topology->c_str(), "r+") : nullptr);
+  // Opened for reading only: nothing writes it, and a template set may be
+  // read-only (a shared folder, another user's files).
+  FilePtr file(topology ? std::fopen(topology->c_str(), "r") : nullptr);
+  // A directory of that name opens for reading, but is no topology file.
+  struct stat info {};
+  if (file && (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) file.reset();
   if (!file) {
     Error("Unable to open topology file");
     return -1;

@@ -45,6 +45,18 @@ int HexDigit(int c);
 // is cleared first); returns the number of bytes stored (0 to 512). The image
 // is a 4K one when all 512 bytes were stored, else a 1K one.
 std::size_t ReadImageText(std::FILE* file, SromImage& image);
+// The most characters an image text file is read for: far more than any
+// image with its comments needs.
+inline constexpr std::size_t kMostImageTextChars = std::size_t{1} << 20;
+struct ImageTextRead {
+  std::size_t bytes = 0;  // bytes stored, as ReadImageText counts them
+  bool surplus = false;   // a byte more than 512 follows, or the file goes on
+                          // past kMostImageTextChars characters
+};
+// Reads like ReadImageText and then goes on, for at most
+// kMostImageTextChars characters in all, to tell whether the file holds more
+// than the largest image: such a file is no image, not one to cut short.
+ImageTextRead ReadWholeImageText(std::FILE* file, SromImage& image);
 // The same over text in memory.
 std::size_t ParseImageText(std::string_view text, SromImage& image);
 

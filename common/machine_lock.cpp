@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,24 @@ namespace srom {
 
 // The platform operations, under the names the serial code uses.
 using namespace platform;
+
+int OpenLockFile(const std::string& path, bool create, std::string& problem) {
+  // Without waiting: a FIFO named as the machine file must not hang the run.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
+  int fd = ::open(path.c_str(), flags, 0666);
+  const std::size_t slash = path.rfind('/');
+  if (fd < 0 && errno == ENOENT && create && slash != std::string::npos && slash > 0) {
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 01777) != 0 && errno != EEXIST) {
+      problem = folder + ": " + std::strerror(errno);
+      return -1;
+    }
+    (void)::chmod(folder.c_str(), 01777);  // whatever the umask took away
+    fd = ::open(path.c_str(), flags, 0666);
+  }
+  if (fd < 0) problem = path + ": " + std::strerror(errno);
+  return fd;
+}
 
 MachineLock::~MachineLock() { Release(); }
 
@@ -59,12 +78,14 @@ std::optional<std::string> LockHolder(int fd) {
 bool MachineLock::Lock(bool wait) {
   const auto [path, create] = HardwareLockPath();
   if (path.empty() || fd_ >= 0) return true;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  std::string problem;
+  fd_ = OpenLockFile(path, create, problem);
   // A machine file that cannot be opened is reported when it is read.
   if (fd_ < 0 && !create) return true;
   if (fd_ < 0) {
-    Error(StrPrintf("Error : Unable to open %s to lock the controllers of this machine.\n",
-                    path.c_str()));
+    Error(StrPrintf("Error : Unable to open %s to lock the controllers of this machine:\n"
+                    "        %s.\n",
+                    path.c_str(), problem.c_str()));
     return false;
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;

@@ -10,6 +10,12 @@
 
 namespace srom {
 
+// Opens the lock file `path` for reading, created when missing if `create`.
+// A missing folder (a system without /run/lock) is made first, open to every
+// user as that folder is (mode 1777, sticky). -1 on failure, with `problem`
+// naming the path that failed and why.
+int OpenLockFile(const std::string& path, bool create, std::string& problem);
+
 class MachineLock {
  public:
   MachineLock() = default;

@@ -1,7 +1,8 @@
 // Arbitrary bytes as an image text file (a template, an SROM copy or a dump).
 // Whatever the file holds, the reader stores at most 512 bytes, leaves the
 // rest of the buffer cleared, and reads the same image from a FILE* as from
-// memory; the checks that run on a freshly read image take any contents.
+// memory, and the whole-file reader agrees with it; the checks that run on a
+// freshly read image take any contents.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,23 @@ std::size_t ReadThroughFile(const std::uint8_t* data, std::size_t size, SromImag
   return count;
 }
 
+// The whole-file reader: the same image, and a surplus exactly when more
+// than the largest image is there.
+void ReadWholeThroughFile(const std::uint8_t* data, std::size_t size, const SromImage& expected,
+                          std::size_t expected_count) {
+  std::vector<std::uint8_t> copy(data, data + size);
+  copy.push_back(0);
+  std::FILE* file = fmemopen(copy.data(), size, "r");
+  Require(file != nullptr);
+  SromImage image;
+  image.fill(0x3C);
+  const ImageTextRead read = ReadWholeImageText(file, image);
+  std::fclose(file);
+  Require(read.bytes == expected_count);
+  Require(image == expected);
+  if (read.surplus && size <= kMostImageTextChars) Require(read.bytes == kImageBufferSize);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(from_file.BigSROM == (file_count == kBigSromBytes ? 1 : 0));
   Require(from_text.BigSROM == from_file.BigSROM);
   for (std::size_t i = file_count; i < from_file.size(); ++i) Require(from_file[i] == 0);
+  ReadWholeThroughFile(data, size, from_file, file_count);
 
   // What the programs do next with an image they have read.
   const int crc = CheckCRC(from_file);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,70 @@ TEST(LinuxTickCounter, CountsDownByTwoAtTheTimerClock) {
   EXPECT_NEAR(static_cast<double>(counted), expected, expected * 0.02 + 4);
 }
 
+// The delay as the real machine runs it: its tick counter and its
+// nanosecond clock.
+std::unique_ptr<TimerPlatform> RealMachineTimer() {
+  return std::make_unique<TimerPlatform>(linux_platform::TickCounter, linux_platform::MonotonicNs);
+}
+
+// A clock that the test moves on by a fixed step per reading.
+struct SteppedClock {
+  std::uint64_t now = 1000;
+  std::uint64_t step = 0;
+  int readings = 0;
+  std::uint64_t Read() {
+    ++readings;
+    const std::uint64_t shown = now;
+    now += step;
+    return shown;
+  }
+};
+
+TEST(DelayUntilDeadline, EndsWithTheFirstReadingAtLeast840nsAfterTheFirst) {
+  struct Case {
+    std::uint64_t step;
+    int readings;  // the first, then every one up to the first past the deadline
+  };
+  for (const Case c : {Case{1, 841}, Case{100, 10}, Case{300, 4}, Case{839, 3}, Case{840, 2},
+                       Case{800000, 2}}) {
+    SteppedClock clock{.step = c.step};
+    DelayUntilDeadline([&clock] { return clock.Read(); });
+    EXPECT_EQ(clock.readings, c.readings) << "step " << c.step;
+    EXPECT_GE(clock.now - c.step - 1000, kDelayNs) << "step " << c.step;
+  }
+}
+
+// Where one reading of the clock costs half a microsecond (clock sources
+// without a fast path, virtual machines, a loaded host), a wait still lasts
+// at least 840 ns and ends soon after: not when the process happens to be
+// preempted. Lower bound on every wait; the upper one, on the median, is
+// loose enough for a loaded machine.
+TEST(LinuxDelay, AWaitEndsSoonAfter840nsWhenReadingTheClockIsSlow) {
+  const auto slow = [](auto read) {
+    return [read] {
+      const std::uint64_t until = linux_platform::MonotonicNs() + 500;
+      while (linux_platform::MonotonicNs() < until) {
+      }
+      return read();
+    };
+  };
+  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(
+      slow(linux_platform::TickCounter), slow(linux_platform::MonotonicNs)));
+  std::vector<double> waits;
+  for (int i = 0; i < 400; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    Delay840nSec();
+    waits.push_back(
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+  }
+  InstallPlatform(std::move(previous));
+  std::sort(waits.begin(), waits.end());
+  EXPECT_GE(waits.front(), 840.0);
+  EXPECT_LT(waits[waits.size() / 2], 20000.0) << "a wait is not over when its time has come";
+}
+
 TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
-  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter));
+  auto previous = InstallPlatform(RealMachineTimer());
   constexpr int kCalls = 20000;
   Delay840nSec();  // line up with a step of the counter
   const auto start = std::chrono::steady_clock::now();
@@ -63,7 +126,7 @@ TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
 }
 
 TEST(LinuxTickCounter, AWaitAfterARegisterAccessLastsAWholePeriod) {
-  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(linux_platform::TickCounter));
+  auto previous = InstallPlatform(RealMachineTimer());
   double shortest_ns = 1e9;
   for (int i = 0; i < 2000; ++i) {
     // Something else takes a moment, as a port access does, then the wait.

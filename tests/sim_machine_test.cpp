@@ -3,10 +3,14 @@
 // sleep bit, the image file left behind by every word write, virtual time
 // and the trace line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -291,6 +295,16 @@ const std::vector<BadMachineCase>& BadMachines() {
       {"two sroms in one file",
        [](json& m) { m["sroms"]["b"] = m["sroms"]["a"]; },
        "sroms.b.image: the same file as sroms.a.image"},
+      {"a whole number with an exponent, too large",
+       [](json& m) { m["controllers"][0]["bus"] = 1e23; },
+       "controllers[0].bus: 1e+23 is out of range (0 to 255)"},
+      {"a fault of names given a value",
+       [](json& m) { m["sroms"]["a"]["faults"] = {{{"stuck_busy", 1}}}; },
+       "sroms.a.faults: fault \"stuck_busy\" takes no value; write it as \"stuck_busy\""},
+      {"a fault of values given as a name",
+       [](json& m) { m["sroms"]["a"]["faults"] = {"fail_write_at_word"}; },
+       "sroms.a.faults: fault \"fail_write_at_word\" needs a value, as "
+       "{\"fail_write_at_word\": 5}"},
   };
   return cases;
 }
@@ -322,6 +336,8 @@ TEST(SimMachineFile, TextThatIsNotJsonOrRepeatsAFieldIsRefused) {
        "field \"controllers\" appears twice in one object"},
       {R"({"controllers": [{"bus": 1, "bus": 2}], "sroms": {}})",
        "field \"bus\" appears twice in one object"},
+      // Too large for any number the parser holds: said without its tags.
+      {R"({"controllers": [{"bus": 1e400}], "sroms": {}})", "not valid JSON: number overflow"},
   };
   for (const auto& c : cases) {
     WriteFile(path, c.text);
@@ -363,6 +379,94 @@ TEST(SimMachineFile, ImageFilesMustHoldThePartsSize) {
       EXPECT_EQ(e.what(), expected);
     }
   }
+}
+
+// An image file holding more than its part, or that is no regular file at
+// all (the machine file itself, a FIFO, a device), is refused and left as it
+// is: never read without end, never overwritten as an image.
+TEST(SimMachineFile, ImagesAreRegularFilesOfExactlyThePartsSize) {
+  Lab lab;
+  json machine = BaseMachine();
+  machine["sroms"]["a"]["part"] = "93C66";
+  const std::string image = lab.dir / "a.srom";
+  WriteFile(image, Lines(Counting(600)));
+  const std::string longer = ReadFile(image);
+  try {
+    lab.Load(machine);
+    ADD_FAILURE() << "an image of 600 bytes loaded";
+  } catch (const MachineFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "sroms.a.image: " + image + " holds more than 512 bytes; a 93C66 holds 512");
+  }
+  EXPECT_EQ(ReadFile(image), longer);
+
+  machine["sroms"]["a"]["image"] = "machine.json";
+  EXPECT_THROW(lab.Load(machine), MachineFileError);
+  ASSERT_EQ(::mkfifo((lab.dir / "fifo.srom").c_str(), 0600), 0);
+  for (const std::string& device : {std::string("/dev/zero"), lab.dir / "fifo.srom"}) {
+    machine["sroms"]["a"]["image"] = device;
+    try {
+      lab.Load(machine);
+      ADD_FAILURE() << device << " loaded";
+    } catch (const MachineFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "sroms.a.image: " + device + " is not a regular file");
+    }
+  }
+}
+
+TEST(SimMachineFile, TheMachineFileIsARegularFileOfBoundedSize) {
+  Lab lab;
+  const std::string fifo = lab.dir / "machine.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    try {
+      SimMachine::Load(path);
+      ADD_FAILURE() << path << " loaded";
+    } catch (const MachineFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "is not a regular file") << path;
+    }
+  }
+}
+
+// A run killed while it saved a simulated SROM leaves its temporary file;
+// the next start removes it, and only such files, and none that a save
+// under way in another process still holds.
+TEST(SimMachineFile, TemporaryFilesOfKilledSavesAreRemovedAtTheNextStart) {
+  Lab lab;
+  const std::vector<std::string> stale = {"a.srom.Ab12Cd", "a.srom.zzzzzz"};
+  const std::vector<std::string> kept = {"a.srom.short", "a.srom.1234567", "b.srom.Ab12Cd",
+                                         "a.srom.Ab-2Cd", "notes.txt"};
+  for (const auto& name : stale) WriteFile(lab.dir / name, "00\n");
+  for (const auto& name : kept) WriteFile(lab.dir / name, "00\n");
+  lab.Load(BaseMachine());
+  for (const auto& name : stale) EXPECT_FALSE(FileExists(lab.dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(FileExists(lab.dir / name)) << name;
+
+  // Another process saving holds the folder: its file stays.
+  WriteFile(lab.dir / "a.srom.Xy34Zw", "00\n");
+  const int folder = ::open(lab.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    ::flock(folder, LOCK_SH);
+    ::sleep(30);
+    std::_Exit(0);
+  }
+  ::close(folder);
+  // Until the child holds its lock.
+  for (int i = 0; i < 500; ++i) {
+    const int probe = ::open(lab.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    const bool free = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+    ::close(probe);
+    if (!free) break;
+    ::usleep(2000);
+  }
+  lab.Load(BaseMachine());
+  EXPECT_TRUE(FileExists(lab.dir / "a.srom.Xy34Zw"));
+  ::kill(saver, SIGKILL);
+  ::waitpid(saver, nullptr, 0);
+  lab.Load(BaseMachine());
+  EXPECT_FALSE(FileExists(lab.dir / "a.srom.Xy34Zw"));
 }
 
 TEST(SimMachineFile, ImageIsReadByTheImageTextRules) {

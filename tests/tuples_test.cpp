@@ -553,10 +553,17 @@ TEST(Tuples, A1KSromHasNoRoomForTuples) {
   struct Case {
     int magic;
     std::uint8_t byte5;
+    const char* errors;
   };
-  // At 128 the tuples would lie beyond the part; at 96 in the Magic Packet
-  // layout they would overwrite its block at 96-127.
-  for (const Case& c : {Case{0, 0x50}, Case{1, 0x4C}}) {
+  // At 128 the tuples lie beyond the part: the write refuses them, and a
+  // line says why; at 96 in the Magic Packet layout they would overwrite its
+  // block at 96-127.
+  for (const Case& c :
+       {Case{0, 0x50,
+             "Address or data length is too big for SROM\n"
+             "Error during ethernet tuples write.\n"
+             "Error : SROM #2 is of 1K size and has no room for tuples.\n"},
+        Case{1, 0x4C, "Error : Ethernet tuples would overwrite the Magic Packet block at offset 60h\n"}}) {
     SCOPED_TRACE(testing::Message() << "magic " << c.magic);
     Board board("93LC46B");
     board.run.DevIndx = 1;
@@ -564,7 +571,7 @@ TEST(Tuples, A1KSromHasNoRoomForTuples) {
     board.Ethernet("01 02 03 04");
     const Outcome outcome = board.Write(SromPointer(c.byte5));
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.errors, "Error : SROM #2 is of 1K size and has no room for tuples.\n");
+    EXPECT_EQ(outcome.errors, c.errors);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(board.Srom(), board.before);
   }

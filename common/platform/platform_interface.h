@@ -34,6 +34,13 @@ class Platform {
   // like channel 0 of the PC timer in square-wave mode.
   virtual std::uint16_t ReadTickCounter() = 0;
 
+  // A monotonic clock in nanoseconds, on platforms that have one finer than
+  // the tick counter (the real machine). The delay then waits for a deadline
+  // on it, whatever one reading of it costs. Without one (the simulated
+  // machine, whose time is virtual) the delay counts the tick counter's steps.
+  virtual bool HasNanosecondClock() const { return false; }
+  virtual std::uint64_t ReadNanosecondClock() { return 0; }
+
   // True when a memory manager with virtual DMA services is active.
   virtual bool MemoryManagerActive() = 0;
 

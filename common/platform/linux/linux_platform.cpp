@@ -85,32 +85,23 @@ std::string Who(std::string_view program) {
 
 namespace linux_platform {
 
-// After a pause in the readings the count holds its value and its next step
-// comes a whole timer period (about 838 ns) later, so a wait that follows a
-// register access lasts the whole period however the access fell against the
-// clock. Readings that follow each other closely, as in back-to-back waits,
-// see the count step at the timer's own pace. The count never goes up.
+// The count follows the clock at the timer's own pace, without state: any
+// reading, however long after the last one, shows where the timer would
+// be. The wait itself does not rely on the count's phase: on this machine
+// it is a deadline on the clock (see Delay840nSec).
 std::uint16_t TickCounter() {
-  constexpr std::uint64_t kPauseNs = 200;
   constexpr std::uint64_t kNs = 1000000000u;
-  static std::uint64_t held_ns = 0;  // time the count has been held back in all
-  static std::uint64_t last_ns = 0;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t now_ns =
-      static_cast<std::uint64_t>(now.tv_sec) * kNs + static_cast<std::uint64_t>(now.tv_nsec);
-  const bool paused = now_ns - last_ns > kPauseNs;
-  last_ns = now_ns;
-  std::uint64_t t = now_ns - held_ns;
+  const std::uint64_t t = MonotonicNs();
   const std::uint64_t ticks = t / kNs * kTimerHz + t % kNs * kTimerHz / kNs;
-  if (paused) {
-    // Start of the current period, rounded up so that it maps to `ticks`.
-    const std::uint64_t start =
-        ticks / kTimerHz * kNs + (ticks % kTimerHz * kNs + kTimerHz - 1) / kTimerHz;
-    if (start <= t) held_ns += t - start;
-  }
   // Down-counter, two counts per input clock, modulo 65536.
   return static_cast<std::uint16_t>(std::uint64_t{0} - ticks * 2);
+}
+
+std::uint64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 std::string SysfsName(std::uint16_t handle) {
@@ -291,6 +282,8 @@ void LinuxPlatform::OutPort(std::uint16_t port, int width, std::uint32_t value) 
 std::uint16_t LinuxPlatform::ReadTickCounter() {
   return linux_platform::TickCounter();
 }
+
+std::uint64_t LinuxPlatform::ReadNanosecondClock() { return linux_platform::MonotonicNs(); }
 
 bool LinuxPlatform::MemoryManagerActive() {
   return false;

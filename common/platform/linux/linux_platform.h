@@ -33,6 +33,8 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program);
 // that steps down by 2 per 1.193182 MHz input clock, derived from
 // CLOCK_MONOTONIC. Needs no privileges.
 std::uint16_t TickCounter();
+// CLOCK_MONOTONIC in nanoseconds: the clock the delay's deadline is set on.
+std::uint64_t MonotonicNs();
 
 // The sysfs name of a domain-0 function, "0000:BB:DD.F", from its handle.
 std::string SysfsName(std::uint16_t handle);
@@ -54,6 +56,8 @@ class LinuxPlatform : public Platform {
   std::uint32_t InPort(std::uint16_t port, int width) override;
   void OutPort(std::uint16_t port, int width, std::uint32_t value) override;
   std::uint16_t ReadTickCounter() override;
+  bool HasNanosecondClock() const override { return true; }
+  std::uint64_t ReadNanosecondClock() override;
   bool MemoryManagerActive() override;
   std::optional<std::string> BoundDriver(std::uint16_t handle) override;
 

@@ -1,5 +1,9 @@
 #include "machine_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +30,7 @@ namespace {
 constexpr std::uint16_t kCsrWindow = 0x80;  // the CSR space of a controller, in ports
 constexpr std::uint64_t kMaxWriteCycleUs = 60000000;  // one minute
 constexpr std::uint64_t kDefaultWriteCycleUs = 2000;  // the 93LC46B's typical cycle
+constexpr std::size_t kMostMachineFileBytes = std::size_t{1} << 20;
 
 [[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
 
@@ -107,6 +112,18 @@ class ObjectReader {
   }
 
   static std::uint64_t WholeValue(const json& field, const std::string& where, std::uint64_t max) {
+    if (field.is_number_float()) {
+      // Written with an exponent or a point, such as 2e3: taken when whole
+      // and in range.
+      const double value = field.get<double>();
+      if (value != static_cast<double>(static_cast<std::int64_t>(value)) &&
+          !(value >= 9.2e18 || value <= -9.2e18))
+        Fail(where + ": must be a whole number");
+      if (value >= 0 && value <= static_cast<double>(max)) return static_cast<std::uint64_t>(value);
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%.15g", value);
+      Fail(where + ": " + shown + " is out of range (0 to " + std::to_string(max) + ")");
+    }
     if (!field.is_number_integer()) Fail(where + ": must be a whole number");
     if (field.is_number_unsigned()) {
       const auto value = field.get<std::uint64_t>();
@@ -130,19 +147,31 @@ class ObjectReader {
 
 // The fault names of an optional "faults" array: each a string, or an object
 // with one field; `take` accepts or refuses each.
+// `plain` are the faults written as a name, `valued` those written as an
+// object with their value.
 template <typename Take>
-void ReadFaults(const ObjectReader& object, Take take) {
+void ReadFaults(const ObjectReader& object, std::initializer_list<std::string_view> plain,
+                std::initializer_list<std::string_view> valued, Take take) {
   const json* faults = object.Find("faults");
   if (!faults) return;
   const std::string where = object.Where("faults");
   if (!faults->is_array()) Fail(where + ": must be an array");
+  const auto among = [](std::initializer_list<std::string_view> names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   for (const json& fault : *faults) {
     if (fault.is_string()) {
-      if (!take(fault.get<std::string>(), nullptr))
-        Fail(where + ": unknown fault " + Quoted(fault.get<std::string>()));
+      const std::string name = fault.get<std::string>();
+      if (among(valued, name))
+        Fail(where + ": fault " + Quoted(name) + " needs a value, as {" + Quoted(name) + ": 5}");
+      if (!among(plain, name) || !take(name, nullptr))
+        Fail(where + ": unknown fault " + Quoted(name));
     } else if (fault.is_object() && fault.size() == 1) {
-      if (!take(fault.begin().key(), &fault.begin().value()))
-        Fail(where + ": unknown fault " + Quoted(fault.begin().key()));
+      const std::string name = fault.begin().key();
+      if (among(plain, name))
+        Fail(where + ": fault " + Quoted(name) + " takes no value; write it as " + Quoted(name));
+      if (!among(valued, name) || !take(name, &fault.begin().value()))
+        Fail(where + ": unknown fault " + Quoted(name));
     } else {
       Fail(where + ": each fault must be a name or an object such as {\"fail_write_at_word\": 5}");
     }
@@ -172,7 +201,7 @@ json ParseMachineText(const std::string& text) {
   };
   try {
     return json::parse(text, check);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     // The library's message starts with its own tag in brackets.
     std::string message = e.what();
     const std::size_t tag_end = message.find("] ");
@@ -203,7 +232,8 @@ void ReadSroms(const json& list, const fs::path& dir, std::vector<SromDescriptio
         srom.Whole("write_cycle_us", kMaxWriteCycleUs, kDefaultWriteCycleUs);
 
     EepromFaults faults;
-    ReadFaults(srom, [&](const std::string& name, const json* argument) {
+    ReadFaults(srom, {"no_answer", "stuck_busy", "never_busy"}, {"fail_write_at_word"},
+               [&](const std::string& name, const json* argument) {
       if (name == "no_answer" && !argument) return faults.no_answer = true;
       if (name == "stuck_busy" && !argument) return faults.stuck_busy = true;
       if (name == "never_busy" && !argument) return faults.never_busy = true;
@@ -254,7 +284,8 @@ void ReadControllers(const json& list, const std::vector<SromDescription>& sroms
     if (!known) Fail(object.Where("srom") + ": " + Quoted(srom) + " is not in sroms");
     c.srom = srom;
     if (object.Find("driver")) c.driver = object.Text("driver");
-    ReadFaults(object, [&c](const std::string& name, const json* argument) {
+    ReadFaults(object, {"csr9_dead", "bar_high_nonzero", "config_read_fails", "config_write_fails"},
+               {}, [&c](const std::string& name, const json* argument) {
       if (argument) return false;
       if (name == "csr9_dead") return c.csr9_dead = true;
       if (name == "bar_high_nonzero") return c.bar_high_nonzero = true;
@@ -284,13 +315,37 @@ void ReadControllers(const json& list, const std::vector<SromDescription>& sroms
 }  // namespace
 
 MachineDescription ReadMachineFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(std::string("cannot be opened: ") + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) Fail(std::string("cannot be read: ") + std::strerror(errno));
+  // A regular file of bounded size only: a FIFO or a device would hang the
+  // run or feed it without end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Fail(std::string("cannot be opened: ") + std::strerror(errno));
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular || status.st_size > static_cast<off_t>(kMostMachineFileBytes)) {
+    ::close(fd);
+    if (!regular) Fail("is not a regular file");
+    Fail("is larger than " + std::to_string(kMostMachineFileBytes) + " bytes, which no machine file is");
+  }
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      Fail(std::string("cannot be read: ") + std::strerror(error));
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    if (text.size() > kMostMachineFileBytes) {
+      ::close(fd);
+      Fail("is larger than " + std::to_string(kMostMachineFileBytes) + " bytes, which no machine file is");
+    }
+  }
+  ::close(fd);
 
-  const json machine = ParseMachineText(text.str());
+  const json machine = ParseMachineText(text);
   const ObjectReader top(machine, "", {"pci_bios", "memory_manager", "controllers", "sroms"});
   MachineDescription description;
   description.pci_bios = top.Bool("pci_bios", true);

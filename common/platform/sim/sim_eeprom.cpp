@@ -1,5 +1,6 @@
 #include "sim_eeprom.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,12 @@ constexpr std::uint32_t kSubEral = 0b10;
 constexpr std::uint32_t kSubEwen = 0b11;
 
 constexpr std::uint16_t kErased = 0xFFFF;
+
+// The shortest programming cycle, whatever the part is given: long enough
+// that the first poll of DO after chip select drops and rises again (one
+// delay and two register accesses later) finds the part busy, as a real
+// part always is.
+constexpr std::uint64_t kShortestCycleNs = 5000;
 
 }  // namespace
 
@@ -216,7 +223,7 @@ void SimEeprom::StartCycle(std::uint64_t now_ns) {
     busy_forever_ = true;
     return;
   }
-  busy_until_ns_ = now_ns + write_cycle_ns_;
+  busy_until_ns_ = now_ns + std::max(write_cycle_ns_, kShortestCycleNs);
 }
 
 void SimEeprom::EndCycleIfDue(std::uint64_t now_ns) {
@@ -227,6 +234,7 @@ void SimEeprom::EndCycleIfDue(std::uint64_t now_ns) {
 
 void SimEeprom::Program() {
   int index = -1;
+  const std::vector<std::uint16_t> before = on_save_ ? words_ : std::vector<std::uint16_t>();
   if (pending_command_ == Command::kWrite || pending_command_ == Command::kErase) {
     index = pending_address_;
     words_.at(static_cast<std::size_t>(index)) = pending_value_;
@@ -236,6 +244,12 @@ void SimEeprom::Program() {
     words_written_ += words_.size();
   }
   pending_command_ = Command::kNone;
+  if (on_save_ && !on_save_(index)) {
+    words_ = before;
+    busy_ = true;
+    busy_forever_ = true;
+    return;
+  }
   if (on_programmed_) on_programmed_(index);
 }
 

@@ -95,6 +95,10 @@ class SimEeprom {
   // Called after each completed programming of a word (its index) or of the
   // whole part (index -1), so the owner can save the contents at once.
   void OnProgrammed(std::function<void(int)> callback) { on_programmed_ = std::move(callback); }
+  // Called in the same places to keep the contents where they live; false
+  // when they could not be kept: the programming did not take (the words
+  // keep their old values) and the part stays busy, so the write fails.
+  void OnSave(std::function<bool(int)> callback) { on_save_ = std::move(callback); }
 
  private:
   enum class Phase {
@@ -119,6 +123,7 @@ class SimEeprom {
   std::uint64_t write_cycle_ns_;
   EepromFaults faults_;
   std::function<void(int)> on_programmed_;
+  std::function<bool(int)> on_save_;
 
   // Pins as last driven.
   bool cs_ = false, sk_ = false;

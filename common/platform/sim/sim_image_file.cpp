@@ -1,9 +1,12 @@
 #include "sim_image_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,18 +28,36 @@ std::vector<std::uint16_t> LoadImageFile(const fs::path& path, const EepromPartI
   const auto words = static_cast<std::size_t>(info.words);
   std::error_code ec;
   if (fs::is_directory(path, ec)) Fail(where + ": " + path.string() + " is a directory");
-  FilePtr file(std::fopen(path.c_str(), "r"));
-  if (!file) {
+  // Opened without waiting (a FIFO would block the open), then taken only
+  // when it is a regular file: a device or a FIFO is no image, and nothing
+  // that is not one may later be overwritten as one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     if (errno != ENOENT) Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(dir, ec))
       Fail(where + ": the directory of " + path.string() + " does not exist");
     return std::vector<std::uint16_t>(words, 0xFFFF);
   }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    Fail(where + ": " + path.string() + " is not a regular file");
+  }
+  FilePtr file(::fdopen(fd, "r"));
+  if (!file) {
+    ::close(fd);
+    Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
+  }
   SromImage image{};
-  const std::size_t bytes = ReadImageText(file.get(), image);
+  const ImageTextRead read = ReadWholeImageText(file.get(), image);
+  const std::size_t bytes = read.bytes;
   if (std::ferror(file.get()))
     Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
+  if (read.surplus) {
+    Fail(where + ": " + path.string() + " holds more than " + std::to_string(kBigSromBytes) +
+         " bytes; a " + std::string(info.name) + " holds " + std::to_string(words * 2));
+  }
   if (bytes != words * 2) {
     Fail(where + ": " + path.string() + " holds " + std::to_string(bytes) + " bytes; a " +
          std::string(info.name) + " holds " + std::to_string(words * 2));
@@ -47,15 +68,75 @@ std::vector<std::uint16_t> LoadImageFile(const fs::path& path, const EepromPartI
   return contents;
 }
 
+namespace {
+
+// The file an image path stands for: a link is written through.
+fs::path SaveTarget(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_symlink(path, ec)) {
+    const fs::path resolved = fs::canonical(path, ec);
+    if (!ec) return resolved;
+  }
+  return path;
+}
+
+// The folder of the image, held with a shared lock by every save while its
+// temporary file exists, and with an exclusive one while stale temporary
+// files are removed, so that no save in progress loses its file. Closing
+// the descriptor (or the end of the process) lets go.
+class FolderLock {
+ public:
+  FolderLock(const fs::path& target, int how) {
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int result;
+    while ((result = ::flock(fd_, how)) != 0 && errno == EINTR) {
+    }
+    held_ = result == 0;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// A name that mkstemp made from "<image>.XXXXXX".
+bool IsTemporaryOf(const std::string& name, const std::string& image) {
+  if (name.size() != image.size() + 7 || name.compare(0, image.size(), image) != 0 ||
+      name[image.size()] != '.')
+    return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(image.size()) + 1, name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const fs::path& path) {
+  const fs::path target = SaveTarget(path);
+  const FolderLock lock(target, LOCK_EX | LOCK_NB);
+  if (!lock.held()) return;  // a save is under way: its file is not stale
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string image = target.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryOf(it->path().filename().string(), image)) continue;
+    std::error_code kind;
+    if (it->symlink_status(kind).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+  }
+}
+
 // The lines go to a temporary file beside the image, which then replaces it.
 bool SaveImageFile(const fs::path& path, std::span<const std::uint8_t> bytes,
                    std::string& problem) {
-  std::error_code ec;
-  fs::path target = path;
-  if (fs::is_symlink(path, ec)) {
-    const fs::path resolved = fs::canonical(path, ec);
-    if (!ec) target = resolved;
-  }
+  const fs::path target = SaveTarget(path);
+  const FolderLock saving(target, LOCK_SH);
   std::string name = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {

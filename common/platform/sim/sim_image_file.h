@@ -20,6 +20,11 @@ namespace srom::platform {
 std::vector<std::uint16_t> LoadImageFile(const std::filesystem::path& path,
                                          const EepromPartInfo& info, const std::string& where);
 
+// Removes the temporary files that saves of this image left behind when
+// their process was killed ("<image>.XXXXXX" beside the file the image path
+// names); a save under way in another process keeps its own.
+void RemoveStaleTemporaries(const std::filesystem::path& path);
+
 // Writes `bytes` as "%02x\n" lines to `path` so that the file is always
 // either the old image or the new one; false with `problem` set when it
 // could not.

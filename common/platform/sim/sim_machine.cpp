@@ -64,12 +64,16 @@ struct SromSlot {
   SromSlot(std::string name_, fs::path image_, SimEeprom eeprom_)
       : name(std::move(name_)), image(std::move(image_)), eeprom(std::move(eeprom_)) {}
 
-  void Save() {
+  // False when the image file could not be written: the programming did
+  // not take, as on a part that fails, so the write is not counted done.
+  bool Save() {
     std::string problem;
-    if (SaveImageFile(image, eeprom.ImageBytes(), problem) || save_failure_reported) return;
+    if (SaveImageFile(image, eeprom.ImageBytes(), problem)) return true;
+    if (save_failure_reported) return false;
     std::fprintf(stderr, "Warning : simulated SROM %s could not be saved to %s: %s\n",
                  name.c_str(), image.c_str(), problem.c_str());
     save_failure_reported = true;
+    return false;
   }
 
   std::string name;
@@ -139,10 +143,11 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
   impl.pci_bios = description.pci_bios;
   impl.memory_manager = description.memory_manager;
   for (const SromDescription& srom : description.sroms) {
+    RemoveStaleTemporaries(srom.image);
     auto slot = std::make_unique<SromSlot>(
         srom.name, srom.image, SimEeprom(srom.part, srom.words, srom.write_cycle_ns, srom.faults));
     SromSlot* saved = slot.get();
-    slot->eeprom.OnProgrammed([saved](int) { saved->Save(); });
+    slot->eeprom.OnSave([saved](int) { return saved->Save(); });
     impl.sroms.emplace(srom.name, std::move(slot));
   }
   for (const ControllerDescription& controller : description.controllers)
