@@ -8,6 +8,7 @@
 //   srominfo [--json] [--rebuild FILE] srom=N
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -219,12 +220,15 @@ bool WriteRebuilt(EditorState& state, const std::string& name) {
   if (!WriteROMForm(state.flags, state.CurrInfo, image)) return false;
   std::FILE* file = std::fopen(name.c_str(), "w");
   if (!file) {
-    Error("Unable to open file for writing");
+    Error(StrPrintf("Unable to open %s for writing: %s", name.c_str(), std::strerror(errno)));
     return false;
   }
-  const bool written = WriteImageText(file, std::span(image).first(SromBytes(state.flags)));
+  bool written = WriteImageText(file, std::span(image).first(SromBytes(state.flags)));
+  written = std::fflush(file) == 0 && written;
+  const int failure = errno;
   if (std::fclose(file) != 0 || !written) {
-    Error("Error writing to file");
+    Error(StrPrintf("Error writing to %s: %s", name.c_str(),
+                    std::strerror(written ? errno : failure)));
     return false;
   }
   return true;

@@ -237,6 +237,15 @@ TEST(Srominfo, UsageAndFileErrors) {
       {{"missing.txt"}, 1, "warning: Unable to open file", ""},
       {{"qs6700.txt", "missing.top"}, 1, "warning: Unable to open topology file", ""},
       {{"qs6700.txt", "qs6900.top"}, 1, "error: Illegal adapter count.", ""},
+      // A rebuild that cannot be written names the file and the reason.
+      {{"--rebuild", "/nonexistent/out.txt", "qs6700.txt"},
+       1,
+       "error: Unable to open /nonexistent/out.txt for writing: No such file or directory",
+       ""},
+      {{"--rebuild", "/dev/full", "qs6700.txt"},
+       1,
+       "error: Error writing to /dev/full: No space left on device",
+       ""},
   };
   for (const Case& c : cases) {
     const ProgramResult result = Srominfo(c.args);
