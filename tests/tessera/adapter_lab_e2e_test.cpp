@@ -47,6 +47,7 @@ struct LabBoard {
   const char* title;  // of the adapter window
   int medium;         // row of the medium in the defined media list
   std::vector<Key> mediumKeys;   // in the media dialog (and what it opens), before O~K~
+  std::string typed;             // what the media dialog then shows (empty: nothing to see)
   std::vector<Key> adapterKeys;  // in the adapter window after the medium, before O~K~
   // The JSON report's fields that change (pointers under "RomStr") and
   // their new values.
@@ -56,17 +57,17 @@ struct LabBoard {
 void PrintTo(const LabBoard& b, std::ostream* os) { *os << b.name; }
 
 const LabBoard kBoards[] = {
-    {"QS6700", 1, "qs6700.srom", "QS6700 Info", 0, {{"M-g"}, {"0c", true}}, {},
+    {"QS6700", 1, "qs6700.srom", "QS6700 Info", 0, {{"M-g"}, {"0c", true}}, "0c", {},
      {{"/devices/0/media/0/gpd", 12}}},
-    {"QS6601", 2, "qs6601.srom", "QS6601 Info", 1, {{"M-4"}, {"0123", true}}, {},
+    {"QS6601", 2, "qs6601.srom", "QS6601 Info", 1, {{"M-4"}, {"0123", true}}, "0123", {},
      {{"/devices/0/media/1/extData/1", 0x0123}}},
     // The command fields of port A's SYM medium: CSR6 <PS> ticked off. The
     // ports shared one leaf; now that they differ, port B's leaf follows
     // port A's (32 bytes) unchanged.
-    {"QS6900", 3, "qs6900.srom", "QS6900 Info", 2, {{"M-m"}, {"M-p"}, {"M-k"}}, {},
+    {"QS6900", 3, "qs6900.srom", "QS6900 Info", 2, {{"M-m"}, {"M-p"}, {"M-k"}}, "", {},
      {{"/devices/0/media/2/command", 0x006C}, {"/devices/1/leafOffset", 33 + 32}}},
     // The SYM medium's port data, then a second word of the reset sequence.
-    {"QS6950", 4, "qs6950.srom", "QS6950 Info", 1, {{"M-a"}, {"000b", true}},
+    {"QS6950", 4, "qs6950.srom", "QS6950 Info", 1, {{"M-a"}, {"000b", true}}, "000b",
      {{"M-r"}, {"M-r"}, {"00080010", true}, {"M-k"}},
      {{"/devices/0/media/1/gppd", 11},
       {"/devices/0/resetSeq", json::array({8, 16})},
@@ -169,6 +170,9 @@ TEST_P(AdapterLab, EditAMediumWriteAndTheReportShowsTheChangeOnly) {
     auto pane = OpenAdapter(board, true);
     OpenMedium(*pane, board);
     Type(*pane, board.mediumKeys);
+    if (!board.typed.empty()) {
+      EXPECT_TRUE(pane->WaitFor(board.typed)) << pane->Screen();
+    }
     pane->Keys("M-k");
     EXPECT_TRUE(pane->WaitFor(board.title)) << pane->Screen();
     Type(*pane, board.adapterKeys);
@@ -200,6 +204,9 @@ TEST_P(AdapterLab, WithoutTheSwitchTheWindowsOnlyShow) {
     OpenMedium(*pane, board);
     EXPECT_EQ(pane->Screen().find("Cancel"), std::string::npos) << pane->Screen();
     Type(*pane, board.mediumKeys);
+    if (!board.typed.empty()) {
+      EXPECT_EQ(pane->Screen().find(board.typed), std::string::npos) << pane->Screen();
+    }
     pane->Keys("Escape");  // a viewer has no O~K~
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (pane->Screen().find("Media Info") != std::string::npos) pane->Keys("Escape");
