@@ -3,8 +3,9 @@
 // blank QS6950 first get an image from their templates with burnline, then
 // for each board Read Device, its adapter window (Enter on the adapter
 // list), one medium opened and one field changed (the command fields
-// dialog on the QS6900's SYM medium, the reset sequence on the QS6950), O~K~
-// out of every dialog, Write. srominfo's JSON report of the board then holds
+// dialog on the QS6900's SYM medium, the reset sequence on the QS6950, and
+// on the QS6950 a new MII medium whose PHY block's reset sequence is set
+// through Phy Info), O~K~ out of every dialog, Write. srominfo's JSON report of the board then holds
 // the change and every other field as it was. Without the switch the same
 // windows open, nothing can be typed into them, and no SROM changes.
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ struct LabBoard {
   int number;        // in the editor's list of SROMs and in burnline's map
   const char* srom;  // the image file of the board's SROM
   const char* title;  // of the adapter window
-  int medium;         // row of the medium in the defined media list
+  int medium;         // row of the medium in the defined media list, or in Add's list
+  bool adds;          // the medium is a new one, chosen from Add's list
   std::vector<Key> mediumKeys;   // in the media dialog (and what it opens), before O~K~
   std::string typed;             // what the media dialog then shows (empty: nothing to see)
   std::vector<Key> adapterKeys;  // in the adapter window after the medium, before O~K~
@@ -57,21 +59,51 @@ struct LabBoard {
 void PrintTo(const LabBoard& b, std::ostream* os) { *os << b.name; }
 
 const LabBoard kBoards[] = {
-    {"QS6700", 1, "qs6700.srom", "QS6700 Info", 0, {{"M-g"}, {"0c", true}}, "0c", {},
+    {"QS6700", 1, "qs6700.srom", "QS6700 Info", 0, false, {{"M-g"}, {"0c", true}}, "0c", {},
      {{"/devices/0/media/0/gpd", 12}}},
-    {"QS6601", 2, "qs6601.srom", "QS6601 Info", 1, {{"M-4"}, {"0123", true}}, "0123", {},
+    {"QS6601", 2, "qs6601.srom", "QS6601 Info", 1, false, {{"M-4"}, {"0123", true}}, "0123", {},
      {{"/devices/0/media/1/extData/1", 0x0123}}},
     // The command fields of port A's SYM medium: CSR6 <PS> ticked off. The
     // ports shared one leaf; now that they differ, port B's leaf follows
     // port A's (32 bytes) unchanged.
-    {"QS6900", 3, "qs6900.srom", "QS6900 Info", 2, {{"M-m"}, {"M-p"}, {"M-k"}}, "", {},
+    {"QS6900", 3, "qs6900.srom", "QS6900 Info", 2, false, {{"M-m"}, {"M-p"}, {"M-k"}}, "", {},
      {{"/devices/0/media/2/command", 0x006C}, {"/devices/1/leafOffset", 33 + 32}}},
     // The SYM medium's port data, then a second word of the reset sequence.
-    {"QS6950", 4, "qs6950.srom", "QS6950 Info", 1, {{"M-a"}, {"000b", true}}, "000b",
+    {"QS6950", 4, "qs6950.srom", "QS6950 Info", 1, false, {{"M-a"}, {"000b", true}}, "000b",
      {{"M-r"}, {"M-r"}, {"00080010", true}, {"M-k"}},
      {{"/devices/0/media/1/gppd", 11},
       {"/devices/0/resetSeq", json::array({8, 16})},
       {"/devices/0/resetSeqLen", 2}}},
+    // A new MII TP medium (eighth in Add's list) and, through Phy Info, the
+    // reset sequence of the PHY block it makes.
+    {"QS6950_new_MII_PHY",
+     4,
+     "qs6950.srom",
+     "QS6950 Info",
+     7,
+     true,
+     {{"M-i"}, {"M-r"}, {"1234", true}, {"M-k"}},
+     "",
+     {},
+     {{"/devices/0/media/2",
+       {{"blockType", 3},
+        {"fdxMap", 0},
+        {"gprSeq", json::array()},
+        {"isPhy", 1},
+        {"length", 15},
+        {"mediaCaps", 0x0800},
+        {"miiInterrupt", 0},
+        {"nwayAdv", 0x0020},
+        {"nwayOnly", 0},
+        {"phyMedia", json::array({{{"mediaCode", 9},
+                                   {"mediaName", "MII TP (10BaseT)"},
+                                   {"nwayAdv", 1},
+                                   {"nwayOnly", 0},
+                                   {"phyNum", 0},
+                                   {"ttm", 1}}})},
+        {"phyNum", 0},
+        {"resetSeq", json::array({0x1234})},
+        {"ttmMap", 0x0800}}}}},
 };
 
 class AdapterLab : public ::testing::TestWithParam<LabBoard> {
@@ -145,7 +177,12 @@ class AdapterLab : public ::testing::TestWithParam<LabBoard> {
   }
   // The medium of `board` opened from the adapter window's media list.
   static void OpenMedium(TmuxPane& pane, const LabBoard& board) {
-    pane.Keys("M-f");
+    if (board.adds) {
+      pane.Keys("M-a");
+      EXPECT_TRUE(pane.WaitFor("Available Media")) << pane.Screen();
+    } else {
+      pane.Keys("M-f");
+    }
     for (int i = 0; i < board.medium; ++i) pane.Keys("Down");
     pane.Keys("Enter");
     EXPECT_TRUE(pane.WaitFor("Media Info")) << pane.Screen();
@@ -201,15 +238,22 @@ TEST_P(AdapterLab, WithoutTheSwitchTheWindowsOnlyShow) {
   {
     auto pane = OpenAdapter(board, false);
     EXPECT_EQ(pane->Screen().find("Delete"), std::string::npos) << pane->Screen();
-    OpenMedium(*pane, board);
-    EXPECT_EQ(pane->Screen().find("Cancel"), std::string::npos) << pane->Screen();
-    Type(*pane, board.mediumKeys);
-    if (!board.typed.empty()) {
-      EXPECT_EQ(pane->Screen().find(board.typed), std::string::npos) << pane->Screen();
+    if (board.adds) {
+      // A viewer has no Add.
+      pane->Keys("M-a");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(pane->Screen().find("Available Media"), std::string::npos) << pane->Screen();
+    } else {
+      OpenMedium(*pane, board);
+      EXPECT_EQ(pane->Screen().find("Cancel"), std::string::npos) << pane->Screen();
+      Type(*pane, board.mediumKeys);
+      if (!board.typed.empty()) {
+        EXPECT_EQ(pane->Screen().find(board.typed), std::string::npos) << pane->Screen();
+      }
+      pane->Keys("Escape");  // a viewer has no O~K~
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (pane->Screen().find("Media Info") != std::string::npos) pane->Keys("Escape");
     }
-    pane->Keys("Escape");  // a viewer has no O~K~
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (pane->Screen().find("Media Info") != std::string::npos) pane->Keys("Escape");
     EXPECT_TRUE(pane->WaitFor(board.title)) << pane->Screen();
     pane->Keys("M-k");
     EXPECT_TRUE(pane->WaitFor("Adapters sharing SROM")) << pane->Screen();
