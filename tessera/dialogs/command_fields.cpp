@@ -24,7 +24,7 @@ std::uint16_t CommandFlagMask(std::uint16_t command) {
 
 void SetCommandFlagMask(std::uint16_t* command, std::uint16_t value) {
   if (!command) return;
-  std::uint16_t word = *command & 0x000E;
+  std::uint16_t word = *command & (kSenseBitField | kReservedCommandBits);
   for (std::size_t i = 0; i < kCommandBits.size(); ++i)
     if (value & (1u << i)) word |= kCommandBits[i];
   *command = word;
@@ -57,12 +57,10 @@ void CommandFieldsWin::setData(MediaBlock* block) {
 
 void CommandFieldsWin::getData(MediaBlock* block) {
   if (!block) return;
-  std::uint16_t command = 0;
+  std::uint16_t command = block->GetCommand();
   SetFlagMask(&command, flags_->value());
-  block->SetCommand(command);
   std::array<std::byte, 1> digit{};
   line_->getData(digit);
-  command = block->GetCommand();
   SetMediaBitNum(&command, std::to_integer<std::uint8_t>(digit[0]));
   block->SetCommand(command);
   block->SetTouched(1);

@@ -33,16 +33,24 @@ inline constexpr tv::Command cmCommand = 1016;
 inline constexpr std::string_view kSenseBitMessage =
     "Media Sense bit number must be between 0 and 7";
 
+// The media command word as the media dialogs and the command fields dialog
+// show it: seven flags (the table above, as check-box bits), the media sense
+// bit number in bits 1-3, and bits 8-13, which mean nothing to the dialogs
+// and stay as the leaf has them, so that a dialog closed with OK unchanged
+// never changes a board.
+inline constexpr std::uint16_t kSenseBitField = 0x000E;
+inline constexpr std::uint16_t kReservedCommandBits = 0x3F00;
+
 // The seven flags of a command word as check-box bits, and back.
 std::uint16_t CommandFlagMask(std::uint16_t command);
-// Keeps bits 1-3 of `command`, clears the others and sets the bits of the
-// ticked items.
+// Keeps bits 1-3 and 8-13 of `command`, clears the others and sets the bits
+// of the ticked items.
 void SetCommandFlagMask(std::uint16_t* command, std::uint16_t value);
 inline std::uint8_t GetMediaBitNum(std::uint16_t command) {
-  return (command >> 1) & 7;
+  return static_cast<std::uint8_t>((command >> 1) & 7);
 }
 inline void SetMediaBitNum(std::uint16_t* command, std::uint8_t n) {
-  *command = static_cast<std::uint16_t>((*command & ~0x000E) | ((n & 7) << 1));
+  *command = static_cast<std::uint16_t>((*command & ~kSenseBitField) | ((n & 7) << 1));
 }
 
 class CommandFieldsWin : public tv::Dialog {

@@ -93,16 +93,6 @@ constexpr MediaDialogModel kQS6950Model{.bounds = tv::Rect(15, 0, 65, 22),
                                         .skipsGprBlock = true,
                                         .extendedRaisesFormat = false};
 
-// The command-word bit of each check box of the command field flags, top to
-// bottom: PS, TTM, PCS, SCR, media activity active low, media sense bit
-// invalid, default medium.
-constexpr std::array<std::uint16_t, 7> kCommandFlagBits = {0x0001, 0x0010, 0x0020, 0x0040,
-                                                           0x0080, 0x8000, 0x4000};
-// The media sense bit number, bits 1-3.
-constexpr std::uint16_t kSenseBitField = 0x000E;
-// Bits 8-13 mean nothing to the dialogs; they stay as the leaf has them.
-constexpr std::uint16_t kReservedCommandBits = 0x3F00;
-
 void ErrorBox(std::string_view text) {
   tv::messageBox(text, tv::mfError | tv::mfOKButton);
 }
@@ -141,31 +131,6 @@ bool Ticked(const tv::CheckBoxes* box) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The command field flags.
-
-std::uint16_t TMediaInfo::GetFlagMask(std::uint16_t command) {
-  std::uint16_t value = 0;
-  for (std::size_t i = 0; i < kCommandFlagBits.size(); ++i)
-    if (command & kCommandFlagBits[i]) value |= static_cast<std::uint16_t>(1u << i);
-  return value;
-}
-
-std::uint16_t TMediaInfo::SetFlagMask(std::uint16_t command, std::uint16_t value) {
-  std::uint16_t result = command & (kSenseBitField | kReservedCommandBits);
-  for (std::size_t i = 0; i < kCommandFlagBits.size(); ++i)
-    if (value & (1u << i)) result |= kCommandFlagBits[i];
-  return result;
-}
-
-std::uint8_t TMediaInfo::GetMediaBitNum(std::uint16_t command) {
-  return static_cast<std::uint8_t>((command >> 1) & 7);
-}
-
-std::uint16_t TMediaInfo::SetMediaBitNum(std::uint16_t command, std::uint8_t number) {
-  return static_cast<std::uint16_t>((command & ~kSenseBitField) | ((number & 7) << 1));
-}
 
 // ---------------------------------------------------------------------------
 // Building the dialog.
@@ -405,7 +370,7 @@ void TMediaInfo::SetSiaData(MediaBlock& block) {
 void TMediaInfo::SetGprData(MediaBlock& block) {
   if (block.GetTouched()) ShowValue(*gpdLine_, block.GetGPD());
   const std::uint16_t command = block.GetCommand();
-  commandBoxes_->setValue(GetFlagMask(command));
+  commandBoxes_->setValue(CommandFlagMask(command));
   ShowValue(*senseLine_, GetMediaBitNum(command));
 }
 
@@ -513,9 +478,10 @@ void TMediaInfo::GetSiaData(MediaBlock& block) {
 
 void TMediaInfo::GetGprData(MediaBlock& block) {
   block.SetGPD(static_cast<std::uint8_t>(ReadValue(*gpdLine_)));
-  block.SetCommand(SetFlagMask(block.GetCommand(), commandBoxes_->value()));
-  block.SetCommand(
-      SetMediaBitNum(block.GetCommand(), static_cast<std::uint8_t>(ReadValue(*senseLine_))));
+  std::uint16_t command = block.GetCommand();
+  SetCommandFlagMask(&command, commandBoxes_->value());
+  SetMediaBitNum(&command, static_cast<std::uint8_t>(ReadValue(*senseLine_)));
+  block.SetCommand(command);
   block.SetTouched(1);
 }
 

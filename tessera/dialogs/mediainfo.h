@@ -95,16 +95,6 @@ class TMediaInfo : public tv::Dialog {
   // draw does before it draws).
   void ShowStateViews();
 
-  // The command word of a GPR form and of the command fields dialog:
-  // the check-box value of its flags (PS, TTM, PCS, SCR, activity active
-  // low, sense bit invalid, default medium), a command word of those flags
-  // (bits 1-3 kept, every other bit but the reserved bits 8-13 cleared),
-  // and the media sense bit number in bits 1-3.
-  static std::uint16_t GetFlagMask(std::uint16_t command);
-  static std::uint16_t SetFlagMask(std::uint16_t command, std::uint16_t value);
-  static std::uint8_t GetMediaBitNum(std::uint16_t command);
-  static std::uint16_t SetMediaBitNum(std::uint16_t command, std::uint8_t number);
-
  private:
   void BuildMii();
   void BuildSia();

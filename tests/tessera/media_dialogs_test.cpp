@@ -919,6 +919,44 @@ TEST_F(MediaDialogs, CommandButtonOfASymMediumOnly) {
   }
 }
 
+// Bits 8-13 of a SYM medium's command word mean nothing to the dialogs: the
+// media dialog and the command fields dialog (the editor's own, through
+// Co~m~mand...) confirmed unchanged keep them, and the board rebuilds as it
+// was; a flag ticked off in the command fields keeps them too.
+TEST_F(MediaDialogs, CommandFieldsKeepBits8To13OfTheCommandWord) {
+  const Bytes leaf = Patch(kQS6900Leaf, 30, {0x6D, 0x3F});  // command 3F6Dh
+  struct Case {
+    const char* name;
+    bool openCommandFields;
+    Script commandKeys;  // given to the command fields dialog before O~K~
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"media dialog alone", false, [](tv::HeadlessScreen&) {}, leaf},
+      {"command fields unchanged", true, [](tv::HeadlessScreen&) {}, leaf},
+      {"command fields, CSR6 <PS> off", true,
+       [](tv::HeadlessScreen& s) { s.key(altKey('p')); }, Patch(leaf, 30, {0x6C, 0x3F})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor editor(state);
+    Decode(Board(leaf), {0x2019}, true);
+    Device& device = *devices.at(0);
+    if (c.openCommandFields) {
+      editor.screen.key(altKey('M'));
+      c.commandKeys(editor.screen);
+      editor.screen.snapshot();
+      editor.screen.post(tv::Event::command(tv::cmOK));
+    }
+    editor.screen.key(altKey('K'));
+    EXPECT_EQ(device.OpenMediaWin(device.media.at(2).get()), 1);
+    if (c.openCommandFields)
+      EXPECT_TRUE(Shows(editor.screen.snapshots().at(0), "Command Fields"))
+          << Screen(editor.screen.snapshots().at(0));
+    EXPECT_EQ(Rebuild(), Board(c.expected));
+  }
+}
+
 TEST_F(MediaDialogs, WithoutTheEditFlagPhyInfoAndCommandStillOpenTheirDialogs) {
   {
     Scripted editor(state);
