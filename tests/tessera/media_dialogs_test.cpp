@@ -950,9 +950,10 @@ TEST_F(MediaDialogs, CommandFieldsKeepBits8To13OfTheCommandWord) {
     }
     editor.screen.key(altKey('K'));
     EXPECT_EQ(device.OpenMediaWin(device.media.at(2).get()), 1);
-    if (c.openCommandFields)
+    if (c.openCommandFields) {
       EXPECT_TRUE(Shows(editor.screen.snapshots().at(0), "Command Fields"))
           << Screen(editor.screen.snapshots().at(0));
+    }
     EXPECT_EQ(Rebuild(), Board(c.expected));
   }
 }
