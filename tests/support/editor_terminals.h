@@ -1,15 +1,20 @@
-// The terminals the editor's end-to-end tests run on: the terminal types of
-// tmux and screen, of xterm and its kin, and of the Linux console, each at
-// 80 x 24 (the default xterm, VT100 and serial-console size) and 80 x 25,
-// and a VT100 at 80 x 24.
+// What the editor's end-to-end tests in tmux share: the terminals they run
+// on (the terminal types of tmux and screen, of xterm and its kin, and of the
+// Linux console, each at 80 x 24, the default xterm, VT100 and serial-console
+// size, and 80 x 25, and a VT100 at 80 x 24), and the wait that answers the
+// decoding's questions.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/tmux_pane.h"
 
 struct EditorTerminal {
   std::string term;
@@ -32,4 +37,21 @@ inline std::string EditorTerminalName(const ::testing::TestParamInfo<EditorTermi
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
+}
+
+// Waits until the editor in `pane` shows `text`, answering No to the
+// decoding's questions on the way (they depend on the board; none of them
+// changes the data): false when it never came.
+inline bool AnsweringNoUntil(TmuxPane& pane, const std::string& text) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string screen = pane.Screen();
+    if (screen.find(text) != std::string::npos) return true;
+    if (screen.find("Tuples Location") != std::string::npos)
+      pane.Keys("Escape");
+    else if (screen.find("Would you like") != std::string::npos ||
+             screen.find("Do you want") != std::string::npos)
+      pane.Keys("n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/editor_terminals.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 #include "switch.h"
@@ -137,22 +138,6 @@ class AdapterLab : public ::testing::TestWithParam<LabBoard> {
     for (const char* name : {"qs6700.srom", "qs6601.srom", "qs6900.srom", "qs6950.srom"})
       all += FileText(lab.path() + "/" + name) + "--\n";
     return all;
-  }
-
-  // Waits for `text`, answering No to the decoding's questions on the way
-  // (none of them changes the data).
-  static bool AnsweringNoUntil(TmuxPane& pane, const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      const std::string screen = pane.Screen();
-      if (screen.find(text) != std::string::npos) return true;
-      if (screen.find("Tuples Location") != std::string::npos)
-        pane.Keys("Escape");
-      else if (screen.find("Would you like") != std::string::npos ||
-               screen.find("Do you want") != std::string::npos)
-        pane.Keys("n");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
   }
 
   // Starts the editor, reads the board and opens its adapter window.

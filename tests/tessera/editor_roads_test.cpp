@@ -45,22 +45,6 @@ class EditorRoads : public ::testing::TestWithParam<EditorTerminal> {
                        .env = {{"SROM_MACHINE", lab / "machine.json"}}});
   }
 
-  // Waits for `text`, answering No to the decoding's questions on the way
-  // (the questions depend on the board; none of them changes the data).
-  static bool AnsweringNoUntil(TmuxPane& pane, const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      const std::string screen = pane.Screen();
-      if (screen.find(text) != std::string::npos) return true;
-      if (screen.find("Tuples Location") != std::string::npos)
-        pane.Keys("Escape");
-      else if (screen.find("Would you like") != std::string::npos ||
-               screen.find("Do you want") != std::string::npos)
-        pane.Keys("n");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
   // Read Device of SROM number `n` (from 1) up to the header window.
   static std::string ReadDevice(TmuxPane& pane, int n) {
     pane.Keys("M-r");
