@@ -6,6 +6,11 @@
 //
 //   srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]
 //   srominfo [--json] [--rebuild FILE] srom=N
+//   srominfo --snapshot DIR
+//   srominfo --help | --version
+//
+// The snapshot (snapshot.h) writes the machine as a simulated one; it only
+// reads the SROMs.
 #include <pthread.h>
 
 #include <cerrno>
@@ -24,6 +29,7 @@
 #include "image_file.h"
 #include "report.h"
 #include "report_ui.h"
+#include "snapshot.h"
 #include "srom_list.h"
 #include "srom_size.h"
 #include "strfmt.h"
@@ -38,14 +44,25 @@ namespace {
 constexpr const char* kUsage =
     "usage: srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]\n"
     "       srominfo [--json] [--rebuild FILE] srom=N\n"
+    "       srominfo --snapshot DIR\n"
+    "       srominfo --help | --version\n"
     "Decodes an SROM image file against its topology file (IMAGE with everything\n"
     "from its first \".\" replaced by \".top\" when not given), or SROM number N of\n"
     "the machine as \"burnline /map\" numbers them, and prints what it holds.\n"
     "  --json          print one JSON document instead of text\n"
     "  --rebuild FILE  write the image the editor would write from the decoded data\n"
-    "Exit status: 0 decoded, 1 not decoded, 2 usage error.\n";
+    "  --snapshot DIR  write the machine's controllers and SROMs into the new or\n"
+    "                  empty folder DIR as a simulated machine (DIR/machine.json);\n"
+    "                  the SROMs are only read\n"
+    "  --help          print this text\n"
+    "  --version       print the version\n"
+    "Exit status: 0 decoded (or snapshot written), 1 not decoded (or no snapshot),\n"
+    "2 usage error.\n";
 
 struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> snapshot;
   bool json = false;
   std::optional<std::string> rebuild;
   std::optional<int> srom;
@@ -58,7 +75,16 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--json") {
+    if (arg == "--help") {
+      options.help = true;
+      return options;
+    } else if (arg == "--version") {
+      options.version = true;
+      return options;
+    } else if (arg == "--snapshot") {
+      if (++i >= argc || options.snapshot) return std::nullopt;
+      options.snapshot = argv[i];
+    } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--rebuild") {
       if (++i >= argc) return std::nullopt;
@@ -74,6 +100,12 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     } else {
       positional.push_back(arg);
     }
+  }
+  if (options.snapshot) {
+    if (options.json || options.rebuild || options.srom || !positional.empty() ||
+        options.snapshot->empty())
+      return std::nullopt;
+    return options;
   }
   if (options.srom ? !positional.empty() : (positional.empty() || positional.size() > 2))
     return std::nullopt;
@@ -215,6 +247,39 @@ bool FromMachine(int number, EditorState& state, DecodeReport& report, DeviceLis
   return true;
 }
 
+// The snapshot's seam: messages to standard error; a question (a driver
+// bound to a controller) is shown and answered no, since srominfo never
+// asks.
+class SnapshotUi final : public srom::UserInterface {
+ public:
+  SnapshotUi() : previous_(srom::SetUserInterface(this)) {}
+  ~SnapshotUi() override { srom::SetUserInterface(previous_); }
+  SnapshotUi(const SnapshotUi&) = delete;
+  SnapshotUi& operator=(const SnapshotUi&) = delete;
+  void Error(std::string_view text) override {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+  bool Prompt(std::string_view text) override {
+    Error(text);
+    Error(" No (srominfo never asks; no snapshot taken)\n");
+    return false;
+  }
+
+ private:
+  srom::UserInterface* previous_;
+};
+
+// Reads the machine and writes its snapshot into `dir`: the exit status.
+int Snapshot(const std::string& dir) {
+  const SnapshotUi ui;
+  if (!StartMachine(/*wait=*/true)) return 1;
+  const std::optional<MachineSnapshot> snapshot = ReadMachine();
+  if (!snapshot || !WriteSnapshot(*snapshot, dir)) return 1;
+  PrintSnapshotReport(*snapshot, dir, stdout);
+  return 0;
+}
+
 bool WriteRebuilt(EditorState& state, const std::string& name) {
   SromImage image{};
   if (!WriteROMForm(state.flags, state.CurrInfo, image)) return false;
@@ -245,6 +310,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("srominfo %s\n", SROM_SUITE_VERSION);
+    return 0;
+  }
+  if (options->snapshot) return Snapshot(*options->snapshot);
   InitDevList();
   ReportUi ui;
   DecodeReport report;

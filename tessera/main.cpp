@@ -1,5 +1,6 @@
 // tessera: the full-screen SROM editor.
 #include <cstdio>
+#include <cstring>
 
 #include "device_list.h"
 #include "editor_ui.h"
@@ -7,7 +8,30 @@
 #include "switch.h"
 #include "tv/ncurses_screen.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tessera\n"
+    "       tessera --help | --version\n"
+    "The full-screen editor of the SROMs of QS66xx-QS69xx PCI Ethernet controllers:\n"
+    "reads, shows and saves a board's SROM (Alt-X quits). It works on the machine\n"
+    "it runs on, or on the simulated machine that SROM_MACHINE names.\n"
+    "  --help     print this text\n"
+    "  --version  print the version\n"
+    "Both are taken only as the first argument, before the terminal is set up.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before anything touches the terminal.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tessera %s\n", SROM_SUITE_VERSION);
+    return 0;
+  }
   // The editor's data for the whole run, handed to the application.
   tessera::EditorState state;
   tessera::ParseEditorCommandLine(argc, argv, state);
