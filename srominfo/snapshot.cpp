@@ -250,11 +250,16 @@ std::optional<MachineSnapshot> ReadMachine() {
   }
   // Every other controller stands alone: certainly so when no other
   // controller reads the same bytes, by choice when one does.
+  const std::vector<bool> alone_left = [&placed] {
+    std::vector<bool> left(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) left[i] = !placed[i];
+    return left;
+  }();
   for (std::size_t i = 0; i < readings.size(); ++i) {
-    if (placed[i]) continue;
+    if (!alone_left[i]) continue;
     bool alike = false;
     for (std::size_t j = 0; j < readings.size() && readings[i].contents; ++j)
-      alike = alike || (j != i && !placed[j] && readings[j].contents &&
+      alike = alike || (j != i && alone_left[j] && readings[j].contents &&
                         SameContents(*readings[j].contents, *readings[i].contents));
     add_srom({i}, alike ? Sharing::kUnknown : Sharing::kAlone);
   }
