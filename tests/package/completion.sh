@@ -2,8 +2,9 @@
 # Sources the bash completions and checks what they offer for a table of
 # command lines: burnline's keywords as it spells them (each once, the Magic
 # Packet values only after /magic_format), SROM numbers from the map of the
-# machine in SROM_MACHINE, file names; srominfo's options, SROM numbers and
-# file names; nothing for tessera.
+# machine in SROM_MACHINE, file names; srominfo's options, SROM numbers, file
+# names and the folder of --snapshot; for tessera only --help and --version,
+# as its first argument.
 #   completion.sh SOURCE_DIR BURNLINE SROMINFO WORK
 set -uo pipefail
 source_dir=$1
@@ -79,13 +80,20 @@ one|burnline|burnline srom=|1
 lab|burnline|burnline template=templates/qs67|templates/qs6700.top templates/qs6700.txt
 lab|burnline|burnline /magic_format /ethernet_tuples=tuples/|tuples/ethernet.txt
 lab|burnline|burnline /dump=2 dumpfile=qs66|qs6601.srom
-lab|srominfo|srominfo --|--json --rebuild
+lab|srominfo|srominfo --|--help --json --rebuild --snapshot --version
 lab|srominfo|srominfo --json --|--rebuild
+lab|srominfo|srominfo --s|--snapshot
+lab|srominfo|srominfo --snapshot t|templates tuples
+lab|srominfo|srominfo --snapshot templates/ |
+lab|srominfo|srominfo --v|--version
 lab|srominfo|srominfo srom=|1 2 3 4
 one|srominfo|srominfo srom=|1
 lab|srominfo|srominfo templates/qs6601.|templates/qs6601.top templates/qs6601.txt
 lab|srominfo|srominfo --rebuild addr.m|addr.max
 lab|tessera|tessera |
+lab|tessera|tessera -|--help --version
+lab|tessera|tessera --v|--version
+lab|tessera|tessera --help |
 TABLE
 
 if [ "$failures" -ne 0 ]; then
