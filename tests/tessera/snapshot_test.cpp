@@ -260,6 +260,18 @@ class SnapshotOfMachine : public ::testing::TestWithParam<MachineCase> {
     const nlohmann::json line = nlohmann::json::parse(ReadFile(trace));
     EXPECT_EQ(line["words_written"], 0) << line.dump();
     EXPECT_GT(line["words_read"].get<int>(), 0) << line.dump();
+    // Every controller keeps the power mode it had.
+    const nlohmann::json file = nlohmann::json::parse(ReadFile(machine));
+    for (const nlohmann::json& controller : file["controllers"]) {
+      const auto found = std::find_if(
+          line["cfdd"].begin(), line["cfdd"].end(), [&controller](const nlohmann::json& c) {
+            return c["bus"] == controller["bus"] && c["device"] == controller["device"] &&
+                   c["function"] == controller["function"];
+          });
+      EXPECT_NE(found, line["cfdd"].end()) << controller.dump();
+      if (found == line["cfdd"].end()) continue;
+      EXPECT_EQ((*found)["cfdd"], controller.value("cfdd", std::string("0000"))) << controller.dump();
+    }
     return result;
   }
 
@@ -373,6 +385,12 @@ TEST(Snapshot, HoldsTheControllersTheirRegistersAndEverySromWhole) {
   for (int i = 0; i < 512; ++i) blank += "ff\n";
   EXPECT_EQ(ReadFile(work / "snap/b2-d0-f0.srom"), blank);
   EXPECT_EQ(Files(work / "snap").size(), 5u);
+
+  // A snapshot of the snapshot is the same snapshot.
+  const ProgramResult again =
+      RunOn(SROMINFO_PATH, {"--snapshot", "again"}, work / "snap/machine.json", work.path());
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Files(work / "again"), Files(work / "snap"));
 
   EXPECT_EQ(ok.out,
             "Snapshot of 5 controllers and 4 SROMs written to snap:\n"
@@ -575,6 +593,49 @@ TEST(Snapshot, AFolderThatCannotBeWrittenLeavesNothingBehind) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("Error : Cannot write snap/"), std::string::npos) << result.err;
   EXPECT_TRUE(fs::is_empty(work / "snap"));
+}
+
+// A snapshot that cannot be written whole leaves nothing: here its second
+// image cannot take its name, which the first one took.
+TEST(Snapshot, AFailedWriteTakesOutWhatItWrote) {
+  srominfo::MachineSnapshot snapshot;
+  srom::SromImage image{};
+  image.fill(0xFF);
+  snapshot.controllers = {{.handle = 0x0008, .code = 0x0009, .device_id = 0x0009},
+                          {.handle = 0x0010, .code = 0x0009, .device_id = 0x0009, .srom = 1}};
+  snapshot.sroms = {{.name = "same", .contents = image}, {.name = "same", .contents = image}};
+  TempDir work;
+  EXPECT_FALSE(srominfo::WriteSnapshot(snapshot, work / "made"));
+  EXPECT_FALSE(fs::exists(work / "made"));
+  fs::create_directory(work / "there");
+  EXPECT_FALSE(srominfo::WriteSnapshot(snapshot, work / "there"));
+  EXPECT_TRUE(fs::is_directory(work / "there"));
+  EXPECT_TRUE(fs::is_empty(work / "there"));
+  snapshot.sroms.back().name = "other";
+  EXPECT_TRUE(srominfo::WriteSnapshot(snapshot, work / "there"));
+  EXPECT_EQ(Files(work / "there").size(), 3u);
+}
+
+// A controller that a driver of the operating system is bound to makes
+// discovery ask whether to go on; the snapshot never asks, answers no, and
+// writes nothing.
+TEST(Snapshot, ADriverBoundToAControllerIsAnsweredNo) {
+  SimLab lab;
+  lab.AddController({.bus = 0, .device = 9, .device_id = "0009", .revision = "12", .srom = "one"});
+  lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
+  std::string machine = lab.Write();
+  nlohmann::json file = nlohmann::json::parse(ReadFile(machine));
+  file["controllers"][0]["driver"] = "net0";
+  WriteFile(machine, file.dump(2));
+  TempDir work;
+  const ProgramResult result = RunOn(SROMINFO_PATH, {"--snapshot", "snap"}, machine, work.path());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "The controller at bus 0, device 9, function 0 is in use by the driver net0,\n"
+            "which accesses its SROM too. Unload the driver first.\nContinue anyway? No "
+            "(srominfo never asks; no snapshot taken)\n");
+  EXPECT_FALSE(fs::exists(work / "snap"));
 }
 
 // --snapshot takes a folder and nothing else.
