@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks the Debian package into a scratch root and uses what it installed as
-# a user would: burnline /map and srominfo on a copy of the installed example
-# lab (the same output as the programs of the build tree), tessera's refusal
-# without a terminal, every manual page through man with warnings on, and the
+# a user would: burnline /map, srominfo and its snapshot on a copy of the
+# installed example lab (the same output as the programs of the build tree),
+# the version of srominfo and tessera, tessera's refusal without a terminal, every manual page through man with warnings on, and the
 # package's control fields.
 #   installed_package.sh WORK SOURCE_DIR BURNLINE SROMINFO
 set -uo pipefail
@@ -125,6 +125,20 @@ cmp -s "$work/run/dump-installed/dump.txt" "$work/run/dump-build/dump.txt" ||
 # The two-port QS6900 board: SROM #4 of the map, as srominfo numbers it too.
 run_pair info srominfo --json srom=4
 [ "$(cat "$work/run/info-installed.status")" = 0 ] || fail "srominfo srom=4 exit status"
+
+# A snapshot of the installed lab: the same report (its folder named alike
+# on both sides) and the same files.
+run_pair snapshot srominfo --snapshot snap
+[ "$(cat "$work/run/snapshot-installed.status")" = 0 ] || fail "srominfo --snapshot exit status"
+diff -r "$work/run/snapshot-installed/snap" "$work/run/snapshot-build/snap" >/dev/null ||
+  fail "the installed srominfo wrote another snapshot than the build tree's"
+
+# --version, as the package's version; answered without a terminal.
+for program in srominfo tessera; do
+  version=$("$root/usr/bin/$program" --version </dev/null 2>&1)
+  [ "$version" = "$program $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
+    fail "$program --version said: $version"
+done
 
 # The editor needs a terminal; without one it says so and ends with status 1.
 message=$("$root/usr/bin/tessera" </dev/null 2>&1 >/dev/null)
