@@ -139,13 +139,12 @@ std::optional<std::vector<std::uint16_t>> TableMembers(const SromImage& image,
   return members;
 }
 
-// An I/O base that no controller of the snapshot uses, for a controller
-// whose base could not be read.
+// An I/O base that no controller of the snapshot uses (nor one given out
+// before), for a controller whose base could not be read.
 std::uint16_t FreeIoBase(const std::vector<ControllerReading>& readings) {
   for (unsigned base = 0x10000u - kCsrWindow; base >= kCsrWindow; base -= kCsrWindow) {
-    const bool used = std::any_of(readings.begin(), readings.end(), [base](const auto& r) {
-      return r.registers_read && r.controller.io_base == base;
-    });
+    const bool used = std::any_of(readings.begin(), readings.end(),
+                                  [base](const auto& r) { return r.controller.io_base == base; });
     if (!used) return static_cast<std::uint16_t>(base);
   }
   return 0;

@@ -146,6 +146,22 @@ std::string DeadCsr9(SimLab& lab) {
   return lab.Write();
 }
 
+// Controllers whose configuration space cannot be read, or written.
+std::string ConfigFaults(SimLab& lab) {
+  lab.AddController({.bus = 0, .device = 9, .device_id = "0009", .revision = "12", .srom = "one"});
+  lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
+  for (int device : {12, 13}) {
+    const std::string name = "unread" + std::to_string(device);
+    lab.AddController({.bus = 0, .device = device, .device_id = "0009", .revision = "12",
+                       .srom = name, .faults = {"config_read_fails"}});
+    lab.AddSrom({.name = name, .image = ValidImage({0}, kAddress)});
+  }
+  lab.AddController({.bus = 0, .device = 14, .device_id = "0014", .revision = "02",
+                     .srom = "unwritten", .faults = {"config_write_fails"}});
+  lab.AddSrom({.name = "unwritten", .image = ValidImage({0}, kAddress)});
+  return lab.Write();
+}
+
 const std::vector<MachineCase> kMachines = {
     {"BundledLab", BundledLab,
      "b1-d4-f0.srom: 93LC46B, 128 bytes, shared by its controller table; QS6900 at bus 1, "
@@ -164,6 +180,9 @@ const std::vector<MachineCase> kMachines = {
      "b0-d12-f0: does not answer, no image file; QS6601 at bus 0, device 12, function 0"},
     {"DeadCsr9", DeadCsr9,
      "b0-d12-f0: not read, no image file; QS6700 at bus 0, device 12, function 0 (csr9_dead)"},
+    {"ConfigFaults", ConfigFaults,
+     "b0-d13-f0: not read, no image file; QS6700 at bus 0, device 13, function 0 "
+     "(config_read_fails)"},
 };
 
 // The editor on a machine, in tmux.
