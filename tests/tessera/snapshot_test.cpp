@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -49,15 +48,18 @@ ProgramResult RunOn(const std::string& program, const std::vector<std::string>& 
   return RunProgram(run);
 }
 
-// The SROM numbers of a "burnline /map".
+// The SROM numbers of a "burnline /map": its lines that start with a
+// number right-aligned in six columns.
 int MapSroms(const std::string& map) {
-  static const std::regex line("^ {0,5}[0-9]+   ");
   int n = 0;
   std::size_t at = 0;
   while (at < map.size()) {
-    const std::size_t end = map.find('\n', at);
-    if (std::regex_search(map.substr(at, end - at), line)) ++n;
-    if (end == std::string::npos) break;
+    const std::size_t end = std::min(map.find('\n', at), map.size());
+    const std::string line = map.substr(at, end - at);
+    const std::size_t digit = line.find_first_not_of(' ');
+    if (line.size() > 6 && digit != std::string::npos && digit < 6 &&
+        line.find_first_not_of("0123456789", digit) == 6 && line.compare(6, 3, "   ") == 0)
+      ++n;
     at = end + 1;
   }
   return n;
@@ -469,6 +471,8 @@ TEST(Snapshot, ABlankSharedSromBecomesOneSromPerController) {
                                 "     2    QS6700                         2            3\n"),
             std::string::npos)
       << onSnapshot.out;
+  EXPECT_EQ(MapSroms(onMachine.out), 1);
+  EXPECT_EQ(MapSroms(onSnapshot.out), 2);
 
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   Editor editorOnMachine(machine, work.path());
