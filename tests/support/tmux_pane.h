@@ -3,7 +3,8 @@
 // runs the program (SIGHUP ignored if asked, as under nohup), then records
 // its exit status and the terminal settings it left behind. The pane's TERM
 // is xterm-256color and its LANG C.UTF-8 unless the environment given says
-// otherwise.
+// otherwise. The program runs under the tests' wrapper command and every
+// wait is scaled as support/program_wrapper.h says.
 #pragma once
 
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/program_wrapper.h"
 
 class TmuxPane {
  public:
@@ -41,12 +44,13 @@ class TmuxPane {
     // Ctrl-C goes to the program; the pane's shell records what it left, as
     // an interactive shell would survive it.
     script << "trap 'true' INT\n";
+    if (const std::string wrapper = TestWrapper(); !wrapper.empty()) script << wrapper << " ";
     script << "'" << program << "'";
     for (const std::string& a : args) script << " '" << a << "'";
     script << "\necho $? > '" << Path("status.tmp") << "'\n"
            << "stty -a > '" << Path("stty") << "'\n"
            << "mv '" << Path("status.tmp") << "' '" << Path("status") << "'\n"
-           << "sleep 30\n";
+           << "sleep " << 30 * TestTimeScale() << "\n";
     std::ofstream(Path("pane.sh")) << script.str();
     std::filesystem::permissions(Path("pane.sh"), std::filesystem::perms::owner_all);
     Run(Tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -85,18 +89,18 @@ class TmuxPane {
   void CloseTerminal() { Run(Tmux() + " kill-server 2>/dev/null"); }
   // A file of the pane's directory, for the program to write.
   std::string File(const std::string& name) const { return Path(name); }
-  // Waits up to five seconds for a text on the screen.
+  // Waits up to five seconds (scaled) for a text on the screen.
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < ScaledTries(100); ++i) {
       if (Screen().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
   // The program's exit status once it has ended (-1 after five seconds, or
-  // the seconds given).
+  // the seconds given; both scaled).
   int ExitStatus(int seconds = 5) {
-    for (int i = 0; i < seconds * 20; ++i) {
+    for (int i = 0; i < ScaledTries(seconds * 20); ++i) {
       std::ifstream in(Path("status"));
       int status = -1;
       if (in >> status) return status;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/editor_terminals.h"
+#include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 
@@ -108,7 +109,7 @@ TEST_P(EditorRoads, LoadSaveUnderANewNameProgramAndReadBack) {
     EXPECT_TRUE(pane->WaitFor("File to save data")) << pane->Screen();
     pane->Keys(lab / "board.txt", /*literal=*/true);
     pane->Keys("Enter");
-    for (int i = 0; i < 100 && !FileExists(lab / "board.top"); ++i)
+    for (int i = 0; i < ScaledTries(100) && !FileExists(lab / "board.top"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(FileExists(lab / "board.top")) << pane->Screen();
     pane->Keys("M-x");
