@@ -4,9 +4,13 @@
 // its exit status and the terminal settings it left behind. The pane's TERM
 // is xterm-256color and its LANG C.UTF-8 unless the environment given says
 // otherwise. The program runs under the tests' wrapper command and every
-// wait is scaled as support/program_wrapper.h says.
+// wait is scaled as support/program_wrapper.h says. With
+// SROM_TEST_SANITIZER_LOGS=1 a sanitized program's reports (a leak found at
+// exit, above all) go to files of the pane, which nobody would see on its
+// terminal, and each one fails the test that started the program.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +44,12 @@ class TmuxPane {
     script << "#!/bin/sh\n";
     if (!cwd.empty()) script << "cd '" << cwd << "' || exit 99\n";
     for (const std::string& e : env) script << "export " << e << "\n";
+    if (SanitizerLogs()) {
+      // The last setting of an option wins.
+      for (const char* options : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        script << "export " << options << "=\"${" << options << ":+$" << options
+               << ":}log_path=" << Path("sanitizer") << "\"\n";
+    }
     if (ignoreHangup) script << "trap '' HUP\n";  // as nohup does
     // Ctrl-C goes to the program; the pane's shell records what it left, as
     // an interactive shell would survive it.
@@ -58,6 +68,15 @@ class TmuxPane {
   }
   ~TmuxPane() {
     Run(Tmux() + " kill-server 2>/dev/null");
+    if (SanitizerLogs()) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        std::stringstream report;
+        report << in.rdbuf();
+        ADD_FAILURE() << "the program in the pane left a sanitizer report:\n" << report.str();
+      }
+    }
     std::filesystem::remove_all(dir_);
   }
   TmuxPane(const TmuxPane&) = delete;
@@ -117,6 +136,10 @@ class TmuxPane {
   }
 
  private:
+  static bool SanitizerLogs() {
+    const char* logs = std::getenv("SROM_TEST_SANITIZER_LOGS");
+    return logs && std::string(logs) == "1";
+  }
   static std::string Run(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
