@@ -42,13 +42,24 @@ for tool in "${tools[@]}"; do
   fi
 done
 
-echo "== building $build_dir"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j"$jobs" --target srom_tests >/dev/null
+mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 out=${MEMCHECK_OUT:-$build_dir/memcheck-logs}
 rm -rf "$out"
 mkdir -p "$out/valgrind" "$out/lsan"
+# Builds (the test binary and the programs it runs) into $1 with the CMake
+# arguments after it; the compiler's output goes to a file of $out.
+build() {
+  local dir=$1
+  shift
+  echo "== building $dir"
+  if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+    cmake --build "$dir" -j"$jobs" --target srom_tests; } >"$out/build-${dir##*/}.txt" 2>&1; then
+    echo "memcheck_editor: the build in $dir failed (see $out/build-${dir##*/}.txt)" >&2
+    exit 2
+  fi
+}
+if [ "${MEMCHECK_VALGRIND:-1}" != 0 ]; then build "$build_dir"; fi
 
 failed=0
 
@@ -271,8 +282,7 @@ if [ "${MEMCHECK_VALGRIND:-1}" != 0 ]; then valgrind_pass; fi
 # with status 23, which the tests' checks of the exit status see too.
 if [ "${MEMCHECK_LSAN:-1}" != 0 ]; then
   echo "== LeakSanitizer: the same flows in $asan_dir"
-  cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSROM_SANITIZE=ON >/dev/null
-  cmake --build "$asan_dir" -j"$jobs" --target srom_tests >/dev/null
+  build "$asan_dir" -DSROM_SANITIZE=ON
   if ! ASAN_OPTIONS="detect_leaks=1:exitcode=23:log_path=$out/lsan/asan:log_exe_name=1" \
     UBSAN_OPTIONS="log_path=$out/lsan/ubsan:log_exe_name=1:print_stacktrace=1" \
     SROM_TEST_SANITIZER_LOGS=1 SROM_TEST_TIME_SCALE=4 SROM_TEST_TIMEOUT=$((120 * 4)) \
