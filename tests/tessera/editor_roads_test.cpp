@@ -153,9 +153,12 @@ TEST_P(EditorRoads, WriteProgramsExactlyWhatTheByteMapShowed) {
   EXPECT_TRUE(pane->WaitFor("Byte map"));
   pane->Keys("b");
   ASSERT_TRUE(AnsweringNoUntil(*pane, "ROM Contents")) << pane->Screen();
+  // Each page is read once its last row is on the screen.
+  EXPECT_TRUE(pane->WaitFor("BYTES 60-63")) << pane->Screen();
   std::map<int, int> shown = ByteMapRows(pane->Screen());
   pane->Keys("M-n");  // Next
   EXPECT_TRUE(pane->WaitFor("BYTES 64-67")) << pane->Screen();
+  EXPECT_TRUE(pane->WaitFor("BYTES 124-127")) << pane->Screen();
   for (const auto& [at, value] : ByteMapRows(pane->Screen())) shown[at] = value;
   ASSERT_EQ(shown.size(), 128u);
   pane->Keys("Enter");  // OK
