@@ -46,7 +46,10 @@ inline std::string EditorTerminalName(const ::testing::TestParamInfo<EditorTermi
 inline bool AnsweringNoUntil(TmuxPane& pane, const std::string& text) {
   for (int i = 0; i < ScaledTries(200); ++i) {
     const std::string screen = pane.Screen();
-    if (screen.find(text) != std::string::npos) return true;
+    if (screen.find(text) != std::string::npos) {
+      pane.Settle();
+      return true;
+    }
     if (screen.find("Tuples Location") != std::string::npos)
       pane.Keys("Escape");
     else if (screen.find("Would you like") != std::string::npos ||

@@ -111,10 +111,27 @@ class TmuxPane {
   // Waits up to five seconds (scaled) for a text on the screen.
   bool WaitFor(const std::string& text) {
     for (int i = 0; i < ScaledTries(100); ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
+      if (Screen().find(text) != std::string::npos) {
+        Settle();
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+  // With the waits scaled (a program under a wrapper, which draws slowly),
+  // waits (up to five seconds) until the screen has not changed for a
+  // quarter of a second, so that what follows a text is drawn too;
+  // otherwise returns at once.
+  void Settle() {
+    if (TestTimeScale() == 1) return;
+    std::string last = Screen();
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      std::string now = Screen();
+      if (now == last) return;
+      last = std::move(now);
+    }
   }
   // The program's exit status once it has ended (-1 after five seconds, or
   // the seconds given; both scaled).
