@@ -69,7 +69,8 @@ class TmuxPane {
   ~TmuxPane() {
     Run(Tmux() + " kill-server 2>/dev/null");
     if (SanitizerLogs()) {
-      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::error_code none;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_, none)) {
         if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
         std::ifstream in(entry.path());
         std::stringstream report;
