@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program_wrapper.h"
 #include "support/tmux_pane.h"
 
 struct EditorTerminal {
@@ -43,9 +44,12 @@ inline std::string EditorTerminalName(const ::testing::TestParamInfo<EditorTermi
 // decoding's questions on the way (they depend on the board; none of them
 // changes the data): false when it never came.
 inline bool AnsweringNoUntil(TmuxPane& pane, const std::string& text) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < ScaledTries(200); ++i) {
     const std::string screen = pane.Screen();
-    if (screen.find(text) != std::string::npos) return true;
+    if (screen.find(text) != std::string::npos) {
+      pane.Settle();
+      return true;
+    }
     if (screen.find("Tuples Location") != std::string::npos)
       pane.Keys("Escape");
     else if (screen.find("Would you like") != std::string::npos ||

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/program_wrapper.h"
 
 extern char** environ;
 
@@ -30,6 +31,16 @@ namespace {
   argv.push_back(const_cast<char*>(run.program.c_str()));
   for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  if (const std::string wrapper = TestWrapper(); !wrapper.empty()) {
+    // The shell reads the wrapper's words; the program and its arguments
+    // follow them as they are.
+    const std::string line = "exec " + wrapper + " \"$@\"";
+    std::vector<char*> shell = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                const_cast<char*>(line.c_str()), const_cast<char*>("sh")};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    execv("/bin/sh", shell.data());
+    _exit(127);
+  }
   execve(run.program.c_str(), argv.data(), environ);
   _exit(127);
 }
@@ -63,9 +74,9 @@ ProgramResult RunProgram(const ProgramRun& run) {
   }
   bool out_open = true, err_open = true;
   const auto deadline =
-      std::chrono::steady_clock::now() + (run.kill_after_ms > 0
-                                              ? std::chrono::milliseconds(run.kill_after_ms)
-                                              : std::chrono::milliseconds(run.timeout_seconds * 1000));
+      std::chrono::steady_clock::now() +
+      Scaled(run.kill_after_ms > 0 ? std::chrono::milliseconds(run.kill_after_ms)
+                                   : std::chrono::milliseconds(run.timeout_seconds * 1000));
   while (out_open || err_open) {
     pollfd fds[3];
     int n = 0;
@@ -115,7 +126,8 @@ ProgramResult RunInTerminal(const ProgramRun& run) {
   if (pid == 0) ExecInChild(run);
   ProgramResult result;
   std::size_t typed = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(run.timeout_seconds));
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);

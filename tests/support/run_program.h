@@ -1,6 +1,7 @@
 // Runs a program as a user would: arguments, standard input, environment
 // and working directory in; standard output, standard error and the exit
-// code out.
+// code out. The program runs under the tests' wrapper command and its
+// time limits are scaled as support/program_wrapper.h says.
 #pragma once
 
 #include <map>

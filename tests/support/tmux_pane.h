@@ -3,9 +3,14 @@
 // runs the program (SIGHUP ignored if asked, as under nohup), then records
 // its exit status and the terminal settings it left behind. The pane's TERM
 // is xterm-256color and its LANG C.UTF-8 unless the environment given says
-// otherwise.
+// otherwise. The program runs under the tests' wrapper command and every
+// wait is scaled as support/program_wrapper.h says. With
+// SROM_TEST_SANITIZER_LOGS=1 a sanitized program's reports (a leak found at
+// exit, above all) go to files of the pane, which nobody would see on its
+// terminal, and each one fails the test that started the program.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/program_wrapper.h"
 
 class TmuxPane {
  public:
@@ -37,16 +44,23 @@ class TmuxPane {
     script << "#!/bin/sh\n";
     if (!cwd.empty()) script << "cd '" << cwd << "' || exit 99\n";
     for (const std::string& e : env) script << "export " << e << "\n";
+    if (SanitizerLogs()) {
+      // The last setting of an option wins.
+      for (const char* options : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        script << "export " << options << "=\"${" << options << ":+$" << options
+               << ":}log_path=" << Path("sanitizer") << "\"\n";
+    }
     if (ignoreHangup) script << "trap '' HUP\n";  // as nohup does
     // Ctrl-C goes to the program; the pane's shell records what it left, as
     // an interactive shell would survive it.
     script << "trap 'true' INT\n";
+    if (const std::string wrapper = TestWrapper(); !wrapper.empty()) script << wrapper << " ";
     script << "'" << program << "'";
     for (const std::string& a : args) script << " '" << a << "'";
     script << "\necho $? > '" << Path("status.tmp") << "'\n"
            << "stty -a > '" << Path("stty") << "'\n"
            << "mv '" << Path("status.tmp") << "' '" << Path("status") << "'\n"
-           << "sleep 30\n";
+           << "sleep " << 30 * TestTimeScale() << "\n";
     std::ofstream(Path("pane.sh")) << script.str();
     std::filesystem::permissions(Path("pane.sh"), std::filesystem::perms::owner_all);
     Run(Tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -54,6 +68,16 @@ class TmuxPane {
   }
   ~TmuxPane() {
     Run(Tmux() + " kill-server 2>/dev/null");
+    if (SanitizerLogs()) {
+      std::error_code none;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_, none)) {
+        if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        std::stringstream report;
+        report << in.rdbuf();
+        ADD_FAILURE() << "the program in the pane left a sanitizer report:\n" << report.str();
+      }
+    }
     std::filesystem::remove_all(dir_);
   }
   TmuxPane(const TmuxPane&) = delete;
@@ -85,18 +109,35 @@ class TmuxPane {
   void CloseTerminal() { Run(Tmux() + " kill-server 2>/dev/null"); }
   // A file of the pane's directory, for the program to write.
   std::string File(const std::string& name) const { return Path(name); }
-  // Waits up to five seconds for a text on the screen.
+  // Waits up to five seconds (scaled) for a text on the screen.
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
+    for (int i = 0; i < ScaledTries(100); ++i) {
+      if (Screen().find(text) != std::string::npos) {
+        Settle();
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
+  // With the waits scaled (a program under a wrapper, which draws slowly),
+  // waits (up to five seconds) until the screen has not changed for a
+  // quarter of a second, so that what follows a text is drawn too;
+  // otherwise returns at once.
+  void Settle() {
+    if (TestTimeScale() == 1) return;
+    std::string last = Screen();
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      std::string now = Screen();
+      if (now == last) return;
+      last = std::move(now);
+    }
+  }
   // The program's exit status once it has ended (-1 after five seconds, or
-  // the seconds given).
+  // the seconds given; both scaled).
   int ExitStatus(int seconds = 5) {
-    for (int i = 0; i < seconds * 20; ++i) {
+    for (int i = 0; i < ScaledTries(seconds * 20); ++i) {
       std::ifstream in(Path("status"));
       int status = -1;
       if (in >> status) return status;
@@ -113,6 +154,10 @@ class TmuxPane {
   }
 
  private:
+  static bool SanitizerLogs() {
+    const char* logs = std::getenv("SROM_TEST_SANITIZER_LOGS");
+    return logs && std::string(logs) == "1";
+  }
   static std::string Run(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {

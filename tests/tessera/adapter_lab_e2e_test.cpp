@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/editor_terminals.h"
+#include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 #include "switch.h"
@@ -175,7 +176,7 @@ class AdapterLab : public ::testing::TestWithParam<LabBoard> {
   static void Type(TmuxPane& pane, const std::vector<Key>& keys) {
     for (const Key& k : keys) {
       pane.Keys(k.keys, k.literal);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(Scaled(std::chrono::milliseconds(100)));
     }
   }
 
@@ -226,7 +227,7 @@ TEST_P(AdapterLab, WithoutTheSwitchTheWindowsOnlyShow) {
     if (board.adds) {
       // A viewer has no Add.
       pane->Keys("M-a");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(Scaled(std::chrono::milliseconds(300)));
       EXPECT_EQ(pane->Screen().find("Available Media"), std::string::npos) << pane->Screen();
     } else {
       OpenMedium(*pane, board);
@@ -236,7 +237,7 @@ TEST_P(AdapterLab, WithoutTheSwitchTheWindowsOnlyShow) {
         EXPECT_EQ(pane->Screen().find(board.typed), std::string::npos) << pane->Screen();
       }
       pane->Keys("Escape");  // a viewer has no O~K~
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(Scaled(std::chrono::milliseconds(200)));
       if (pane->Screen().find("Media Info") != std::string::npos) pane->Keys("Escape");
     }
     EXPECT_TRUE(pane->WaitFor(board.title)) << pane->Screen();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/editor_terminals.h"
+#include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 
@@ -108,7 +109,7 @@ TEST_P(EditorRoads, LoadSaveUnderANewNameProgramAndReadBack) {
     EXPECT_TRUE(pane->WaitFor("File to save data")) << pane->Screen();
     pane->Keys(lab / "board.txt", /*literal=*/true);
     pane->Keys("Enter");
-    for (int i = 0; i < 100 && !FileExists(lab / "board.top"); ++i)
+    for (int i = 0; i < ScaledTries(100) && !FileExists(lab / "board.top"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(FileExists(lab / "board.top")) << pane->Screen();
     pane->Keys("M-x");
@@ -152,9 +153,12 @@ TEST_P(EditorRoads, WriteProgramsExactlyWhatTheByteMapShowed) {
   EXPECT_TRUE(pane->WaitFor("Byte map"));
   pane->Keys("b");
   ASSERT_TRUE(AnsweringNoUntil(*pane, "ROM Contents")) << pane->Screen();
+  // Each page is read once its last row is on the screen.
+  EXPECT_TRUE(pane->WaitFor("BYTES 60-63")) << pane->Screen();
   std::map<int, int> shown = ByteMapRows(pane->Screen());
   pane->Keys("M-n");  // Next
   EXPECT_TRUE(pane->WaitFor("BYTES 64-67")) << pane->Screen();
+  EXPECT_TRUE(pane->WaitFor("BYTES 124-127")) << pane->Screen();
   for (const auto& [at, value] : ByteMapRows(pane->Screen())) shown[at] = value;
   ASSERT_EQ(shown.size(), 128u);
   pane->Keys("Enter");  // OK

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 #include "switch.h"
@@ -154,7 +155,7 @@ TEST_F(BlockDialogsEndToEnd, LoadFillSaveProgramAndReadBack) {
     waitFor("File to save data");
     type(lab / "board.txt");
     pane.Keys("Enter");
-    for (int i = 0; i < 100 && !FileExists(lab / "board.top"); ++i)
+    for (int i = 0; i < ScaledTries(100) && !FileExists(lab / "board.top"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(FileExists(lab / "board.top")) << pane.Screen();
     pane.Keys("M-x");
@@ -391,7 +392,7 @@ TEST_F(BlockDialogsEndToEnd, CreateFillSaveProgramAndReadBack) {
     waitFor("File to save data");
     type(lab / "board.txt");
     pane.Keys("Enter");
-    for (int i = 0; i < 100 && !FileExists(lab / "board.top"); ++i)
+    for (int i = 0; i < ScaledTries(100) && !FileExists(lab / "board.top"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(FileExists(lab / "board.top")) << pane.Screen();
     pane.Keys("M-x");

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 
@@ -46,7 +47,7 @@ class MachineSharing : public ::testing::Test {
     OpenChooser(pane);
     for (int i = 1; i < n; ++i) pane.Keys("Down");
     pane.Keys("Enter");
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < ScaledTries(200); ++i) {
       const std::string screen = pane.Screen();
       if (screen.find("Adapters sharing SROM") != std::string::npos) return screen;
       if (screen.find("Would you like") != std::string::npos ||
@@ -85,7 +86,7 @@ TEST_F(MachineSharing, AnIdleEditorDoesNotDelayTheOtherPrograms) {
   const ProgramResult again = Run(BURNLINE_PATH, {"/map"}, 10);
   EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
   EXPECT_EQ(again.out.find("Waiting"), std::string::npos) << again.out;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Scaled(std::chrono::seconds(5)));
   const ProgramResult info = Run(SROMINFO_PATH, {"srom=2"}, 10);  // the QS6700
   EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
 

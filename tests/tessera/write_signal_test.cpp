@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 
@@ -25,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // The editor's process in the pane: the child of the pane's shell.
 pid_t EditorPid(TmuxPane& pane) {
   const std::string shell = pane.Display("#{pane_pid}");
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < ScaledTries(100); ++i) {
     std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
     long pid = 0;
     if (children >> pid && pid > 0) return static_cast<pid_t>(pid);
@@ -74,7 +75,7 @@ class WriteSignal : public ::testing::Test {
     for (int i = 1; i < 4; ++i) pane.Keys("Down");
     pane.Keys("Enter");
     bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
+    for (int i = 0; i < ScaledTries(200) && !shown; ++i) {
       const std::string screen = pane.Screen();
       shown = screen.find("Adapters sharing SROM") != std::string::npos;
       if (screen.find("Tuples Location") != std::string::npos)
