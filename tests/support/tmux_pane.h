@@ -78,7 +78,15 @@ class TmuxPane {
         ADD_FAILURE() << "the program in the pane left a sanitizer report:\n" << report.str();
       }
     }
-    std::filesystem::remove_all(dir_);
+    // The pane's shell may still be moving its status file when the server
+    // goes; a file that vanishes under remove_all is retried, never thrown
+    // out of a destructor.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::error_code failed;
+      std::filesystem::remove_all(dir_, failed);
+      if (!failed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
