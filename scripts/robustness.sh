@@ -177,6 +177,7 @@ run_target() {
   for artifact in "$dir/artifacts"/*; do
     [ -f "$artifact" ] || continue
     kind=$(basename "$artifact" | cut -d- -f1)
+    case $kind in crash|leak|timeout|oom) ;; *) continue ;; esac  # slow-unit-*: only slow
     hash=$(sha1sum "$artifact" | cut -c1-16)
     if [ "$kind" = crash ]; then
       cp "$artifact" "fuzz/corpus/$name/crash-$hash"
@@ -191,6 +192,8 @@ run_target() {
 
   local executed rate cov corpus
   executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
+  # A run that crashed prints no final statistics: its last status line.
+  [ -n "$executed" ] || executed=$(grep -aoE '^#[0-9]+' "$dir/log" | tail -n 1 | tr -d '#')
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$dir/log" | tail -n 1)
   cov=$(grep -aoE '^#[0-9]+[[:space:]]+[A-Z]+[[:space:]]+cov: [0-9]+' "$dir/log" | tail -n 1 | sed 's/.*cov: //')
   corpus=$(find "$dir/corpus" -type f | wc -l)
