@@ -1,13 +1,14 @@
 // Arbitrary terminal input through the raw key decoder into the editor's
 // dialogs on the headless screen: a bundled template or lab SROM decoded as
 // Load and Read Device decode it, one editing dialog open on it (a
-// controller's adapter window, or the media dialog of one of its media), the
-// decoded keys, mouse reports and the end of the terminal's input given to
-// it, and the image rebuilt from whatever the dialog left.
+// controller's adapter window, the media dialog of one of its media, or the
+// ID block or Magic Packet block dialog where the header window offers
+// them), the decoded keys, mouse reports and the end of the terminal's input
+// given to it, and the image rebuilt from whatever the dialog left.
 //
 // Input: byte 0 picks the dialog (of the list built at start: every
-// controller's adapter window and every medium's dialog of every source,
-// each editable and read-only); the rest (at most 512 bytes) is what the
+// controller's adapter window, every medium's dialog and the block dialogs
+// of every source, each editable and read-only); the rest (at most 512 bytes) is what the
 // terminal sent, a byte FFh standing for the Esc delay passing with no
 // byte. Every input starts from a fresh decoding, a fresh screen and
 // application and cleared histories. The dialogs get the editor's own
@@ -16,7 +17,7 @@
 // written outside its buffer (AddressSanitizer).
 //
 // Nothing the keys reach writes a file or a machine: the application is the
-// framework's own, without the editor's menus (so no Save, Save As or Write
+// editor's without its menus and status line (so no Save, Save As or Write
 // Device), the dialogs write no file, and SROM_MACHINE names a copy of the
 // lab machine in a directory of the process's own, made once.
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +37,9 @@
 #include "dataline.h"
 #include "device_list.h"
 #include "editor_state.h"
+#include "editor_app.h"
 #include "editor_ui.h"
+#include "id_block_commands.h"
 #include "template_files.h"
 #include "tv/app.h"
 #include "tv/headless_screen.h"
@@ -151,19 +155,21 @@ bool Decode(const Source& source, EditorState& state) {
   return GetROMForm(state.flags, state.SROMContents, state.CurrInfo) == 1;
 }
 
-// One dialog to open: the adapter window of a controller (no medium), or
-// the media dialog of one of its media.
+// One dialog to open.
+enum class Dialog { adapter, media, idBlock, magicBlock };
 struct Case {
+  Dialog dialog;
   std::size_t source;
-  std::size_t controller;
-  int medium;  // -1: the adapter window
+  std::size_t controller;  // adapter window and media dialog
+  std::size_t medium;      // media dialog
   bool editable;
 };
 
 std::vector<Case> Cases;
 
 // Every controller's adapter window and every medium's dialog, of every
-// source that decodes.
+// source that decodes, and its block dialogs where the header window shows
+// their buttons.
 void BuildCases() {
   for (std::size_t s = 0; s < Sources().size(); ++s) {
     EditorState state;
@@ -179,12 +185,18 @@ void BuildCases() {
     for (std::size_t c = 0; c < state.LoadedList.size(); ++c) {
       Device& device = *state.LoadedList[c];
       device.ParsePhyBlocks();
-      const int media = static_cast<int>(device.media.size());
+      const std::size_t media = device.media.size();
       for (bool editable : {true, false}) {
-        Cases.push_back({s, c, -1, editable});
-        for (int m = 0; m < media; ++m) Cases.push_back({s, c, m, editable});
+        Cases.push_back({Dialog::adapter, s, c, 0, editable});
+        for (std::size_t m = 0; m < media; ++m)
+          Cases.push_back({Dialog::media, s, c, m, editable});
       }
       device.DropPhyLists();
+    }
+    for (bool editable : {true, false}) {
+      if (state.LoadedList.empty()) break;
+      if (state.flags.EnableIDBlock) Cases.push_back({Dialog::idBlock, s, 0, 0, editable});
+      if (state.flags.EnableMagicMode) Cases.push_back({Dialog::magicBlock, s, 0, 0, editable});
     }
     state.LoadedList.clear();
     state.TemplateList.clear();
@@ -239,7 +251,7 @@ void Run(const Case& c, const std::vector<tv::Event>& events) {
   state.engineer = 1;
   state.flags.editFlag = 1;
   tv::HeadlessScreen screen;
-  tv::Application app{screen};
+  EditorApp app(screen, {}, {});
   FuzzUi ui(state);
   ui.quiet = true;
   if (!Decode(Sources()[c.source], state)) std::abort();  // it decoded at start
@@ -250,21 +262,30 @@ void Run(const Case& c, const std::vector<tv::Event>& events) {
 
   Device& device = *state.LoadedList.at(c.controller);
   try {
-    if (c.medium < 0) {
-      state.CurrAdap = &device;
-      state.CurrAdapIndx = static_cast<int>(c.controller);
-      device.OpenInfoWin();
-    } else {
-      // As the adapter window does around its media dialogs: the PHY
-      // blocks out of the media list before, back in after.
-      device.ParsePhyBlocks();
-      const bool ok =
-          device.OpenMediaWin(device.media.at(static_cast<std::size_t>(c.medium)).get()) == 1;
-      if (ok) device.phyList = std::move(device.phyWorkList);
-      device.phyWorkList.reset();
-      int first = 0;
-      device.CollectPhyBlocks(&first);
-      device.DropPhyLists();
+    switch (c.dialog) {
+      case Dialog::adapter:
+        state.CurrAdap = &device;
+        state.CurrAdapIndx = static_cast<int>(c.controller);
+        device.OpenInfoWin();
+        break;
+      case Dialog::media: {
+        // As the adapter window does around its media dialogs: the PHY
+        // blocks out of the media list before, back in after.
+        device.ParsePhyBlocks();
+        const bool ok = device.OpenMediaWin(device.media.at(c.medium).get()) == 1;
+        if (ok) device.phyList = std::move(device.phyWorkList);
+        device.phyWorkList.reset();
+        int first = 0;
+        device.CollectPhyBlocks(&first);
+        device.DropPhyLists();
+        break;
+      }
+      case Dialog::idBlock:
+        IDBlockCommand(app, state);
+        break;
+      case Dialog::magicBlock:
+        MagicBlockCommand(app, state);
+        break;
     }
   } catch (const Exit&) {
     return;
@@ -291,6 +312,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitDevList();
   BuildCases();
   FreeDevList();
+  std::fprintf(stderr, "key_decoder_fuzz: %zu dialogs to open\n", Cases.size());
   return 0;
 }
 

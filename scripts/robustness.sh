@@ -57,7 +57,12 @@ echo "== building the fuzz targets into $build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSROM_FUZZ=ON -DSROM_TESTS=OFF -DSROM_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined >/dev/null
-cmake --build "$build" -j"$build_jobs" >/dev/null
+mkdir -p "$build"
+if ! cmake --build "$build" -j"$build_jobs" >"$build/robustness-build.log" 2>&1; then
+  tail -n 30 "$build/robustness-build.log" >&2
+  echo "robustness.sh: the build failed; see $build/robustness-build.log" >&2
+  exit 2
+fi
 
 work=$root/$build/robustness
 case $build in /*) work=$build/robustness ;; esac
