@@ -179,6 +179,7 @@ run_target() {
   # Every crash, leak, timeout or out-of-memory input, kept as a regression
   # case under a name that says what it did.
   local crashes=0 artifact kind hash
+  mkdir -p "fuzz/corpus/$name"
   for artifact in "$dir/artifacts"/*; do
     [ -f "$artifact" ] || continue
     kind=$(basename "$artifact" | cut -d- -f1)
