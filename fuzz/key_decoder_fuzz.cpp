@@ -8,9 +8,9 @@
 //
 // Input: byte 0 picks the dialog (of the list built at start: every
 // controller's adapter window, every medium's dialog and the block dialogs
-// of every source, each editable and read-only); the rest (at most 512 bytes) is what the
-// terminal sent, a byte FFh standing for the Esc delay passing with no
-// byte. Every input starts from a fresh decoding, a fresh screen and
+// of every source, each editable and read-only); the rest (at most 512
+// bytes) is what the terminal sent, a byte FFh standing for the Esc delay
+// passing with no byte. Every input starts from a fresh decoding, a fresh screen and
 // application and cleared histories. The dialogs get the editor's own
 // seam, except that ending the program ends the input instead.
 // Checked on every input: no crash, no hang, no leak; nothing read or
