@@ -48,8 +48,6 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-void RemoveWorkDir();
-
 // The directory of this process, emptied before each input and removed when
 // the process ends.
 const fs::path& WorkDir() {
@@ -57,7 +55,6 @@ const fs::path& WorkDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/machine_file_fuzz.XXXXXX";
     Require(::mkdtemp(pattern.data()) != nullptr);
-    std::atexit(RemoveWorkDir);
     return fs::path(pattern);
   }();
   return dir;
@@ -171,6 +168,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A trace would be appended outside the work directory.
   ::unsetenv("SROM_MACHINE_TRACE");
   WorkDir();
+  // Registered after the directory's name was made, so that it runs while
+  // the name is still there.
+  std::atexit(RemoveWorkDir);
   return 0;
 }
 
