@@ -25,6 +25,8 @@ constexpr std::uint64_t kConfigAccessNs = 100;
 // Latching and reading the timer is one write and two reads of slow ISA
 // ports.
 constexpr std::uint64_t kTickReadNs = 250;
+// One reading of CLOCK_MONOTONIC through the vDSO on a TSC clock source.
+constexpr std::uint64_t kClockReadNs = 40;
 constexpr std::uint64_t kMemoryReadNs = 10;
 
 // Channel 0 of the PC timer: its input clock, and a count that steps by 2 per
@@ -314,6 +316,11 @@ std::uint16_t SimMachine::ReadTickCounter() {
   const std::uint64_t clocks = (now_ns_ / kNsPerSecond) * kTimerHz +
                                (now_ns_ % kNsPerSecond) * kTimerHz / kNsPerSecond;
   return static_cast<std::uint16_t>(0U - static_cast<std::uint32_t>((clocks * 2) & 0xFFFF));
+}
+
+std::uint64_t SimMachine::ReadNanosecondClock() {
+  now_ns_ += kClockReadNs;
+  return now_ns_;
 }
 
 bool SimMachine::MemoryManagerActive() {
