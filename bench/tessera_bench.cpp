@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -79,8 +80,9 @@ void Drain(int fd, int ms) {
 //
 // The program is forked and exec'd on the master side of a pseudo-terminal
 // of 80 columns and 24 rows (TERM=xterm-256color), on a copy of the bundled
-// lab machine (SROM_MACHINE). Times, from the exec (the moment the child's
-// close-on-exec pipe reports the exec done):
+// lab machine (SROM_MACHINE). Times, from the exec (the child's reading of
+// CLOCK_MONOTONIC right before it calls exec, sent to the parent through a
+// close-on-exec pipe; the clock is the same for every process):
 //   setup_ms   the arrival of the terminal's initialisation: the first
 //              output, which opens with the switch to the alternate screen
 //              (ESC [ ? 1049 h) and the terminal modes
@@ -144,6 +146,8 @@ FirstFrame RunToFirstFrame(const std::filesystem::path& machine) {
     ::close(exec_pipe[0]);
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("SROM_MACHINE", machine.c_str(), 1);
+    const double exec_at = MonotonicMs();
+    (void)!::write(exec_pipe[1], &exec_at, sizeof exec_at);
     ::execl(TESSERA_PATH, TESSERA_PATH, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -152,11 +156,18 @@ FirstFrame RunToFirstFrame(const std::filesystem::path& machine) {
     ::close(exec_pipe[0]);
     return result;
   }
-  char byte;
-  while (::read(exec_pipe[0], &byte, 1) < 0 && errno == EINTR) {
-  }
-  const double execed = MonotonicMs();
+  double execed = 0;
+  ssize_t got_time = -1;
+  do {
+    got_time = ::read(exec_pipe[0], &execed, sizeof execed);
+  } while (got_time < 0 && errno == EINTR);
   ::close(exec_pipe[0]);
+  if (got_time != static_cast<ssize_t>(sizeof execed)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(master);
+    return result;
+  }
   result.exec_ms = execed - forked;
 
   std::string out;
