@@ -59,6 +59,7 @@ class RealClockMachine final : public Platform {
  public:
   explicit RealClockMachine(std::unique_ptr<SimMachine> sim)
       : sim_(std::move(sim)),
+        reading_ns_(ReadingNs()),
         real_start_(linux_platform::MonotonicNs()),
         virtual_start_(sim_->virtual_ns()) {}
 
@@ -114,8 +115,20 @@ class RealClockMachine final : public Platform {
     auto result = call();
     const std::uint64_t host = linux_platform::MonotonicNs() - host_before;
     const std::uint64_t modelled = sim_->virtual_ns() - virtual_before;
-    left_out_ns_ += static_cast<std::int64_t>(host) - static_cast<std::int64_t>(modelled);
+    // The two readings that time the call cost one reading between them
+    // beyond what they measure (the end of the first, the start of the
+    // second lie inside; the start of the first and the end of the second
+    // outside): left out as well.
+    left_out_ns_ += static_cast<std::int64_t>(host + reading_ns_) -
+                    static_cast<std::int64_t>(modelled);
     return result;
+  }
+  // The mean cost of one reading of the host's clock.
+  static std::uint64_t ReadingNs() {
+    constexpr int kReadings = 20000;
+    const std::uint64_t start = linux_platform::MonotonicNs();
+    for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
+    return (linux_platform::MonotonicNs() - start) / kReadings;
   }
   void Follow(std::uint64_t path_now) {
     const std::uint64_t follows = virtual_start_ + (path_now - real_start_);
@@ -123,6 +136,7 @@ class RealClockMachine final : public Platform {
   }
 
   std::unique_ptr<SimMachine> sim_;
+  std::uint64_t reading_ns_;
   std::uint64_t real_start_;
   std::uint64_t virtual_start_;
   std::int64_t left_out_ns_ = 0;

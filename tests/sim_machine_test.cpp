@@ -831,7 +831,7 @@ TEST(SimMachineTime, TickCounterCountsDownByTwoAtTheTimerRate) {
 
 // The simulated machine waits as the real one does, on a deadline of its
 // nanosecond clock: a wait costs at least 840 ns of virtual time and ends
-// with the first reading past it (a reading costs 40 ns).
+// with the first reading past it (a reading costs 38 ns).
 TEST(SimMachineTime, BackToBackDelaysCostAWholeWaitEach) {
   Lab lab;
   auto previous = InstallPlatform(lab.Load(BaseMachine()));
@@ -841,7 +841,7 @@ TEST(SimMachineTime, BackToBackDelaysCostAWholeWaitEach) {
   for (int i = 0; i < kDelays; ++i) Delay840nSec();
   const double each = static_cast<double>(sim.virtual_ns() - start) / kDelays;
   EXPECT_GE(each, 840.0);
-  EXPECT_LE(each, 840.0 + 2 * 40.0);  // the first reading and the one past the deadline
+  EXPECT_LE(each, 840.0 + 2 * 38.0);  // the first reading and the one past the deadline
   InstallPlatform(std::move(previous));
 }
 
@@ -872,9 +872,13 @@ TEST(SimMachineTime, WholeSromReadCostsItsWaits) {
   for (int word = 0; word < 64; ++word) ASSERT_TRUE(host.Read(word));
   const double took = static_cast<double>(sim.virtual_ns() - start);
   const double waits = host.waits() * 840.0;
-  // Every wait whole, plus its clock readings and the port accesses.
+  const double accesses =
+      static_cast<double>(sim.counters().csr9_reads + sim.counters().csr9_writes);
+  // Every wait whole; beyond that only its two readings at most (38 ns
+  // each) and the port accesses (10 ns each).
   EXPECT_GE(took, waits) << host.waits() << " waits took " << took << " ns";
-  EXPECT_LT(took / waits, 1.10) << host.waits() << " waits took " << took << " ns";
+  EXPECT_LE(took, waits + host.waits() * 2 * 38.0 + accesses * 10.0)
+      << host.waits() << " waits took " << took << " ns";
   InstallPlatform(std::move(previous));
 }
 

@@ -25,8 +25,11 @@ constexpr std::uint64_t kConfigAccessNs = 100;
 // Latching and reading the timer is one write and two reads of slow ISA
 // ports.
 constexpr std::uint64_t kTickReadNs = 250;
-// One reading of CLOCK_MONOTONIC through the vDSO on a TSC clock source.
-constexpr std::uint64_t kClockReadNs = 40;
+// One reading of CLOCK_MONOTONIC through the vDSO on a TSC clock source, as
+// delay_bench measures it. 840 ns is no whole number of readings, so the
+// reading that ends a wait lies past the deadline, as it does for real: a
+// wait is 24 readings, 912 ns.
+constexpr std::uint64_t kClockReadNs = 38;
 constexpr std::uint64_t kMemoryReadNs = 10;
 
 // Channel 0 of the PC timer: its input clock, and a count that steps by 2 per

@@ -6,7 +6,7 @@
 // (sim_image_file.h).
 //
 // Modelled costs: a port access 10 ns, a configuration access or other PCI
-// BIOS call 100 ns, a reading of the nanosecond clock 40 ns (CLOCK_MONOTONIC
+// BIOS call 100 ns, a reading of the nanosecond clock 38 ns (CLOCK_MONOTONIC
 // through the vDSO, as on the real machine), a tick counter read 250 ns (a
 // latch and two reads of the ISA timer ports). The machine offers its
 // virtual clock as the nanosecond clock, so Delay840nSec waits as it does on
