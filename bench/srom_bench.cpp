@@ -14,9 +14,9 @@
 //   ...RealClock   the same code on the same simulated EEPROM, but every
 //       wait a real busy-wait on this host's CLOCK_MONOTONIC, as on the
 //       real machine; the platform operations cost what the simulator models
-//       for them (the host time spent simulating them is left out), and the
-//       simulator's clock follows, so the programming cycles last as long as
-//       on a real part. Counters: real_us, the time of the least disturbed
+//       for them (the host time spent simulating them is left out), and all
+//       else real host time, on the simulator's clock, so the programming
+//       cycles last as long as on a real part. Counters: real_us, the time of the least disturbed
 //       run (preemption only adds); real_over_floor; and virtual_over_real,
 //       the simulated run's virtual time over it: 1 when the trace's
 //       virtual_ns is what the run takes with real waits.
@@ -47,21 +47,18 @@ namespace {
 
 constexpr std::uint64_t kWriteCycleUs = 2000;
 
-// The simulated machine with its waits taken in real time. Every platform
-// operation goes to the simulator and costs, on this machine's path clock,
-// what the simulator models for it (the host time spent simulating it is
-// left out: it is not what a port access costs on a board); the delay
-// reads the path clock, which runs with the host's CLOCK_MONOTONIC
-// everywhere else, so each wait is a real busy-wait of this host. The
-// simulator's virtual clock is moved on to follow the path clock, so the
-// EEPROM's programming cycles end when they would on a real part.
+// The simulated machine with its waits taken in real time, on one clock:
+// the simulator's. Every platform operation costs what the simulator models
+// for it (the host time spent simulating it is left out: it is not what a
+// port access costs on a board); every other host nanosecond -- the
+// delay's readings of the clock and the code between the operations --
+// moves the simulator's clock on as it passes. So each wait is a real
+// busy-wait of this host, and the EEPROM's programming cycles end when they
+// would on a real part.
 class RealClockMachine final : public Platform {
  public:
   explicit RealClockMachine(std::unique_ptr<SimMachine> sim)
-      : sim_(std::move(sim)),
-        reading_ns_(ReadingNs()),
-        real_start_(linux_platform::MonotonicNs()),
-        virtual_start_(sim_->virtual_ns()) {}
+      : sim_(std::move(sim)), reading_ns_(ReadingNs()), last_host_(linux_platform::MonotonicNs()) {}
 
   bool VerifyPciBios() override {
     return Modelled([&] { return sim_->VerifyPciBios(); });
@@ -88,9 +85,10 @@ class RealClockMachine final : public Platform {
   std::uint16_t ReadTickCounter() override { return linux_platform::TickCounter(); }
   bool HasNanosecondClock() const override { return true; }
   std::uint64_t ReadNanosecondClock() override {
-    const std::uint64_t now = PathNs();
-    Follow(now);
-    return now;
+    const std::uint64_t now = linux_platform::MonotonicNs();
+    sim_->AdvanceVirtualTime(now - last_host_);
+    last_host_ = now;
+    return sim_->virtual_ns();
   }
   bool MemoryManagerActive() override {
     return Modelled([&] { return sim_->MemoryManagerActive(); });
@@ -99,28 +97,17 @@ class RealClockMachine final : public Platform {
     return sim_->BoundDriver(handle);
   }
 
-  // The path clock: host time less the host's cost of simulating, plus the
-  // modelled cost of each operation.
-  std::uint64_t PathNs() const {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(linux_platform::MonotonicNs()) -
-                                      left_out_ns_);
-  }
-
  private:
+  // The host time since the last event counts, less the one reading that
+  // timing the operation adds to it (the start of the reading before it,
+  // the end of the one after it); the operation itself costs its model.
   template <class Call>
   std::invoke_result_t<Call&> Modelled(Call&& call) {
-    const std::uint64_t host_before = linux_platform::MonotonicNs();
-    Follow(PathNs());
-    const std::uint64_t virtual_before = sim_->virtual_ns();
+    const std::uint64_t before = linux_platform::MonotonicNs();
+    const std::uint64_t gap = before - last_host_;
+    sim_->AdvanceVirtualTime(gap > reading_ns_ ? gap - reading_ns_ : 0);
     auto result = call();
-    const std::uint64_t host = linux_platform::MonotonicNs() - host_before;
-    const std::uint64_t modelled = sim_->virtual_ns() - virtual_before;
-    // The two readings that time the call cost one reading between them
-    // beyond what they measure (the end of the first, the start of the
-    // second lie inside; the start of the first and the end of the second
-    // outside): left out as well.
-    left_out_ns_ += static_cast<std::int64_t>(host + reading_ns_) -
-                    static_cast<std::int64_t>(modelled);
+    last_host_ = linux_platform::MonotonicNs();
     return result;
   }
   // The mean cost of one reading of the host's clock.
@@ -130,24 +117,17 @@ class RealClockMachine final : public Platform {
     for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
     return (linux_platform::MonotonicNs() - start) / kReadings;
   }
-  void Follow(std::uint64_t path_now) {
-    const std::uint64_t follows = virtual_start_ + (path_now - real_start_);
-    if (follows > sim_->virtual_ns()) sim_->AdvanceVirtualTime(follows - sim_->virtual_ns());
-  }
 
   std::unique_ptr<SimMachine> sim_;
   std::uint64_t reading_ns_;
-  std::uint64_t real_start_;
-  std::uint64_t virtual_start_;
-  std::int64_t left_out_ns_ = 0;
+  std::uint64_t last_host_;
 };
 
 // One SROM of `part` wired to `controllers` controllers (bus 1, devices 4
 // on), installed as the platform for the benchmark's lifetime.
 struct Bench {
   std::filesystem::path dir;
-  SimMachine* machine = nullptr;        // owned by the installed platform
-  RealClockMachine* real = nullptr;     // the same, when waits run in real time
+  SimMachine* machine = nullptr;  // owned by the installed platform
   std::uint16_t handle = (1 << 8) | (4 << 3);
 
   Bench(const Part& part, int controllers, bool real_clock) {
@@ -167,9 +147,7 @@ struct Bench {
     auto loaded = SimMachine::Load((dir / "machine.json").string());
     machine = loaded.get();
     if (real_clock) {
-      auto wrapped = std::make_unique<RealClockMachine>(std::move(loaded));
-      real = wrapped.get();
-      InstallPlatform(std::move(wrapped));
+      InstallPlatform(std::make_unique<RealClockMachine>(std::move(loaded)));
     } else {
       InstallPlatform(std::move(loaded));
     }
@@ -182,11 +160,9 @@ struct Bench {
   Bench& operator=(const Bench&) = delete;
 };
 
-// The clock a run is timed on: the path clock when its waits run in real
-// time, else the simulator's virtual clock.
-double Now(const Bench& bench) {
-  return static_cast<double>(bench.real ? bench.real->PathNs() : bench.machine->virtual_ns());
-}
+// The clock a run is timed on: the simulator's, which follows the host's in
+// the waits when they run in real time.
+double Now(const Bench& bench) { return static_cast<double>(bench.machine->virtual_ns()); }
 
 // A whole-part read: select the controller (size detection is not part of
 // the floor, so the clock starts after it), then read every word.

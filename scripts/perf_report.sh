@@ -229,6 +229,13 @@ for part in ["93LC46B", "93C66"]:
              fmt(sim["virtual_over_floor"], 4), fmt(real["real_us"] / 1e3),
              fmt(real["real_over_floor"], 4), fmt(real["virtual_over_real"], 4)))
 w("")
+for part, words in [("93LC46B", 64), ("93C66", 256)]:
+    sim = one("srom_bench", "ProgramAndVerify/%s" % part)
+    if not sim.get("failed"):
+        w("- %s: the programming cycles are %s%% of the program-and-verify floor (goal: writes "
+          "are dominated by the EEPROM's programming time)." % (
+              part, fmt(100.0 * words * 2000 / sim["floor_us"])))
+w("")
 
 # --- Production run -----------------------------------------------------------
 w("## Production run")
