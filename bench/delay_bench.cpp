@@ -9,7 +9,9 @@
 //   --repetitions=N   how many times each delay benchmark is run (default
 //                     3); each repetition is reported, with their mean,
 //                     median and spread. Taken out before Google
-//                     Benchmark reads its own options.
+//                     Benchmark reads its own options; it holds for these
+//                     two benchmarks whatever --benchmark_repetitions says
+//                     (which still sets the others').
 //
 // Counters of BM_Delay840nSec:
 //   mean_ns, median_ns  time per call
