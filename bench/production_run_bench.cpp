@@ -2,13 +2,15 @@
 // 64 blank boards: discovery, grouping by probing, and programming and
 // verifying every SROM from a template with addresses from addr.log. No
 // real waiting happens on the simulator, so this is the software's own
-// cost. Counters: per_board_ms, the host time per board (how the run grows
-// with the machine); virtual_s, the run's virtual time from the simulator's
+// cost. Counters: least_ms, the host time of the quickest run (the least
+// disturbed: other load only adds); per_board_ms, that per board (how the
+// run grows with the machine); virtual_s, the run's virtual time from the simulator's
 // trace: what the run takes with real waits on real boards.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,24 +87,33 @@ double LastVirtualNs(const fs::path& trace) {
   return std::strtod(last.c_str() + at + key.size(), nullptr);
 }
 
+// The image file of board `i`'s SROM.
+std::string ImageName(int i) {
+  std::string name = "s";
+  name += std::to_string(i);
+  name += ".srom";
+  return name;
+}
+
 void BlankBoards(benchmark::State& state) {
   const int boards = static_cast<int>(state.range(0));
   const fs::path dir = fs::temp_directory_path() / ("srom-run-bench-" + std::to_string(getpid()));
   fs::remove_all(dir);
   WriteLab(dir, boards);
   const fs::path trace = dir / "trace.jsonl";
-  double virtual_ns = 0, host_ms = 0;
+  double virtual_ns = 0, least_ms = 0;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < boards; ++i) fs::remove(dir / ("s" + std::to_string(i) + ".srom"));
+    for (int i = 0; i < boards; ++i) fs::remove(dir / ImageName(i));
     std::ofstream(dir / "addr.log") << "02-00-5e-10-00-00\n";
     fs::remove(trace);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     if (RunBurnline(dir, trace) != 0) state.SkipWithError("burnline failed");
-    host_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                   .count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    least_ms = runs == 0 ? ms : std::min(least_ms, ms);
     ++runs;
     state.PauseTiming();
     virtual_ns = LastVirtualNs(trace);
@@ -110,7 +121,10 @@ void BlankBoards(benchmark::State& state) {
   }
   fs::remove_all(dir);
   state.counters["boards"] = boards;
-  if (runs > 0) state.counters["per_board_ms"] = host_ms / runs / boards;
+  if (runs > 0) {
+    state.counters["least_ms"] = least_ms;
+    state.counters["per_board_ms"] = least_ms / boards;
+  }
   state.counters["virtual_s"] = virtual_ns / 1e9;
 }
 
@@ -119,7 +133,7 @@ BENCHMARK(BlankBoards)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 

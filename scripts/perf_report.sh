@@ -245,21 +245,22 @@ w("`burnline template=t.txt /nolog` on a simulated machine of blank boards with 
   "software's own cost (the simulator does not wait); virtual time is what the run takes "
   "with real waits on real boards.")
 w("")
-w("| Boards | Host time per run | Host time per board | Virtual time | Goal |")
-w("|---|---|---|---|---|")
+w("| Boards | Host time per run (mean) | Quickest run | Host time per board (quickest run) | Virtual time | Goal |")
+w("|---|---|---|---|---|---|")
 per_board = {}
 for boards in [16, 64]:
     b = one("production_run_bench", "BlankBoards/%d/" % boards)
     if b.get("failed"):
-        w("| %d | **failed**: %s | | | |" % (boards, b["failed"]))
+        w("| %d | **failed**: %s | | | | |" % (boards, b["failed"]))
         continue
     per_board[boards] = b["per_board_ms"]
-    w("| %d | %s ms | %s ms | %s s | no stated goal |"
-      % (boards, fmt(seconds(b) * 1e3), fmt(b["per_board_ms"]), fmt(b["virtual_s"])))
+    w("| %d | %s ms | %s ms | %s ms | %s s | no stated goal |"
+      % (boards, fmt(seconds(b) * 1e3), fmt(b["least_ms"]), fmt(b["per_board_ms"]),
+         fmt(b["virtual_s"])))
 if 16 in per_board and 64 in per_board:
     w("")
-    w("Growth: 64 boards take %s times as long as 16 (4 would be linear); the host time per "
-      "board is %s times that of the 16-board run." % (
+    w("Growth (quickest runs): 64 boards take %s times as long as 16 (4 would be linear); the "
+      "host time per board is %s times that of the 16-board run." % (
           fmt(per_board[64] * 64 / (per_board[16] * 16)), fmt(per_board[64] / per_board[16])))
 w("")
 
