@@ -1,52 +1,136 @@
-// Cost of the SROM protocol on the simulated machine, in virtual time,
-// against the floor that the protocol itself sets: every prescribed wait of
-// ~840 ns after a signal edge, plus the EEPROM's programming cycles. A ratio
-// near 1 shows that nothing is clocked, read or written beyond what the
-// protocol needs and that busy polling stops as soon as the part is ready.
+// Cost of the SROM protocol as a user sees it: a whole-part read and a
+// program-and-verify as a production run does it, on a 93LC46B and on a
+// 93C66, against the floor that the protocol itself sets
+// (srom_protocol_floor.h: every prescribed wait of 840 ns, plus the part's
+// programming cycles, counted from the command formats and not from our
+// code).
+//
+// Two runs of each:
+//   WholeSromRead, ProgramAndVerify   on the simulated machine, in virtual
+//       time (what the trace's virtual_ns reports). Counters: floor_us, the
+//       protocol's floor; virtual_us, the virtual time taken;
+//       virtual_over_floor. The benchmark's own time is host time spent
+//       simulating.
+//   ...RealClock   the same code on the same simulated EEPROM, but every
+//       wait a real busy-wait on this host's CLOCK_MONOTONIC, as on the
+//       real machine; the platform operations cost what the simulator models
+//       for them (the host time spent simulating them is left out), and all
+//       else real host time, on the simulator's clock, so the programming
+//       cycles last as long as on a real part. Counters: real_us, the time of the least disturbed
+//       run (preemption only adds); real_over_floor; and virtual_over_real,
+//       the simulated run's virtual time over it: 1 when the trace's
+//       virtual_ns is what the run takes with real waits.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
 
 #include "dev.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
 #include "srom.h"
+#include "srom_protocol_floor.h"
 
 using namespace srom;
 using namespace srom::platform;
+using srom_bench::Part;
 
 namespace {
 
-constexpr double kWaitNs = 840.0;
 constexpr std::uint64_t kWriteCycleUs = 2000;
 
-// Waits that the protocol prescribes.
-constexpr std::uint64_t kSettlerWaits = 9;
-std::uint64_t BitWaits(int bits) { return 3u * static_cast<std::uint64_t>(bits); }
-// Size detection: settle, start + READ opcode, six (or eight) address bits,
-// deselect.
-std::uint64_t DetectionWaits(int address_bits) { return kSettlerWaits + BitWaits(3 + address_bits) + 1; }
-// A read of `words` words: settle, then per word the command and address,
-// 16 data bits of three waits each, and the deselect.
-std::uint64_t ReadWaits(std::uint64_t words, int address_bits) {
-  return kSettlerWaits + words * (BitWaits(3 + address_bits) + 16 * 3 + 1);
-}
-// A write: settle, EWEN with its trailing clock, per word the command,
-// address and data bits, the deselect that starts programming and the one
-// after ready, then EWDS with its trailing clock.
-std::uint64_t WriteWaits(std::uint64_t words, int address_bits) {
-  const std::uint64_t enable = BitWaits(3 + address_bits) + 4;
-  return kSettlerWaits + enable + words * (BitWaits(3 + address_bits + 16) + 2) + enable;
-}
+// The simulated machine with its waits taken in real time, on one clock:
+// the simulator's. Every platform operation costs what the simulator models
+// for it (the host time spent simulating it is left out: it is not what a
+// port access costs on a board); every other host nanosecond -- the
+// delay's readings of the clock and the code between the operations --
+// moves the simulator's clock on as it passes. So each wait is a real
+// busy-wait of this host, and the EEPROM's programming cycles end when they
+// would on a real part.
+class RealClockMachine final : public Platform {
+ public:
+  explicit RealClockMachine(std::unique_ptr<SimMachine> sim)
+      : sim_(std::move(sim)), reading_ns_(ReadingNs()), last_host_(linux_platform::MonotonicNs()) {}
 
+  bool VerifyPciBios() override {
+    return Modelled([&] { return sim_->VerifyPciBios(); });
+  }
+  bool FindPciDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
+                     std::uint16_t& handle) override {
+    return Modelled([&] { return sim_->FindPciDevice(vendor, device, index, handle); });
+  }
+  bool ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t& value) override {
+    return Modelled([&] { return sim_->ReadConfigWord(handle, offset, value); });
+  }
+  bool WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t value) override {
+    return Modelled([&] { return sim_->WriteConfigWord(handle, offset, value); });
+  }
+  std::uint32_t InPort(std::uint16_t port, int width) override {
+    return Modelled([&] { return sim_->InPort(port, width); });
+  }
+  void OutPort(std::uint16_t port, int width, std::uint32_t value) override {
+    Modelled([&] {
+      sim_->OutPort(port, width, value);
+      return 0;
+    });
+  }
+  std::uint16_t ReadTickCounter() override { return linux_platform::TickCounter(); }
+  bool HasNanosecondClock() const override { return true; }
+  std::uint64_t ReadNanosecondClock() override {
+    const std::uint64_t now = linux_platform::MonotonicNs();
+    sim_->AdvanceVirtualTime(now - last_host_);
+    last_host_ = now;
+    return sim_->virtual_ns();
+  }
+  bool MemoryManagerActive() override {
+    return Modelled([&] { return sim_->MemoryManagerActive(); });
+  }
+  std::optional<std::string> BoundDriver(std::uint16_t handle) override {
+    return sim_->BoundDriver(handle);
+  }
+
+ private:
+  // The host time since the last event counts, less the one reading that
+  // timing the operation adds to it (the start of the reading before it,
+  // the end of the one after it); the operation itself costs its model.
+  template <class Call>
+  std::invoke_result_t<Call&> Modelled(Call&& call) {
+    const std::uint64_t before = linux_platform::MonotonicNs();
+    const std::uint64_t gap = before - last_host_;
+    sim_->AdvanceVirtualTime(gap > reading_ns_ ? gap - reading_ns_ : 0);
+    auto result = call();
+    last_host_ = linux_platform::MonotonicNs();
+    return result;
+  }
+  // The mean cost of one reading of the host's clock.
+  static std::uint64_t ReadingNs() {
+    constexpr int kReadings = 20000;
+    const std::uint64_t start = linux_platform::MonotonicNs();
+    for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
+    return (linux_platform::MonotonicNs() - start) / kReadings;
+  }
+
+  std::unique_ptr<SimMachine> sim_;
+  std::uint64_t reading_ns_;
+  std::uint64_t last_host_;
+};
+
+// One SROM of `part` wired to `controllers` controllers (bus 1, devices 4
+// on), installed as the platform for the benchmark's lifetime.
 struct Bench {
   std::filesystem::path dir;
-  SimMachine* machine = nullptr;
+  SimMachine* machine = nullptr;  // owned by the installed platform
   std::uint16_t handle = (1 << 8) | (4 << 3);
 
-  Bench(const char* part, int controllers = 1) {
+  Bench(const Part& part, int controllers, bool real_clock) {
     dir = std::filesystem::temp_directory_path() / ("srom-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream machine_file(dir / "machine.json");
@@ -56,80 +140,144 @@ struct Bench {
                    << ",\"function\":0,\"device_id\":\"0019\",\"revision\":\"22\",\"io_base\":\""
                    << std::hex << 0xe000 + 0x100 * i << std::dec
                    << "\",\"cfdd\":\"0000\",\"srom\":\"a\",\"faults\":[]}";
-    machine_file << "],\"sroms\":{\"a\":{\"part\":\"" << part
+    machine_file << "],\"sroms\":{\"a\":{\"part\":\"" << part.name
                  << "\",\"image\":\"a.srom\",\"write_cycle_us\":" << kWriteCycleUs
                  << ",\"faults\":[]}}}";
     machine_file.close();
     auto loaded = SimMachine::Load((dir / "machine.json").string());
     machine = loaded.get();
-    InstallPlatform(std::move(loaded));
+    if (real_clock) {
+      InstallPlatform(std::make_unique<RealClockMachine>(std::move(loaded)));
+    } else {
+      InstallPlatform(std::move(loaded));
+    }
   }
   ~Bench() {
     InstallPlatform(nullptr);
     std::filesystem::remove_all(dir);
   }
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
 };
 
-void WholeSromRead(benchmark::State& state, const char* part, int address_bits, std::size_t bytes) {
-  Bench bench(part);
+// The clock a run is timed on: the simulator's, which follows the host's in
+// the waits when they run in real time.
+double Now(const Bench& bench) { return static_cast<double>(bench.machine->virtual_ns()); }
+
+// A whole-part read: select the controller (size detection is not part of
+// the floor, so the clock starts after it), then read every word.
+bool ReadWhole(const Bench& bench, const Part& part, double& spent_ns) {
   std::optional<SromPort> port = InitOurDevice(bench.handle);
-  if (!port) {
-    state.SkipWithError("select failed");
-    return;
-  }
+  if (!port) return false;
   SromImage image{};
-  double ratio = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = bench.machine->virtual_ns();
-    std::uint16_t address = 0;
-    if (!ReadSROM(*port, address, bytes, image)) state.SkipWithError("read failed");
-    const double spent = static_cast<double>(bench.machine->virtual_ns() - before);
-    const double floor = static_cast<double>(ReadWaits(bytes / 2, address_bits)) * kWaitNs;
-    ratio = spent / floor;
-  }
-  state.counters["virtual_over_floor"] = ratio;
+  std::uint16_t address = 0;
+  const double before = Now(bench);
+  if (!ReadSROM(*port, address, part.bytes(), image)) return false;
+  spent_ns = Now(bench) - before;
+  return true;
 }
 
-void ProgramAndVerify(benchmark::State& state, const char* part, int address_bits,
-                      std::size_t bytes) {
-  Bench bench(part, 2);
+// As a production run does it: select, write the whole part, then verify
+// through each of the two controllers of the SROM.
+bool ProgramVerify(const Bench& bench, const Part& part, double& spent_ns) {
   DevGroup group = NewList<DevInf>();
   DevInf first{bench.handle, 0x2019, 0};
   DevInf second{static_cast<std::uint16_t>(bench.handle + (1 << 3)), 0x2019, 0};
   InsertItem(group.get(), &second);
   InsertItem(group.get(), &first);
   SromImage image{};
-  for (std::size_t i = 0; i < bytes; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  double ratio = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = bench.machine->virtual_ns();
-    // As a production run does it: select, write the whole part, then
-    // verify through each controller of the SROM.
-    std::optional<SromPort> port = InitOurDevice(bench.handle);
-    if (!port) {
-      state.SkipWithError("select failed");
-      break;
-    }
-    std::uint16_t address = 0;
-    if (!WriteSROM(*port, address, bytes, image)) state.SkipWithError("write failed");
-    if (!VerifySROM(image, group)) state.SkipWithError("verify failed");
-    const double spent = static_cast<double>(bench.machine->virtual_ns() - before);
-    const std::uint64_t words = bytes / 2;
-    const std::uint64_t waits = DetectionWaits(address_bits) + WriteWaits(words, address_bits) +
-                                2 * (DetectionWaits(address_bits) + ReadWaits(words, address_bits));
-    const double floor =
-        static_cast<double>(waits) * kWaitNs + static_cast<double>(words * kWriteCycleUs) * 1000.0;
-    ratio = spent / floor;
-  }
-  state.counters["virtual_over_floor"] = ratio;
+  for (std::size_t i = 0; i < part.bytes(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  const double before = Now(bench);
+  std::optional<SromPort> port = InitOurDevice(bench.handle);
+  if (!port) return false;
+  std::uint16_t address = 0;
+  if (!WriteSROM(*port, address, part.bytes(), image)) return false;
+  if (!VerifySROM(image, group)) return false;
+  spent_ns = Now(bench) - before;
+  return true;
 }
 
-BENCHMARK_CAPTURE(WholeSromRead, 93LC46B, "93LC46B", 6, 128)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WholeSromRead, 93C66, "93C66", 8, 512)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ProgramAndVerify, 93LC46B, "93LC46B", 6, 128)
+using Operation = bool (*)(const Bench&, const Part&, double&);
+
+void Simulated(benchmark::State& state, Operation operation, const Part& part, int controllers,
+               double floor_ns) {
+  Bench bench(part, controllers, false);
+  double spent = 0;
+  for (auto _ : state) {
+    if (!operation(bench, part, spent)) {
+      state.SkipWithError("the SROM operation failed");
+      return;
+    }
+  }
+  state.counters["floor_us"] = floor_ns / 1000.0;
+  state.counters["virtual_us"] = spent / 1000.0;
+  state.counters["virtual_over_floor"] = spent / floor_ns;
+}
+
+void RealClock(benchmark::State& state, Operation operation, const Part& part, int controllers,
+               double floor_ns) {
+  double virtual_ns = 0;
+  {
+    Bench simulated(part, controllers, false);
+    if (!operation(simulated, part, virtual_ns)) {
+      state.SkipWithError("the SROM operation failed");
+      return;
+    }
+  }
+  Bench bench(part, controllers, true);
+  double least = std::numeric_limits<double>::max();
+  for (auto _ : state) {
+    double spent = 0;
+    if (!operation(bench, part, spent)) {
+      state.SkipWithError("the SROM operation failed");
+      return;
+    }
+    least = std::min(least, spent);
+  }
+  state.counters["floor_us"] = floor_ns / 1000.0;
+  state.counters["real_us"] = least / 1000.0;
+  state.counters["real_over_floor"] = least / floor_ns;
+  state.counters["virtual_over_real"] = virtual_ns / least;
+}
+
+double ReadFloor(const Part& part) {
+  return static_cast<double>(srom_bench::WholeReadFloorNs(part));
+}
+double ProgramFloor(const Part& part) {
+  return static_cast<double>(srom_bench::ProgramAndVerifyFloorNs(part, 2, kWriteCycleUs * 1000));
+}
+
+void WholeSromRead(benchmark::State& state, const Part* part) {
+  Simulated(state, ReadWhole, *part, 1, ReadFloor(*part));
+}
+void WholeSromReadRealClock(benchmark::State& state, const Part* part) {
+  RealClock(state, ReadWhole, *part, 1, ReadFloor(*part));
+}
+void ProgramAndVerify(benchmark::State& state, const Part* part) {
+  Simulated(state, ProgramVerify, *part, 2, ProgramFloor(*part));
+}
+void ProgramAndVerifyRealClock(benchmark::State& state, const Part* part) {
+  RealClock(state, ProgramVerify, *part, 2, ProgramFloor(*part));
+}
+
+BENCHMARK_CAPTURE(WholeSromRead, 93LC46B, &srom_bench::k93C46)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeSromRead, 93C66, &srom_bench::k93C66)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeSromReadRealClock, 93LC46B, &srom_bench::k93C46)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(WholeSromReadRealClock, 93C66, &srom_bench::k93C66)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(ProgramAndVerify, 93LC46B, &srom_bench::k93C46)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(ProgramAndVerify, 93C66, "93C66", 8, 512)
+BENCHMARK_CAPTURE(ProgramAndVerify, 93C66, &srom_bench::k93C66)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(ProgramAndVerifyRealClock, 93LC46B, &srom_bench::k93C46)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProgramAndVerifyRealClock, 93C66, &srom_bench::k93C66)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

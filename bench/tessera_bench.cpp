@@ -1,16 +1,25 @@
 // The editor's start: from nothing to the first complete frame on the
 // headless screen (the tables and prototypes, the application with its
-// menus, status line and desktop, the banner box painted); and the peak
-// memory of the real program on a pseudo-terminal, from its start through
-// the banner to Alt-X.
+// menus, status line and desktop, the banner box painted); the same from
+// process start in a real terminal (the program exec'd on a pseudo-terminal
+// of 80 x 24 on the bundled lab machine); and the peak memory of the real
+// program on a pseudo-terminal, from its start through the banner to Alt-X.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "command_fields.h"
@@ -66,6 +75,162 @@ void Drain(int fd, int ms) {
     if (::poll(&p, 1, 20) > 0 && ::read(fd, buffer, sizeof buffer) <= 0) return;
   }
 }
+
+// First frame in a real terminal, from process start.
+//
+// The program is forked and exec'd on the master side of a pseudo-terminal
+// of 80 columns and 24 rows (TERM=xterm-256color), on a copy of the bundled
+// lab machine (SROM_MACHINE). Times, from the exec (the child's reading of
+// CLOCK_MONOTONIC right before it calls exec, sent to the parent through a
+// close-on-exec pipe; the clock is the same for every process):
+//   setup_ms   the arrival of the terminal's initialisation: the first
+//              output, which opens with the switch to the alternate screen
+//              (ESC [ ? 1049 h) and the terminal modes
+//   frame_ms   the arrival of the last byte of the first complete screen.
+//              The screen is complete once the output holds the
+//              initialisation, the banner box's text ("tessera 1.0" and
+//              "QS66xx-QS69xx controllers") and the status line, which is
+//              the last row drawn ("Alt-X" then "Menu"), and then nothing
+//              more arrives for kQuietMs: frame_ms is the arrival of the
+//              last byte before that quiet spell.
+//   exec_ms    from fork to exec.
+// The benchmark's own time is exec to first frame, per run.
+constexpr int kQuietMs = 150;
+constexpr int kGiveUpMs = 10000;
+
+double MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+bool FirstFrameComplete(std::string_view out) {
+  const auto at = [&](std::string_view text, std::size_t from = 0) { return out.find(text, from); };
+  const std::size_t alt_x = at("Alt-X");
+  return at("\x1b[?1049h") != std::string_view::npos && at("tessera 1.0") != std::string_view::npos &&
+         at("QS66xx-QS69xx controllers") != std::string_view::npos &&
+         alt_x != std::string_view::npos && at("Menu", alt_x) != std::string_view::npos;
+}
+
+// The bundled lab, copied so that the run leaves the checkout alone.
+struct LabCopy {
+  LabCopy() {
+    const std::string here = __FILE__;
+    const std::filesystem::path lab =
+        std::filesystem::path(here.substr(0, here.rfind('/'))) / ".." / "examples" / "lab";
+    dir = std::filesystem::temp_directory_path() / ("tessera-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(lab, dir, std::filesystem::copy_options::recursive);
+  }
+  ~LabCopy() { std::filesystem::remove_all(dir); }
+  LabCopy(const LabCopy&) = delete;
+  LabCopy& operator=(const LabCopy&) = delete;
+  std::filesystem::path dir;
+};
+
+struct FirstFrame {
+  double exec_ms = 0, setup_ms = 0, frame_ms = 0;
+  long peak_kb = 0;
+  bool complete = false;
+};
+
+FirstFrame RunToFirstFrame(const std::filesystem::path& machine) {
+  FirstFrame result;
+  int exec_pipe[2];
+  if (::pipe2(exec_pipe, O_CLOEXEC) != 0) return result;
+  int master = -1;
+  winsize size{24, 80, 0, 0};
+  const double forked = MonotonicMs();
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    ::close(exec_pipe[0]);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("SROM_MACHINE", machine.c_str(), 1);
+    const double exec_at = MonotonicMs();
+    (void)!::write(exec_pipe[1], &exec_at, sizeof exec_at);
+    ::execl(TESSERA_PATH, TESSERA_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(exec_pipe[1]);
+  if (child < 0) {
+    ::close(exec_pipe[0]);
+    return result;
+  }
+  double execed = 0;
+  ssize_t got_time = -1;
+  do {
+    got_time = ::read(exec_pipe[0], &execed, sizeof execed);
+  } while (got_time < 0 && errno == EINTR);
+  ::close(exec_pipe[0]);
+  if (got_time != static_cast<ssize_t>(sizeof execed)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(master);
+    return result;
+  }
+  result.exec_ms = execed - forked;
+
+  std::string out;
+  double last_byte = 0;
+  const double give_up = execed + kGiveUpMs;
+  char buffer[8192];
+  while (MonotonicMs() < give_up) {
+    const bool complete = FirstFrameComplete(out);
+    pollfd p{master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, complete ? kQuietMs : 20);
+    if (ready == 0 && complete) {
+      result.complete = true;
+      break;
+    }
+    if (ready <= 0) continue;
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    const double now = MonotonicMs();
+    if (out.empty()) result.setup_ms = now - execed;
+    out.append(buffer, static_cast<std::size_t>(got));
+    last_byte = now;
+  }
+  result.frame_ms = last_byte - execed;
+
+  (void)!::write(master, "\r", 1);  // the banner
+  Drain(master, 100);
+  (void)!::write(master, "\x1bx", 2);  // Alt-X
+  Drain(master, 200);
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  ::close(master);
+  result.peak_kb = usage.ru_maxrss;
+  return result;
+}
+
+void BM_FirstFrameInATerminal(benchmark::State& state) {
+  LabCopy lab;
+  double exec = 0, setup = 0, frame = 0, least_frame = 1e12;
+  long peak_kb = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const FirstFrame run = RunToFirstFrame(lab.dir / "machine.json");
+    if (!run.complete) {
+      state.SkipWithError("the first frame did not come");
+      return;
+    }
+    state.SetIterationTime(run.frame_ms / 1e3);
+    exec += run.exec_ms;
+    setup += run.setup_ms;
+    frame += run.frame_ms;
+    least_frame = std::min(least_frame, run.frame_ms);
+    peak_kb = std::max(peak_kb, run.peak_kb);
+    ++runs;
+  }
+  if (runs == 0) return;
+  state.counters["exec_ms"] = exec / runs;
+  state.counters["setup_ms"] = setup / runs;
+  state.counters["frame_ms"] = frame / runs;
+  state.counters["least_frame_ms"] = least_frame;
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+}
+BENCHMARK(BM_FirstFrameInATerminal)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PeakMemoryOfTheProgram(benchmark::State& state) {
   long peakKb = 0;

@@ -5,9 +5,10 @@
 // On a machine with a nanosecond clock the wait is a deadline set at its
 // first reading: it lasts at least 840 ns and ends with the first reading
 // past that, however long one reading costs (on clock sources without a fast
-// path a reading alone can take most of a microsecond). Elsewhere (the
-// simulated machine) it reads the timer's channel 0, which counts down by 2
-// per 1.193182 MHz input clock, until the count has moved on by one step.
+// path a reading alone can take most of a microsecond). The simulated
+// machine offers its virtual clock as such a clock, so it waits the same way.
+// Elsewhere it reads the timer's channel 0, which counts down by 2 per
+// 1.193182 MHz input clock, until the count has moved on by one step.
 #include "platform/platform.h"
 #include "srom.h"
 

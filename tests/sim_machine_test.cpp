@@ -95,7 +95,7 @@ struct Lab {
 };
 
 // The host's side of CSR9, clocked by hand. Every edge is followed by a wait
-// of one timer tick, as the real programs do.
+// of 840 ns, as the real programs do.
 class Csr9Host {
  public:
   Csr9Host(SimMachine& machine, std::uint16_t port = kCsr9Port, bool real_delay = false)
@@ -829,16 +829,35 @@ TEST(SimMachineTime, TickCounterCountsDownByTwoAtTheTimerRate) {
   EXPECT_EQ(sim->ReadTickCounter(), static_cast<std::uint16_t>(0x10000 - (1193182 * 2) % 0x10000));
 }
 
-TEST(SimMachineTime, BackToBackDelaysCostOneTimerPeriodEach) {
+// The simulated machine waits as the real one does, on a deadline of its
+// nanosecond clock: a wait costs at least 840 ns of virtual time and ends
+// with the first reading past it (a reading costs 38 ns).
+TEST(SimMachineTime, BackToBackDelaysCostAWholeWaitEach) {
   Lab lab;
   auto previous = InstallPlatform(lab.Load(BaseMachine()));
   auto& sim = static_cast<SimMachine&>(CurrentPlatform());
-  Delay840nSec();  // align to a tick
   const std::uint64_t start = sim.virtual_ns();
   constexpr int kDelays = 10000;
   for (int i = 0; i < kDelays; ++i) Delay840nSec();
   const double each = static_cast<double>(sim.virtual_ns() - start) / kDelays;
-  EXPECT_NEAR(each, 1e9 / 1193182, 25.0);  // one tick, plus at most one counter read
+  EXPECT_GE(each, 840.0);
+  EXPECT_LE(each, 840.0 + 2 * 38.0);  // the first reading and the one past the deadline
+  InstallPlatform(std::move(previous));
+}
+
+TEST(SimMachineTime, AWaitAfterARegisterAccessLastsAWhole840ns) {
+  Lab lab;
+  auto previous = InstallPlatform(lab.Load(BaseMachine()));
+  auto& sim = static_cast<SimMachine&>(CurrentPlatform());
+  std::uint64_t shortest = ~std::uint64_t{0};
+  for (int i = 0; i < 2000; ++i) {
+    sim.OutPort(kCsr9Port, 2, (i & 1) ? 0x2801 : 0x2803);
+    sim.AdvanceVirtualTime(static_cast<std::uint64_t>(i % 997));  // any phase
+    const std::uint64_t before = sim.virtual_ns();
+    Delay840nSec();
+    shortest = std::min(shortest, sim.virtual_ns() - before);
+  }
+  EXPECT_GE(shortest, 840U);
   InstallPlatform(std::move(previous));
 }
 
@@ -853,7 +872,13 @@ TEST(SimMachineTime, WholeSromReadCostsItsWaits) {
   for (int word = 0; word < 64; ++word) ASSERT_TRUE(host.Read(word));
   const double took = static_cast<double>(sim.virtual_ns() - start);
   const double waits = host.waits() * 840.0;
-  EXPECT_NEAR(took / waits, 1.0, 0.02) << host.waits() << " waits took " << took << " ns";
+  const double accesses =
+      static_cast<double>(sim.counters().csr9_reads + sim.counters().csr9_writes);
+  // Every wait whole; beyond that only its two readings at most (38 ns
+  // each) and the port accesses (10 ns each).
+  EXPECT_GE(took, waits) << host.waits() << " waits took " << took << " ns";
+  EXPECT_LE(took, waits + host.waits() * 2 * 38.0 + accesses * 10.0)
+      << host.waits() << " waits took " << took << " ns";
   InstallPlatform(std::move(previous));
 }
 

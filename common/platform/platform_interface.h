@@ -35,9 +35,10 @@ class Platform {
   virtual std::uint16_t ReadTickCounter() = 0;
 
   // A monotonic clock in nanoseconds, on platforms that have one finer than
-  // the tick counter (the real machine). The delay then waits for a deadline
-  // on it, whatever one reading of it costs. Without one (the simulated
-  // machine, whose time is virtual) the delay counts the tick counter's steps.
+  // the tick counter (the real machine, and the simulated one, whose clock
+  // is virtual). The delay then waits for a deadline on it, whatever one
+  // reading of it costs. Without one the delay counts the tick counter's
+  // steps.
   virtual bool HasNanosecondClock() const { return false; }
   virtual std::uint64_t ReadNanosecondClock() { return 0; }
 

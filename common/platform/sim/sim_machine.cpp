@@ -25,6 +25,11 @@ constexpr std::uint64_t kConfigAccessNs = 100;
 // Latching and reading the timer is one write and two reads of slow ISA
 // ports.
 constexpr std::uint64_t kTickReadNs = 250;
+// One reading of CLOCK_MONOTONIC through the vDSO on a TSC clock source, as
+// delay_bench measures it. 840 ns is no whole number of readings, so the
+// reading that ends a wait lies past the deadline, as it does for real: a
+// wait is 24 readings, 912 ns.
+constexpr std::uint64_t kClockReadNs = 38;
 constexpr std::uint64_t kMemoryReadNs = 10;
 
 // Channel 0 of the PC timer: its input clock, and a count that steps by 2 per
@@ -314,6 +319,11 @@ std::uint16_t SimMachine::ReadTickCounter() {
   const std::uint64_t clocks = (now_ns_ / kNsPerSecond) * kTimerHz +
                                (now_ns_ % kNsPerSecond) * kTimerHz / kNsPerSecond;
   return static_cast<std::uint16_t>(0U - static_cast<std::uint32_t>((clocks * 2) & 0xFFFF));
+}
+
+std::uint64_t SimMachine::ReadNanosecondClock() {
+  now_ns_ += kClockReadNs;
+  return now_ns_;
 }
 
 bool SimMachine::MemoryManagerActive() {

@@ -6,9 +6,15 @@
 // (sim_image_file.h).
 //
 // Modelled costs: a port access 10 ns, a configuration access or other PCI
-// BIOS call 100 ns, a tick counter read 20 ns. The tick counter is derived
-// from the virtual clock, so Delay840nSec waits one 1.193182 MHz period of
-// virtual time and no real time.
+// BIOS call 100 ns, a reading of the nanosecond clock 38 ns (CLOCK_MONOTONIC
+// through the vDSO, as on the real machine), a tick counter read 250 ns (a
+// latch and two reads of the ISA timer ports). The machine offers its
+// virtual clock as the nanosecond clock, so Delay840nSec waits as it does on
+// the real machine: from its first reading to the first reading 840 ns or
+// more later, in virtual time and no real time. Every wait therefore costs
+// what it costs there (at least 840 ns plus the readings), and the virtual
+// time of a run is what the run takes on a real part. The tick counter is
+// derived from the same clock.
 //
 // With SROM_MACHINE_TRACE=FILE set when the machine is loaded, one JSON line
 // with the counters is appended to FILE when the machine goes away or the
@@ -47,6 +53,8 @@ class SimMachine : public Platform {
   std::uint32_t InPort(std::uint16_t port, int width) override;
   void OutPort(std::uint16_t port, int width, std::uint32_t value) override;
   std::uint16_t ReadTickCounter() override;
+  bool HasNanosecondClock() const override { return true; }
+  std::uint64_t ReadNanosecondClock() override;
   bool MemoryManagerActive() override;
   std::optional<std::string> BoundDriver(std::uint16_t handle) override;
 
