@@ -40,6 +40,7 @@
 #include "editor_app.h"
 #include "editor_ui.h"
 #include "id_block_commands.h"
+#include "support/lab_sources.h"
 #include "template_files.h"
 #include "tv/app.h"
 #include "tv/headless_screen.h"
@@ -104,30 +105,8 @@ class FuzzUi final : public ModelUi {
   ModelUi* previous_ = nullptr;
 };
 
-// A source of decoded data: a template with its topology file, or a lab
-// SROM with the codes of the controllers that share it.
-struct Source {
-  std::string image;                 // under examples/lab
-  std::string topology;              // a template's topology file, or empty
-  std::vector<std::uint16_t> codes;  // a board's controllers
-};
-
-const std::vector<Source>& Sources() {
-  static const std::vector<Source> sources = {
-      {"templates/qs6601.txt", "templates/qs6601.top", {}},
-      {"templates/qs6700.txt", "templates/qs6700.top", {}},
-      {"templates/qs6900.txt", "templates/qs6900.top", {}},
-      {"templates/qs6950-4k.txt", "templates/qs6950-4k.top", {}},
-      {"templates/qs6950-magic.txt", "templates/qs6950-magic.top", {}},
-      {"qs6700.srom", "", {0x0009}},
-      {"qs6900.srom", "", {0x2019, 0x2019}},
-  };
-  return sources;
-}
-
-std::string LabPath(const std::string& name) {
-  return std::string(SOURCE_DIR) + "/examples/lab/" + name;
-}
+using lab_sources::Source;
+const std::vector<Source>& Sources() { return lab_sources::AllSources(); }
 
 // Decodes a source into the state as Load or Read Device leaves it.
 bool Decode(const Source& source, EditorState& state) {
@@ -136,23 +115,7 @@ bool Decode(const Source& source, EditorState& state) {
   state.flags.editFlag = edit;
   state.LoadedList.clear();
   InitROMInfo(state.CurrInfo);
-  if (!source.topology.empty()) {
-    if (ReadImageFile(state.flags, LabPath(source.image), state.SROMContents) != 1) return false;
-    state.flags.DataMode = 0;
-    if (ReadTopologyFile(state.flags, LabPath(source.topology), "r", state.LoadedList) != 1)
-      return false;
-  } else {
-    // A board's SROM as the simulated part keeps it: one byte a line.
-    std::ifstream in(LabPath(source.image));
-    state.SROMContents = {};
-    std::string line;
-    for (std::size_t i = 0; i < state.SROMContents.size() && std::getline(in, line); ++i)
-      state.SROMContents[i] = static_cast<std::uint8_t>(std::stoul(line, nullptr, 16));
-    state.flags.DataMode = 1;
-    for (std::uint16_t code : source.codes) state.LoadedList.push_back(MakeDevice(code, 0));
-  }
-  state.CurrInfo.devices = &state.LoadedList;
-  return GetROMForm(state.flags, state.SROMContents, state.CurrInfo) == 1;
+  return lab_sources::ReadAndDecode(source, state);
 }
 
 // One dialog to open.

@@ -16,6 +16,7 @@
 #include "device_list.h"
 #include "editor_state.h"
 #include "editor_ui.h"
+#include "support/lab_sources.h"
 #include "template_files.h"
 #include "tv/app.h"
 #include "tv/headless_screen.h"
@@ -74,30 +75,9 @@ class ScriptedMediaUi final : public ModelUi {
   ModelUi* previous_ = nullptr;
 };
 
-inline std::string LabPath(const std::string& name) {
-  return std::string(SOURCE_DIR) + "/examples/lab/" + name;
-}
-
-// A source of decoded data: a template with its topology file, or a lab
-// SROM with the codes of the controllers that share it.
-struct Source {
-  std::string image;                 // under examples/lab
-  std::string topology;              // a template's topology file, or empty
-  std::vector<std::uint16_t> codes;  // a board's controllers
-};
-
-inline const std::vector<Source>& AllSources() {
-  static const std::vector<Source> sources = {
-      {"templates/qs6601.txt", "templates/qs6601.top", {}},
-      {"templates/qs6700.txt", "templates/qs6700.top", {}},
-      {"templates/qs6900.txt", "templates/qs6900.top", {}},
-      {"templates/qs6950-4k.txt", "templates/qs6950-4k.top", {}},
-      {"templates/qs6950-magic.txt", "templates/qs6950-magic.top", {}},
-      {"qs6700.srom", "", {0x0009}},
-      {"qs6900.srom", "", {0x2019, 0x2019}},
-  };
-  return sources;
-}
+using lab_sources::AllSources;
+using lab_sources::LabPath;
+using lab_sources::Source;
 
 class AdapterFixture : public ::testing::Test {
  protected:
@@ -142,23 +122,7 @@ class AdapterFixture : public ::testing::Test {
       state.CurrInfo.devices = &state.LoadedList;
       return true;
     }
-    if (!source.topology.empty()) {
-      if (ReadImageFile(state.flags, LabPath(source.image), state.SROMContents) != 1) return false;
-      state.flags.DataMode = 0;
-      if (ReadTopologyFile(state.flags, LabPath(source.topology), "r", state.LoadedList) != 1)
-        return false;
-    } else {
-      // A board's SROM as the simulated part keeps it: one byte a line.
-      std::ifstream in(LabPath(source.image));
-      state.SROMContents = {};
-      std::string line;
-      for (std::size_t i = 0; i < state.SROMContents.size() && std::getline(in, line); ++i)
-        state.SROMContents[i] = static_cast<std::uint8_t>(std::stoul(line, nullptr, 16));
-      state.flags.DataMode = 1;
-      for (std::uint16_t code : source.codes) state.LoadedList.push_back(MakeDevice(code, 0));
-    }
-    state.CurrInfo.devices = &state.LoadedList;
-    return GetROMForm(state.flags, state.SROMContents, state.CurrInfo) == 1;
+    return lab_sources::ReadAndDecode(source, state);
   }
 
   // The image rebuilt from the state (the state's flags are not changed).
