@@ -127,6 +127,15 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   return found_count;
 }
 
+std::vector<int> ControllerTableDevices(const SromImage& image) {
+  const std::size_t count = image.at(kControllerCountByte);
+  if (kControllerTable + kControllerEntryBytes * count >= kSmallSromBytes) return {};
+  std::vector<int> devices;
+  for (std::size_t i = 0; i < count; ++i)
+    devices.push_back(image.at(kControllerTable + kControllerEntryBytes * i));
+  return devices;
+}
+
 int GroupWParse(Discovery& found) {
   List<DevInf>& dev_list = found.DevList;
   List<DevGroup>& rom_list = found.ROMList;
@@ -151,13 +160,12 @@ int GroupWParse(Discovery& found) {
     }
 
     DevGroup& group = NewGroup(found);
-    const unsigned count = image[kControllerCountByte];
-    const bool table_fits = kControllerTable + kControllerEntryBytes * count < kSmallSromBytes;
-    bool alone = !crc_valid || count <= 1 || !table_fits;
+    const std::vector<int> devices = ControllerTableDevices(image);
+    bool alone = !crc_valid || devices.size() <= 1;
     if (!alone) {
       bool complete = true;
-      for (unsigned i = 0; i < count && complete; ++i) {
-        const int device = image[kControllerTable + kControllerEntryBytes * i];
+      for (std::size_t i = 0; i < devices.size() && complete; ++i) {
+        const int device = devices[i];
         const std::uint16_t wanted = SetDevNum(current->handle, device);
         DevInf* member = nullptr;
         for (ListElement<DevInf>* q = dev_list.get(); !ListEnd(q); q = Next(q)) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controller_models.h"
 #include "list.h"
@@ -50,6 +51,10 @@ inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
 // given) and inserts a record for each at the head of found.DevList; returns
 // the number found, 0 on failure (message written).
 int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code);
+// The device numbers that the controller table of `image` lists, in its
+// order (one entry per controller wired to the SROM); empty when the count
+// byte says more entries than the small SROM holds.
+std::vector<int> ControllerTableDevices(const SromImage& image);
 // Groups the controllers of found.DevList whose SROM holds a valid
 // controller table (or stands alone in a valid or legacy image) into
 // found.ROMList; the controllers left in DevList could not be grouped so.

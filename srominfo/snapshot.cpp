@@ -35,11 +35,6 @@ constexpr std::uint16_t kConfigDeviceId = 0x02;
 // The CSR space of a controller, in ports: an I/O base is a multiple of it.
 constexpr std::uint16_t kCsrWindow = 0x80;
 
-// Bytes of the controller table.
-constexpr std::size_t kControllerCountByte = 19;
-constexpr std::size_t kControllerTable = 26;
-constexpr std::size_t kControllerEntryBytes = 3;
-
 int Function(std::uint16_t handle) { return handle & 7; }
 
 std::string Location(std::uint16_t handle) {
@@ -125,13 +120,11 @@ ControllerReading ReadController(const DevInf& record) {
 // table of several controllers that includes the reader.
 std::optional<std::vector<std::uint16_t>> TableMembers(const SromImage& image,
                                                        std::uint16_t reader) {
-  const std::size_t count = image.at(kControllerCountByte);
-  if (count < 2 || kControllerTable + kControllerEntryBytes * count >= kSmallSromBytes)
-    return std::nullopt;
+  const std::vector<int> devices = ControllerTableDevices(image);
+  if (devices.size() < 2) return std::nullopt;
   std::vector<std::uint16_t> members;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t handle =
-        SetDevNum(reader, image.at(kControllerTable + kControllerEntryBytes * i));
+  for (int device : devices) {
+    const std::uint16_t handle = SetDevNum(reader, device);
     if (std::find(members.begin(), members.end(), handle) != members.end()) return std::nullopt;
     members.push_back(handle);
   }

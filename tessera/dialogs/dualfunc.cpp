@@ -44,6 +44,26 @@ bool Bit(std::uint8_t byte, int n) {
   return (byte >> n) & 1;
 }
 
+// The check boxes of an options byte: box `item` shows bit `bits[item]`.
+template <std::size_t N>
+std::uint16_t BoxesOfBits(std::uint8_t options, const std::array<int, N>& bits) {
+  std::uint16_t value = 0;
+  for (std::size_t item = 0; item < N; ++item)
+    if (Bit(options, bits[item])) value |= static_cast<std::uint16_t>(1u << item);
+  return value;
+}
+
+// The options byte with the boxes' bits set from `value`; its other bits stay.
+template <std::size_t N>
+std::uint8_t BitsOfBoxes(std::uint8_t options, std::uint16_t value,
+                         const std::array<int, N>& bits) {
+  for (std::size_t item = 0; item < N; ++item) {
+    const auto bit = static_cast<std::uint8_t>(1u << bits[item]);
+    options = static_cast<std::uint8_t>((value >> item) & 1 ? options | bit : options & ~bit);
+  }
+  return options;
+}
+
 // The events of these dialogs end with the dialog.
 void HandleAndClear(tv::Dialog& dialog, tv::Event& event) {
   dialog.tv::Dialog::handleEvent(event);
@@ -83,22 +103,17 @@ TFunc0_HwOptionsWin::TFunc0_HwOptionsWin(bool editable, int& singleBROMLatch)
                       "Real~S~TSCHG"});
 }
 
+// Boxes 0-4 are bits 2-6; bit 7 is a sixth flag with no box of its own.
+constexpr std::array<int, 6> kFunc0Bits{2, 3, 4, 5, 6, 7};
+
 std::uint16_t TFunc0_HwOptionsWin::GetFlagMask(std::uint8_t options) {
   singleBROMLatch_ = Bit(options, 2);
-  std::uint16_t value = 0;
-  for (int item = 0; item < 5; ++item)
-    if (Bit(options, item + 2)) value |= 1u << item;
-  if (Bit(options, 7)) value |= 1u << 5;
-  return value;
+  return BoxesOfBits(options, kFunc0Bits);
 }
 
 void TFunc0_HwOptionsWin::SetFlagMask(std::uint8_t* options, std::uint16_t value) {
-  std::uint8_t byte = *options & 0x03;
-  for (int item = 0; item < 5; ++item)
-    if ((value >> item) & 1) byte |= static_cast<std::uint8_t>(1u << (item + 2));
-  if ((value >> 5) & 1) byte |= 0x80;
+  *options = BitsOfBoxes(*options, value, kFunc0Bits);
   singleBROMLatch_ = value & 1;
-  *options = byte;
 }
 
 // ---------------------------------------------------------------------------
@@ -185,20 +200,14 @@ TFunc1_HwOptionsWin::TFunc1_HwOptionsWin(bool editable)
   regs_ = insert(std::move(regs));
 }
 
+constexpr std::array<int, 4> kFunc1Bits{3, 4, 5, 7};  // bits 0-2 and 6 are not boxes
+
 std::uint16_t TFunc1_HwOptionsWin::GetFlagMask(std::uint8_t options) {
-  static constexpr std::array<int, 4> kBits{3, 4, 5, 7};
-  std::uint16_t value = 0;
-  for (std::size_t item = 0; item < kBits.size(); ++item)
-    if (Bit(options, kBits[item])) value |= static_cast<std::uint16_t>(1u << item);
-  return value;
+  return BoxesOfBits(options, kFunc1Bits);
 }
 
 void TFunc1_HwOptionsWin::SetFlagMask(std::uint8_t* options, std::uint16_t value) {
-  static constexpr std::array<int, 4> kBits{3, 4, 5, 7};
-  std::uint8_t byte = *options & static_cast<std::uint8_t>(~0xB8);  // bits 0-2 and 6 stay
-  for (std::size_t item = 0; item < kBits.size(); ++item)
-    if ((value >> item) & 1) byte |= static_cast<std::uint8_t>(1u << kBits[item]);
-  *options = byte;
+  *options = BitsOfBoxes(*options, value, kFunc1Bits);
 }
 
 std::uint16_t TFunc1_HwOptionsWin::GetNumModemRegs(std::uint8_t options) const {
