@@ -242,16 +242,12 @@ std::optional<MachineSnapshot> ReadMachine() {
   }
   // Every other controller stands alone: certainly so when no other
   // controller reads the same bytes, by choice when one does.
-  const std::vector<bool> alone_left = [&placed] {
-    std::vector<bool> left(placed.size());
-    for (std::size_t i = 0; i < placed.size(); ++i) left[i] = !placed[i];
-    return left;
-  }();
+  const std::vector<bool> grouped = placed;  // placed grows below
   for (std::size_t i = 0; i < readings.size(); ++i) {
-    if (!alone_left[i]) continue;
+    if (grouped[i]) continue;
     bool alike = false;
     for (std::size_t j = 0; j < readings.size() && readings[i].contents; ++j)
-      alike = alike || (j != i && alone_left[j] && readings[j].contents &&
+      alike = alike || (j != i && !grouped[j] && readings[j].contents &&
                         SameContents(*readings[j].contents, *readings[i].contents));
     add_srom({i}, alike ? Sharing::kUnknown : Sharing::kAlone);
   }
