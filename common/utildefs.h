@@ -26,6 +26,11 @@ struct SromImage : std::array<std::uint8_t, kImageBufferSize> {
   std::size_t SromBytes() const { return BigSROM ? kBigSromBytes : kSmallSromBytes; }
 };
 
+// Two SROMs read alike: the same size and the same bytes.
+inline bool ReadAlike(const SromImage& a, const SromImage& b) {
+  return a.BigSROM == b.BigSROM && a == b;
+}
+
 // An IEEE (Ethernet) address, byte 0 first as it is printed.
 using IeeeAddr = std::array<std::uint8_t, 6>;
 

@@ -174,7 +174,7 @@ std::optional<std::vector<MapSrom>> MachineMap() {
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) return std::nullopt;
     for (std::size_t j = 0; j < i; ++j)
-      alike = alike || (contents[j] == contents[i] && contents[j].BigSROM == contents[i].BigSROM);
+      alike = alike || ReadAlike(contents[j], contents[i]);
   }
   std::vector<MapSrom> map;
   if (alike) {

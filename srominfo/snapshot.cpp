@@ -58,10 +58,6 @@ struct ControllerReading {
   bool registers_read = true;
 };
 
-bool SameContents(const SromImage& a, const SromImage& b) {
-  return a.BigSROM == b.BigSROM && a == b;
-}
-
 // Reads the registers of the controller and, when they allow it, its whole
 // SROM. A step that fails becomes the fault that makes it fail the same way
 // on the simulated machine; the messages of the shared code are held back
@@ -204,7 +200,7 @@ std::optional<MachineSnapshot> ReadMachine() {
         continue;
       }
       auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) {
-        return SameContents(*readings[p.front()].contents, *contents);
+        return ReadAlike(*readings[p.front()].contents, *contents);
       });
       if (part == parts.end())
         parts.push_back({*at});
@@ -232,7 +228,7 @@ std::optional<MachineSnapshot> ReadMachine() {
     for (std::uint16_t handle : *members) {
       const std::optional<std::size_t> at = index_of(handle);
       if (!at || placed[*at] || !readings[*at].contents ||
-          !SameContents(*readings[*at].contents, image)) {
+          !ReadAlike(*readings[*at].contents, image)) {
         group.clear();
         break;
       }
@@ -248,7 +244,7 @@ std::optional<MachineSnapshot> ReadMachine() {
     bool alike = false;
     for (std::size_t j = 0; j < readings.size() && readings[i].contents; ++j)
       alike = alike || (j != i && !grouped[j] && readings[j].contents &&
-                        SameContents(*readings[j].contents, *readings[i].contents));
+                        ReadAlike(*readings[j].contents, *readings[i].contents));
     add_srom({i}, alike ? Sharing::kUnknown : Sharing::kAlone);
   }
 
