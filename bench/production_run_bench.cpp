@@ -2,11 +2,13 @@
 // 64 blank boards: discovery, grouping by probing, and programming and
 // verifying every SROM from a template with addresses from addr.log. No
 // real waiting happens on the simulator, so this is the software's own
-// cost. Counters: least_ms, the host time of the quickest run (the least
-// disturbed: other load only adds); per_board_ms, that per board (how the
-// run grows with the machine); virtual_s, the run's virtual time from the simulator's
-// trace: what the run takes with real waits on real boards.
+// cost. Counters: median_ms, the host (wall) time of the median run;
+// per_board_ms, that per board (how the run grows with the machine);
+// cpu_per_board_ms, the processor time (user and system) of the median run
+// per board; virtual_s, the run's virtual time from the simulator's trace:
+// what the run takes with real waits on real boards.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crc.h"
 
@@ -59,7 +63,9 @@ void WriteLab(const fs::path& dir, int boards) {
   std::ofstream(dir / "addr.max") << "02-00-5e-10-ff-ff\n";
 }
 
-int RunBurnline(const fs::path& dir, const fs::path& trace) {
+// Runs burnline on the lab; its exit code, and in `cpu_ms` the processor
+// time it took.
+int RunBurnline(const fs::path& dir, const fs::path& trace, double& cpu_ms) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -71,7 +77,10 @@ int RunBurnline(const fs::path& dir, const fs::path& trace) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -101,8 +110,8 @@ void BlankBoards(benchmark::State& state) {
   fs::remove_all(dir);
   WriteLab(dir, boards);
   const fs::path trace = dir / "trace.jsonl";
-  double virtual_ns = 0, least_ms = 0;
-  int runs = 0;
+  double virtual_ns = 0;
+  std::vector<std::pair<double, double>> runs;  // wall, processor time
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < boards; ++i) fs::remove(dir / ImageName(i));
@@ -110,20 +119,23 @@ void BlankBoards(benchmark::State& state) {
     fs::remove(trace);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    if (RunBurnline(dir, trace) != 0) state.SkipWithError("burnline failed");
+    double cpu_ms = 0;
+    if (RunBurnline(dir, trace, cpu_ms) != 0) state.SkipWithError("burnline failed");
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    least_ms = runs == 0 ? ms : std::min(least_ms, ms);
-    ++runs;
+    runs.emplace_back(ms, cpu_ms);
     state.PauseTiming();
     virtual_ns = LastVirtualNs(trace);
     state.ResumeTiming();
   }
   fs::remove_all(dir);
   state.counters["boards"] = boards;
-  if (runs > 0) {
-    state.counters["least_ms"] = least_ms;
-    state.counters["per_board_ms"] = least_ms / boards;
+  if (!runs.empty()) {
+    std::sort(runs.begin(), runs.end());
+    const auto [median_ms, cpu_ms] = runs[runs.size() / 2];
+    state.counters["median_ms"] = median_ms;
+    state.counters["per_board_ms"] = median_ms / boards;
+    state.counters["cpu_per_board_ms"] = cpu_ms / boards;
   }
   state.counters["virtual_s"] = virtual_ns / 1e9;
 }

@@ -11,15 +11,19 @@
 //       protocol's floor; virtual_us, the virtual time taken;
 //       virtual_over_floor. The benchmark's own time is host time spent
 //       simulating.
+//       part_limit_us, what the part itself allows (its data-sheet clock
+//       and sequential read).
 //   ...RealClock   the same code on the same simulated EEPROM, but every
 //       wait a real busy-wait on this host's CLOCK_MONOTONIC, as on the
 //       real machine; the platform operations cost what the simulator models
 //       for them (the host time spent simulating them is left out), and all
 //       else real host time, on the simulator's clock, so the programming
-//       cycles last as long as on a real part. Counters: real_us, the time of the least disturbed
-//       run (preemption only adds); real_over_floor; and virtual_over_real,
-//       the simulated run's virtual time over it: 1 when the trace's
-//       virtual_ns is what the run takes with real waits.
+//       cycles last as long as on a real part. Counters: real_us, the median
+//       run; real_over_floor; host_reading_ns, one reading of this host's
+//       clock, measured; and virtual_over_real, the virtual time of a
+//       simulated run whose machine file sets that reading (clock_read_ns)
+//       over the median: 1 when the trace's virtual_ns is what the run takes
+//       with real waits.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "dev.h"
 #include "platform/linux/linux_platform.h"
@@ -47,6 +52,31 @@ namespace {
 
 constexpr std::uint64_t kWriteCycleUs = 2000;
 
+// The cost of one reading of this host's CLOCK_MONOTONIC: the median of 21
+// batches of 20000 readings each (a preempted batch only lengthens its own
+// figure), rounded to whole nanoseconds, at least 1. Measured once.
+std::uint64_t HostClockReadingNs() {
+  static const std::uint64_t measured = [] {
+    constexpr int kBatches = 21, kReadings = 20000;
+    std::vector<double> batches;
+    for (int b = 0; b < kBatches; ++b) {
+      const std::uint64_t start = linux_platform::MonotonicNs();
+      for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
+      batches.push_back(static_cast<double>(linux_platform::MonotonicNs() - start) / kReadings);
+    }
+    std::nth_element(batches.begin(), batches.begin() + kBatches / 2, batches.end());
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(batches[kBatches / 2] + 0.5));
+  }();
+  return measured;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // The simulated machine with its waits taken in real time, on one clock:
 // the simulator's. Every platform operation costs what the simulator models
 // for it (the host time spent simulating it is left out: it is not what a
@@ -58,7 +88,9 @@ constexpr std::uint64_t kWriteCycleUs = 2000;
 class RealClockMachine final : public Platform {
  public:
   explicit RealClockMachine(std::unique_ptr<SimMachine> sim)
-      : sim_(std::move(sim)), reading_ns_(ReadingNs()), last_host_(linux_platform::MonotonicNs()) {}
+      : sim_(std::move(sim)),
+        reading_ns_(HostClockReadingNs()),
+        last_host_(linux_platform::MonotonicNs()) {}
 
   bool VerifyPciBios() override {
     return Modelled([&] { return sim_->VerifyPciBios(); });
@@ -110,14 +142,6 @@ class RealClockMachine final : public Platform {
     last_host_ = linux_platform::MonotonicNs();
     return result;
   }
-  // The mean cost of one reading of the host's clock.
-  static std::uint64_t ReadingNs() {
-    constexpr int kReadings = 20000;
-    const std::uint64_t start = linux_platform::MonotonicNs();
-    for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(linux_platform::MonotonicNs());
-    return (linux_platform::MonotonicNs() - start) / kReadings;
-  }
-
   std::unique_ptr<SimMachine> sim_;
   std::uint64_t reading_ns_;
   std::uint64_t last_host_;
@@ -130,11 +154,15 @@ struct Bench {
   SimMachine* machine = nullptr;  // owned by the installed platform
   std::uint16_t handle = (1 << 8) | (4 << 3);
 
-  Bench(const Part& part, int controllers, bool real_clock) {
+  // `clock_read_ns`: what one reading of the clock costs the simulated
+  // machine (0: the machine file's default).
+  Bench(const Part& part, int controllers, bool real_clock, std::uint64_t clock_read_ns = 0) {
     dir = std::filesystem::temp_directory_path() / ("srom-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream machine_file(dir / "machine.json");
-    machine_file << "{\"pci_bios\":true,\"memory_manager\":false,\"controllers\":[";
+    machine_file << "{\"pci_bios\":true,\"memory_manager\":false,";
+    if (clock_read_ns) machine_file << "\"clock_read_ns\":" << clock_read_ns << ",";
+    machine_file << "\"controllers\":[";
     for (int i = 0; i < controllers; ++i)
       machine_file << (i ? "," : "") << "{\"bus\":1,\"device\":" << 4 + i
                    << ",\"function\":0,\"device_id\":\"0019\",\"revision\":\"22\",\"io_base\":\""
@@ -200,7 +228,7 @@ bool ProgramVerify(const Bench& bench, const Part& part, double& spent_ns) {
 using Operation = bool (*)(const Bench&, const Part&, double&);
 
 void Simulated(benchmark::State& state, Operation operation, const Part& part, int controllers,
-               double floor_ns) {
+               double floor_ns, double part_limit_ns) {
   Bench bench(part, controllers, false);
   double spent = 0;
   for (auto _ : state) {
@@ -212,32 +240,36 @@ void Simulated(benchmark::State& state, Operation operation, const Part& part, i
   state.counters["floor_us"] = floor_ns / 1000.0;
   state.counters["virtual_us"] = spent / 1000.0;
   state.counters["virtual_over_floor"] = spent / floor_ns;
+  state.counters["part_limit_us"] = part_limit_ns / 1000.0;
+  state.counters["virtual_over_part_limit"] = spent / part_limit_ns;
 }
 
 void RealClock(benchmark::State& state, Operation operation, const Part& part, int controllers,
                double floor_ns) {
   double virtual_ns = 0;
   {
-    Bench simulated(part, controllers, false);
+    Bench simulated(part, controllers, false, HostClockReadingNs());
     if (!operation(simulated, part, virtual_ns)) {
       state.SkipWithError("the SROM operation failed");
       return;
     }
   }
   Bench bench(part, controllers, true);
-  double least = std::numeric_limits<double>::max();
+  std::vector<double> runs;
   for (auto _ : state) {
     double spent = 0;
     if (!operation(bench, part, spent)) {
       state.SkipWithError("the SROM operation failed");
       return;
     }
-    least = std::min(least, spent);
+    runs.push_back(spent);
   }
+  const double median = Median(runs);
   state.counters["floor_us"] = floor_ns / 1000.0;
-  state.counters["real_us"] = least / 1000.0;
-  state.counters["real_over_floor"] = least / floor_ns;
-  state.counters["virtual_over_real"] = virtual_ns / least;
+  state.counters["real_us"] = median / 1000.0;
+  state.counters["real_over_floor"] = median / floor_ns;
+  state.counters["host_reading_ns"] = static_cast<double>(HostClockReadingNs());
+  state.counters["virtual_over_real"] = virtual_ns / median;
 }
 
 double ReadFloor(const Part& part) {
@@ -246,15 +278,21 @@ double ReadFloor(const Part& part) {
 double ProgramFloor(const Part& part) {
   return static_cast<double>(srom_bench::ProgramAndVerifyFloorNs(part, 2, kWriteCycleUs * 1000));
 }
+double ReadLimit(const Part& part) {
+  return static_cast<double>(srom_bench::PartWholeReadNs(part));
+}
+double ProgramLimit(const Part& part) {
+  return static_cast<double>(srom_bench::PartProgramAndVerifyNs(part, 2, kWriteCycleUs * 1000));
+}
 
 void WholeSromRead(benchmark::State& state, const Part* part) {
-  Simulated(state, ReadWhole, *part, 1, ReadFloor(*part));
+  Simulated(state, ReadWhole, *part, 1, ReadFloor(*part), ReadLimit(*part));
 }
 void WholeSromReadRealClock(benchmark::State& state, const Part* part) {
   RealClock(state, ReadWhole, *part, 1, ReadFloor(*part));
 }
 void ProgramAndVerify(benchmark::State& state, const Part* part) {
-  Simulated(state, ProgramVerify, *part, 2, ProgramFloor(*part));
+  Simulated(state, ProgramVerify, *part, 2, ProgramFloor(*part), ProgramLimit(*part));
 }
 void ProgramAndVerifyRealClock(benchmark::State& state, const Part* part) {
   RealClock(state, ProgramVerify, *part, 2, ProgramFloor(*part));
@@ -276,10 +314,10 @@ BENCHMARK_CAPTURE(ProgramAndVerify, 93C66, &srom_bench::k93C66)
     ->Iterations(2);
 BENCHMARK_CAPTURE(ProgramAndVerifyRealClock, 93LC46B, &srom_bench::k93C46)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 BENCHMARK_CAPTURE(ProgramAndVerifyRealClock, 93C66, &srom_bench::k93C66)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,9 +1,20 @@
-// The least time that the SROM's serial protocol itself takes, counted from
-// the Microwire EEPROM's command formats and the way the controller drives
-// them, never from the code that drives them: a benchmark divides the time
-// a run takes by these floors, so a ratio near 1 says the code adds nothing
-// to what the wire demands, and a ratio above 1 shows exactly what it adds
-// (port accesses, clock readings, polling granularity).
+// Two yardsticks for the time an SROM operation takes, counted from the
+// Microwire EEPROM's command formats, never from the code that drives them.
+//
+// The floor: the command sequence the host prescribes -- one command per
+// word, every line change held for one wait -- with every wait exactly
+// 840 ns, plus the part's programming cycles. The code cannot beat it while
+// it keeps that sequence; a benchmark divides the time a run takes by it, so
+// a ratio near 1 says the code adds nothing to the sequence, and a ratio
+// above 1 shows exactly what it adds (port accesses, clock readings, polling
+// granularity). The part itself needs less than 840 ns per line change. A
+// production run's verification is counted as the code does it: on a 4K
+// part it reads all 512 bytes back through every controller.
+//
+// The part's own limit (PartLimit below): what the EEPROM itself allows, at
+// its data-sheet clock and with its sequential read (one READ command, then
+// the words one after the other for as long as the clock runs), plus the
+// same programming cycles. It is what any host could reach at best.
 //
 // The host drives chip select (CS), clock (SK) and data in (DI) by writing
 // CSR9, one line change per write, and every change must stand for one
@@ -119,6 +130,26 @@ constexpr std::uint64_t ProgramAndVerifyFloorNs(const Part& part, std::uint64_t 
   return ProgramAndVerifyWaits(part, controllers) * kWaitNs + part.words * cycle;
 }
 
+// The part's own limit. The serial clock assumed is 2 MHz, the highest
+// clock that 93C46- and 93C66-family parts take over their whole supply
+// range (some grades run faster at 5 V): 500 ns a clock cycle, one bit per
+// cycle in either direction.
+inline constexpr std::uint64_t kPartClockNs = 500;
+// A sequential read of the whole part: start bit, opcode, address, the
+// dummy 0, then every data bit of every word.
+constexpr std::uint64_t PartWholeReadNs(const Part& part) {
+  return (kHeadBits + part.address_bits + 1 + kDataBits * part.words) * kPartClockNs;
+}
+// Every word written with its own WRITE command and programming cycle,
+// between EWEN and EWDS, then the whole part read back sequentially through
+// each controller.
+constexpr std::uint64_t PartProgramAndVerifyNs(const Part& part, std::uint64_t controllers,
+                                               std::uint64_t write_cycle_ns) {
+  const std::uint64_t enable = (kHeadBits + part.address_bits) * kPartClockNs;
+  const std::uint64_t write = (kHeadBits + part.address_bits + kDataBits) * kPartClockNs;
+  return 2 * enable + part.words * (write + write_cycle_ns) + controllers * PartWholeReadNs(part);
+}
+
 // The counts worked out by hand, so that a slip in the formulas shows.
 static_assert(ReadWordWaits(k93C46) == 27 + 48 + 1);
 static_assert(WholeReadWaits(k93C46) == 10 + 64 * 76);
@@ -127,5 +158,6 @@ static_assert(WriteWordWaits(k93C46) == 27 + 48 + 1);
 static_assert(EnableOrDisableWaits(k93C46) == 27 + 4);
 static_assert(SizeDetectionWaits(k93C46) == 38 && SizeDetectionWaits(k93C66) == 44);
 static_assert(WholeWriteWaits(k93C66) == 10 + 2 * 37 + 256 * 82);
+static_assert(PartWholeReadNs(k93C46) == (3 + 6 + 1 + 1024) * 500);
 
 }  // namespace srom_bench

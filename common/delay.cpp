@@ -19,13 +19,6 @@ using namespace platform;
 
 namespace {
 
-template <class Clock>
-void WaitForDeadline(Clock&& clock_ns) {
-  const std::uint64_t deadline = clock_ns() + kDelayNs;
-  while (clock_ns() < deadline) {
-  }
-}
-
 template <class Counter>
 void WaitForStep(Counter&& counter) {
   const std::uint16_t first = counter();
@@ -38,7 +31,7 @@ void WaitForStep(Counter&& counter) {
 }  // namespace
 
 void DelayUntilDeadline(const std::function<std::uint64_t()>& clock_ns) {
-  WaitForDeadline(clock_ns);
+  WaitForDeadline(clock_ns, kDelayNs);
 }
 
 void DelayOneTick(const std::function<std::uint16_t()>& counter) { WaitForStep(counter); }
@@ -46,7 +39,7 @@ void DelayOneTick(const std::function<std::uint16_t()>& counter) { WaitForStep(c
 void Delay840nSec() {
   Platform& platform = CurrentPlatform();
   if (platform.HasNanosecondClock()) {
-    WaitForDeadline([&platform] { return platform.ReadNanosecondClock(); });
+    platform.WaitOnNanosecondClock(kDelayNs);
   } else {
     WaitForStep([] { return READTICKCOUNTER(); });
   }

@@ -199,34 +199,49 @@ for b in failed:
 w("")
 
 # --- SROM access --------------------------------------------------------------
-w("## SROM access against the protocol floor")
+w("## SROM access against the command sequence and the part's own limit")
 w("")
-w("The floor is what the serial protocol itself takes: every prescribed wait of 840 ns (bits "
-  "of each command, settling, deselects, size detection) plus the part's programming cycles, "
-  "counted from the EEPROM's command formats in `bench/srom_protocol_floor.h`, not from the "
-  "code. Program-and-verify is what a production run does to one SROM wired to two "
-  "controllers: select it, write every word, then verify it through both controllers. The "
-  "simulated part's programming cycle is 2 ms per word.")
+w("Two yardsticks, both counted from the EEPROM's command formats in "
+  "`bench/srom_protocol_floor.h`, not from the code:")
+w("")
+w("- the floor: the command sequence the host prescribes (one command per word; settling, "
+  "deselects, size detection; every line change held for one wait) with every wait exactly "
+  "840 ns, plus the part's programming cycles. It is the least the code can take while it "
+  "keeps that sequence, not what the part needs: the part takes line changes far faster. "
+  "Program-and-verify counts the verification as the code does it: on the 93C66 that is all "
+  "512 bytes read back through each controller;")
+w("- the part's limit: what the EEPROM itself allows at a 2 MHz serial clock with its "
+  "sequential read (one READ command, then every word), plus the same programming cycles.")
+w("")
+w("Program-and-verify is what a production run does to one SROM wired to two controllers: "
+  "select it, write every word, then verify it through both controllers. The simulated part's "
+  "programming cycle is 2 ms per word.")
 w("")
 w("- simulated: the run on the simulated machine, in virtual time (the trace's `virtual_ns`);")
 w("- real waits: the same code and simulated EEPROM with every wait a real busy-wait on this "
-  "host, each platform operation costing what the simulator models for it;")
-w("- virtual / real: 1 when the simulator's virtual time is what the run takes with real waits.")
+  "host, each platform operation costing what the simulator models for it; the median of the "
+  "runs;")
+w("- virtual / real: the virtual time of a simulated run whose machine file sets one clock "
+  "reading to what it costs on this host (`clock_read_ns`, measured: %s ns; the simulator's "
+  "default is 38 ns) over the real-waits median: 1 when the simulator's virtual time is what "
+  "the run takes with real waits." % fmt(one("srom_bench", "WholeSromReadRealClock/93LC46B").get(
+      "host_reading_ns", float("nan"))))
 w("")
-w("| Part | Operation | Floor | Simulated | Simulated / floor | Real waits | Real / floor | Virtual / real | Goal |")
-w("|---|---|---|---|---|---|---|---|---|")
+w("| Part | Operation | Floor | Part's limit | Simulated | Simulated / floor | Simulated / part's limit | Real waits | Real / floor | Virtual / real | Goal |")
+w("|---|---|---|---|---|---|---|---|---|---|---|")
 for part in ["93LC46B", "93C66"]:
     for label, name in [("whole-SROM read", "WholeSromRead"), ("program and verify", "ProgramAndVerify")]:
         sim = one("srom_bench", "%s/%s" % (name, part))
         real = one("srom_bench", "%sRealClock/%s" % (name, part))
         if sim.get("failed") or real.get("failed"):
-            w("| %s | %s | | **failed**: %s | | | | | |"
+            w("| %s | %s | | | **failed**: %s | | | | | | |"
               % (part, label, sim.get("failed") or real.get("failed")))
             continue
-        w("| %s | %s | %s ms | %s ms | %s | %s ms | %s | %s | the protocol floor (ratio 1); "
+        w("| %s | %s | %s ms | %s ms | %s ms | %s | %s | %s ms | %s | %s | the floor (ratio 1); "
           "no stated goal above it |"
-          % (part, label, fmt(sim["floor_us"] / 1e3), fmt(sim["virtual_us"] / 1e3),
-             fmt(sim["virtual_over_floor"], 4), fmt(real["real_us"] / 1e3),
+          % (part, label, fmt(sim["floor_us"] / 1e3), fmt(sim["part_limit_us"] / 1e3),
+             fmt(sim["virtual_us"] / 1e3), fmt(sim["virtual_over_floor"], 4),
+             fmt(sim["virtual_over_part_limit"], 4), fmt(real["real_us"] / 1e3),
              fmt(real["real_over_floor"], 4), fmt(real["virtual_over_real"], 4)))
 w("")
 for part, words in [("93LC46B", 64), ("93C66", 256)]:
@@ -242,10 +257,12 @@ w("## Production run")
 w("")
 w("`burnline template=t.txt /nolog` on a simulated machine of blank boards with one 93LC46B each: "
   "discovery, grouping by probing, programming and verifying every SROM. Host time is the "
-  "software's own cost (the simulator does not wait); virtual time is what the run takes "
-  "with real waits on real boards.")
+  "software's own cost (the simulator does not wait: a wait's clock readings are counted, not "
+  "made, and each programmed word lands in its image file in place); processor time is what "
+  "the run spent on a processor (user and system); virtual time is what the run takes with "
+  "real waits on real boards. Each figure is the median of the runs.")
 w("")
-w("| Boards | Host time per run (mean) | Quickest run | Host time per board (quickest run) | Virtual time | Goal |")
+w("| Boards | Host time per run | Host time per board | Processor time per board | Virtual time | Goal |")
 w("|---|---|---|---|---|---|")
 per_board = {}
 for boards in [16, 64]:
@@ -254,12 +271,13 @@ for boards in [16, 64]:
         w("| %d | **failed**: %s | | | | |" % (boards, b["failed"]))
         continue
     per_board[boards] = b["per_board_ms"]
-    w("| %d | %s ms | %s ms | %s ms | %s s | no stated goal |"
-      % (boards, fmt(seconds(b) * 1e3), fmt(b["least_ms"]), fmt(b["per_board_ms"]),
-         fmt(b["virtual_s"])))
+    met = "met" if b["per_board_ms"] < 3 else "not met"
+    w("| %d | %s ms | %s ms | %s ms | %s s | under 3 ms of host time per board: %s |"
+      % (boards, fmt(b["median_ms"]), fmt(b["per_board_ms"]), fmt(b["cpu_per_board_ms"]),
+         fmt(b["virtual_s"]), met))
 if 16 in per_board and 64 in per_board:
     w("")
-    w("Growth (quickest runs): 64 boards take %s times as long as 16 (4 would be linear); the "
+    w("Growth (medians): 64 boards take %s times as long as 16 (4 would be linear); the "
       "host time per board is %s times that of the 16-board run." % (
           fmt(per_board[64] * 64 / (per_board[16] * 16)), fmt(per_board[64] / per_board[16])))
 w("")

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -711,6 +712,60 @@ TEST(SimMachinePorts, EveryWordWriteLeavesTheWholeImageInItsFile) {
   EXPECT_EQ(sim->Srom("a")->words()[3], 0xBEEF);
 }
 
+// A part keeps each word where it is: a programmed word is written into
+// the image file in place, so the file is never replaced while a part
+// already has one in its own form, and nothing else appears beside it.
+TEST(SimMachinePorts, WordsLandInTheImageFileInPlace) {
+  Lab lab;
+  WriteFile(lab.dir / "a.srom", Lines(Counting(128)));
+  struct stat before {};
+  ASSERT_EQ(::stat((lab.dir / "a.srom").c_str(), &before), 0);
+  auto sim = lab.Load(BaseMachine());
+  Csr9Host host(*sim);
+  host.Settle();
+  host.Ewen();
+  auto expected = Counting(128);
+  for (const int word : {0, 3, 63}) {
+    ASSERT_TRUE(host.Write(word, static_cast<std::uint16_t>(0x1100 * (word + 1) + 0x22)));
+    expected[2 * word] = 0x22;
+    expected[2 * word + 1] = static_cast<std::uint8_t>(0x11 * (word + 1));
+    EXPECT_EQ(ReadFile(lab.dir / "a.srom"), Lines(expected)) << "word " << word;
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat((lab.dir / "a.srom").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(DirEntries(lab.dir.path()), (std::vector<std::string>{"a.srom", "machine.json"}));
+}
+
+// A file written in another form (capitals, other spacing) is rewritten in
+// the part's own form at the first programmed word, then kept in place.
+TEST(SimMachinePorts, AnImageFileInAnotherFormIsRewrittenOnceThenKeptInPlace) {
+  Lab lab;
+  std::string upper = Lines(Counting(128));
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  WriteFile(lab.dir / "a.srom", "  " + upper);
+  auto sim = lab.Load(BaseMachine());
+  Csr9Host host(*sim);
+  host.Settle();
+  host.Ewen();
+  ASSERT_TRUE(host.Write(1, 0xA55A));
+  auto expected = Counting(128);
+  expected[2] = 0x5A;
+  expected[3] = 0xA5;
+  EXPECT_EQ(ReadFile(lab.dir / "a.srom"), Lines(expected));
+  struct stat first {};
+  ASSERT_EQ(::stat((lab.dir / "a.srom").c_str(), &first), 0);
+  ASSERT_TRUE(host.Write(2, 0x0102));
+  expected[4] = 0x02;
+  expected[5] = 0x01;
+  EXPECT_EQ(ReadFile(lab.dir / "a.srom"), Lines(expected));
+  struct stat second {};
+  ASSERT_EQ(::stat((lab.dir / "a.srom").c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);
+}
+
 TEST(SimMachinePorts, BlankPartGetsItsImageFileAtTheFirstWrite) {
   Lab lab;
   json machine = BaseMachine();
@@ -843,6 +898,39 @@ TEST(SimMachineTime, BackToBackDelaysCostAWholeWaitEach) {
   EXPECT_GE(each, 840.0);
   EXPECT_LE(each, 840.0 + 2 * 38.0);  // the first reading and the one past the deadline
   InstallPlatform(std::move(previous));
+}
+
+// A wait's readings of the virtual clock are counted rather than made, and
+// the clock ends where making them one by one leaves it: the first reading
+// and then readings until one lies 840 ns or more past it. Whatever one
+// reading costs (the machine file's clock_read_ns).
+TEST(SimMachineTime, AWaitEndsWhereItsReadingsOneByOneWouldEnd) {
+  for (const std::uint64_t cost : {1, 20, 29, 38, 839, 840, 841, 5000}) {
+    Lab lab;
+    json machine = BaseMachine();
+    machine["clock_read_ns"] = cost;
+    auto sim = lab.Load(machine);
+    std::uint64_t readings_one_by_one = 0;
+    {
+      const std::uint64_t start = sim->virtual_ns();
+      const std::uint64_t first = sim->ReadNanosecondClock();
+      while (sim->ReadNanosecondClock() < first + kDelayNs) {
+      }
+      readings_one_by_one = sim->virtual_ns() - start;
+    }
+    const std::uint64_t before = sim->virtual_ns();
+    sim->WaitOnNanosecondClock(kDelayNs);
+    EXPECT_EQ(sim->virtual_ns() - before, readings_one_by_one) << "clock_read_ns " << cost;
+  }
+}
+
+TEST(SimMachineFile, ClockReadNsMustBeAWholeNumberOfNanosecondsFromOne) {
+  for (const json& bad : {json(0), json(-1), json(100001), json("38"), json(2.5)}) {
+    Lab lab;
+    json machine = BaseMachine();
+    machine["clock_read_ns"] = bad;
+    EXPECT_THROW(lab.Load(machine), MachineFileError) << bad.dump();
+  }
 }
 
 TEST(SimMachineTime, AWaitAfterARegisterAccessLastsAWhole840ns) {

@@ -10,6 +10,16 @@
 
 namespace srom::platform {
 
+// The busy-wait for a deadline `ns` after the first reading of `clock_ns`:
+// it ends with the first reading at or past the deadline, however long one
+// reading takes, and always reads the clock at least twice.
+template <class Clock>
+void WaitForDeadline(Clock&& clock_ns, std::uint64_t ns) {
+  const std::uint64_t deadline = clock_ns() + ns;
+  while (clock_ns() < deadline) {
+  }
+}
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -41,6 +51,13 @@ class Platform {
   // steps.
   virtual bool HasNanosecondClock() const { return false; }
   virtual std::uint64_t ReadNanosecondClock() { return 0; }
+  // Reads the nanosecond clock once and again until a reading lies `ns` or
+  // more past the first one. A platform whose clock is a model (the
+  // simulated machine) may give the outcome of those readings at once; the
+  // clock must end where the readings one by one would have left it.
+  virtual void WaitOnNanosecondClock(std::uint64_t ns) {
+    WaitForDeadline([this] { return ReadNanosecondClock(); }, ns);
+  }
 
   // True when a memory manager with virtual DMA services is active.
   virtual bool MemoryManagerActive() = 0;

@@ -346,10 +346,14 @@ MachineDescription ReadMachineFile(const std::string& path) {
   ::close(fd);
 
   const json machine = ParseMachineText(text);
-  const ObjectReader top(machine, "", {"pci_bios", "memory_manager", "controllers", "sroms"});
+  const ObjectReader top(machine, "",
+                         {"pci_bios", "memory_manager", "clock_read_ns", "controllers", "sroms"});
   MachineDescription description;
   description.pci_bios = top.Bool("pci_bios", true);
   description.memory_manager = top.Bool("memory_manager", false);
+  description.clock_read_ns = top.Whole("clock_read_ns", kMostClockReadNs, kDefaultClockReadNs);
+  // A reading that takes no time would never reach a wait's deadline.
+  if (description.clock_read_ns == 0) Fail("clock_read_ns: must be 1 or more");
   const json& sroms = top.Require("sroms");
   const json& controllers = top.Require("controllers");
   ReadSroms(sroms, fs::path(path).parent_path(), description.sroms);

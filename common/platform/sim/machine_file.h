@@ -44,9 +44,18 @@ struct ControllerDescription {
   std::string srom;  // the name of an entry of MachineDescription::sroms
 };
 
+// What one reading of the host's nanosecond clock costs, in virtual
+// nanoseconds, unless the machine file says otherwise: CLOCK_MONOTONIC
+// through the vDSO on a TSC clock source of a typical host. 840 ns is no
+// whole number of such readings, so the reading that ends a wait lies past
+// the deadline, as it does for real: a wait is 24 readings, 912 ns.
+inline constexpr std::uint64_t kDefaultClockReadNs = 38;
+inline constexpr std::uint64_t kMostClockReadNs = 100000;
+
 struct MachineDescription {
   bool pci_bios = true;
   bool memory_manager = false;
+  std::uint64_t clock_read_ns = kDefaultClockReadNs;
   std::vector<SromDescription> sroms;              // by name
   std::vector<ControllerDescription> controllers;  // ascending bus, device, function
 };

@@ -166,4 +166,94 @@ bool SaveImageFile(const fs::path& path, std::span<const std::uint8_t> bytes,
   return ok;
 }
 
+namespace {
+
+constexpr std::size_t kLineChars = 3;  // "%02x\n"
+
+void PutLine(std::string& text, std::size_t at, std::uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  text[at] = kDigits[byte >> 4];
+  text[at + 1] = kDigits[byte & 0xF];
+  text[at + 2] = '\n';
+}
+
+std::string ImageText(std::span<const std::uint8_t> bytes) {
+  std::string text(bytes.size() * kLineChars, '\n');
+  for (std::size_t n = 0; n < bytes.size(); ++n) PutLine(text, n * kLineChars, bytes[n]);
+  return text;
+}
+
+bool WriteAllAt(int fd, const char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd, data, size, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    at += put;
+  }
+  return true;
+}
+
+}  // namespace
+
+ImageFileWriter::~ImageFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// In place only when the file is a regular file holding the part's lines
+// already, but for the word just programmed: anything else (no file yet, a
+// file written by hand with other spacing or capitals) is written anew.
+bool ImageFileWriter::OpenInPlace(std::span<const std::uint8_t> bytes, int index) {
+  const fs::path target = SaveTarget(path_);
+  const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  const std::string wanted = ImageText(bytes);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::size_t>(status.st_size) != wanted.size()) {
+    ::close(fd);
+    return false;
+  }
+  std::string held(wanted.size(), '\0');
+  std::size_t got = 0;
+  while (got < held.size()) {
+    const ssize_t n = ::pread(fd, held.data() + got, held.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // The programmed word's two lines may still hold its old value.
+  if (got == held.size() && index >= 0) {
+    const std::size_t from = static_cast<std::size_t>(index) * 2 * kLineChars;
+    if (from + 2 * kLineChars <= held.size())
+      held.replace(from, 2 * kLineChars, wanted, from, 2 * kLineChars);
+  }
+  if (got != held.size() || held != wanted) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool ImageFileWriter::Save(std::span<const std::uint8_t> bytes, int index, std::string& problem) {
+  if (fd_ < 0 && !OpenInPlace(bytes, index)) {
+    // Written whole once; the words that follow land in place.
+    if (!SaveImageFile(path_, bytes, problem)) return false;
+    OpenInPlace(bytes, -1);
+    return true;
+  }
+  const std::size_t word_bytes = 2;
+  const bool whole = index < 0 || static_cast<std::size_t>(index) * word_bytes >= bytes.size();
+  const std::size_t first = whole ? 0 : static_cast<std::size_t>(index) * word_bytes;
+  const std::size_t count = whole ? bytes.size() : std::min(word_bytes, bytes.size() - first);
+  const std::string text = ImageText(bytes.subspan(first, count));
+  errno = 0;
+  if (WriteAllAt(fd_, text.data(), text.size(), static_cast<off_t>(first * kLineChars)))
+    return true;
+  problem = errno != 0 ? std::strerror(errno) : "short write";
+  return false;
+}
+
 }  // namespace srom::platform

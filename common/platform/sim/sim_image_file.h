@@ -1,7 +1,8 @@
 // The persistence of a simulated SROM: its image file (in the image text
 // format, one "%02x\n" line per byte) read when the machine is loaded, and
-// written whole after every programmed word so that the part survives the
-// process like a real one.
+// every programmed word written into it at once, in place, so that the part
+// survives the process like a real one and a run that dies leaves it as it
+// would leave a real part: every word either old or new.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,29 @@ void RemoveStaleTemporaries(const std::filesystem::path& path);
 // could not.
 bool SaveImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                    std::string& problem);
+
+// The image file of one simulated SROM as the part writes it. The first
+// save writes the whole file anew (through SaveImageFile) unless the file
+// already holds the part's contents as "%02x\n" lines, one per byte; from
+// then on a programmed word is its six characters written in place, as a
+// real part keeps each word where it is.
+class ImageFileWriter {
+ public:
+  explicit ImageFileWriter(std::filesystem::path path) : path_(std::move(path)) {}
+  ~ImageFileWriter();
+  ImageFileWriter(const ImageFileWriter&) = delete;
+  ImageFileWriter& operator=(const ImageFileWriter&) = delete;
+
+  // Keeps the part's contents `bytes` after word `index` was programmed
+  // (-1: every word); false with `problem` set when it could not.
+  bool Save(std::span<const std::uint8_t> bytes, int index, std::string& problem);
+  // The file is being written in place (for tests).
+  bool in_place() const { return fd_ >= 0; }
+
+ private:
+  bool OpenInPlace(std::span<const std::uint8_t> bytes, int index);
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
 
 }  // namespace srom::platform

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,6 @@ constexpr std::uint64_t kConfigAccessNs = 100;
 // Latching and reading the timer is one write and two reads of slow ISA
 // ports.
 constexpr std::uint64_t kTickReadNs = 250;
-// One reading of CLOCK_MONOTONIC through the vDSO on a TSC clock source, as
-// delay_bench measures it. 840 ns is no whole number of readings, so the
-// reading that ends a wait lies past the deadline, as it does for real: a
-// wait is 24 readings, 912 ns.
-constexpr std::uint64_t kClockReadNs = 38;
 constexpr std::uint64_t kMemoryReadNs = 10;
 
 // Channel 0 of the PC timer: its input clock, and a count that steps by 2 per
@@ -67,13 +63,13 @@ std::string Hex(std::uint32_t value, int digits) {
 // One SROM of the machine and the image file it lives in.
 struct SromSlot {
   SromSlot(std::string name_, fs::path image_, SimEeprom eeprom_)
-      : name(std::move(name_)), image(std::move(image_)), eeprom(std::move(eeprom_)) {}
+      : name(std::move(name_)), image(std::move(image_)), eeprom(std::move(eeprom_)), file(image) {}
 
   // False when the image file could not be written: the programming did
   // not take, as on a part that fails, so the write is not counted done.
-  bool Save() {
+  bool Save(int index) {
     std::string problem;
-    if (SaveImageFile(image, eeprom.ImageBytes(), problem)) return true;
+    if (file.Save(eeprom.ImageBytes(), index, problem)) return true;
     if (save_failure_reported) return false;
     std::fprintf(stderr, "Warning : simulated SROM %s could not be saved to %s: %s\n",
                  name.c_str(), image.c_str(), problem.c_str());
@@ -84,6 +80,7 @@ struct SromSlot {
   std::string name;
   fs::path image;
   SimEeprom eeprom;
+  ImageFileWriter file;
   bool save_failure_reported = false;
 };
 
@@ -147,12 +144,13 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
   Impl& impl = *sim->impl_;
   impl.pci_bios = description.pci_bios;
   impl.memory_manager = description.memory_manager;
+  sim->clock_read_ns_ = description.clock_read_ns;
   for (const SromDescription& srom : description.sroms) {
     RemoveStaleTemporaries(srom.image);
     auto slot = std::make_unique<SromSlot>(
         srom.name, srom.image, SimEeprom(srom.part, srom.words, srom.write_cycle_ns, srom.faults));
     SromSlot* saved = slot.get();
-    slot->eeprom.OnSave([saved](int) { return saved->Save(); });
+    slot->eeprom.OnSave([saved](int index) { return saved->Save(index); });
     impl.sroms.emplace(srom.name, std::move(slot));
   }
   for (const ControllerDescription& controller : description.controllers)
@@ -253,6 +251,27 @@ bool SimMachine::WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std
 std::uint32_t SimMachine::InPort(std::uint16_t port, int width) {
   now_ns_ += kPortAccessNs;
   const int bytes = width == 0 ? 1 : width == 1 ? 2 : width == 2 ? 4 : 0;
+  // The common case, read first: an access within one register of one
+  // controller (the busy polls of CSR9 are most of a run's reads).
+  if (SimController* c = impl_->Decoder(port); c && bytes > 0) {
+    const std::uint32_t offset = port - c->io_base;
+    const std::uint32_t lane = offset % kCsrStride;
+    const std::size_t csr = offset / kCsrStride;
+    if (lane + static_cast<std::uint32_t>(bytes) <= 4) {
+      std::uint32_t reg = c->csrs.at(csr);
+      if (csr == kCsr9) {
+        ++counters_.csr9_reads;
+        if (c->csr9_dead) {
+          reg = 0xFFFFFFFF;
+        } else {
+          const bool data_out = !c->srom || c->asleep() || c->srom->eeprom.DataOut(now_ns_);
+          reg = (reg & ~kCsr9Do) | (data_out ? kCsr9Do : 0);
+        }
+      }
+      const std::uint32_t mask = bytes == 4 ? 0xFFFFFFFFU : (1U << (8 * bytes)) - 1;
+      return (reg >> (8 * lane)) & mask;
+    }
+  }
   std::uint32_t value = 0;
   SimController* csr9_of = nullptr;
   std::uint32_t csr9 = 0;
@@ -322,8 +341,17 @@ std::uint16_t SimMachine::ReadTickCounter() {
 }
 
 std::uint64_t SimMachine::ReadNanosecondClock() {
-  now_ns_ += kClockReadNs;
+  now_ns_ += clock_read_ns_;
   return now_ns_;
+}
+
+// The readings of the busy-wait, counted instead of made: the first, then
+// as many as it takes to reach the deadline, at least one. The clock ends
+// where they would have left it.
+void SimMachine::WaitOnNanosecondClock(std::uint64_t ns) {
+  const std::uint64_t readings =
+      1 + std::max<std::uint64_t>(1, (ns + clock_read_ns_ - 1) / clock_read_ns_);
+  now_ns_ += readings * clock_read_ns_;
 }
 
 bool SimMachine::MemoryManagerActive() {

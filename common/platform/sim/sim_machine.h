@@ -6,15 +6,18 @@
 // (sim_image_file.h).
 //
 // Modelled costs: a port access 10 ns, a configuration access or other PCI
-// BIOS call 100 ns, a reading of the nanosecond clock 38 ns (CLOCK_MONOTONIC
-// through the vDSO, as on the real machine), a tick counter read 250 ns (a
+// BIOS call 100 ns, a reading of the nanosecond clock 38 ns unless the
+// machine file sets its clock_read_ns (CLOCK_MONOTONIC through the vDSO, as
+// on the real machine), a tick counter read 250 ns (a
 // latch and two reads of the ISA timer ports). The machine offers its
 // virtual clock as the nanosecond clock, so Delay840nSec waits as it does on
 // the real machine: from its first reading to the first reading 840 ns or
 // more later, in virtual time and no real time. Every wait therefore costs
 // what it costs there (at least 840 ns plus the readings), and the virtual
 // time of a run is what the run takes on a real part. The tick counter is
-// derived from the same clock.
+// derived from the same clock. A wait's readings are counted rather than
+// made one by one (WaitOnNanosecondClock), so that a wait costs the host
+// what one call costs, whatever its virtual length.
 //
 // With SROM_MACHINE_TRACE=FILE set when the machine is loaded, one JSON line
 // with the counters is appended to FILE when the machine goes away or the
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "../platform_interface.h"
+#include "machine_file.h"
 #include "machine_file_error.h"
 #include "sim_eeprom.h"
 
@@ -55,6 +59,7 @@ class SimMachine : public Platform {
   std::uint16_t ReadTickCounter() override;
   bool HasNanosecondClock() const override { return true; }
   std::uint64_t ReadNanosecondClock() override;
+  void WaitOnNanosecondClock(std::uint64_t ns) override;
   bool MemoryManagerActive() override;
   std::optional<std::string> BoundDriver(std::uint16_t handle) override;
 
@@ -87,6 +92,7 @@ class SimMachine : public Platform {
   static void ShutdownAllAtExit();
   std::unique_ptr<Impl> impl_;
   std::uint64_t now_ns_ = 0;
+  std::uint64_t clock_read_ns_ = kDefaultClockReadNs;  // the machine file's clock_read_ns
   SimCounters counters_;
   bool record_csr9_ = false;
   std::vector<std::uint32_t> csr9_log_;
