@@ -366,7 +366,8 @@ json JsonReport(const DecodeReport& report, JsonValues values) {
           json item = ToJson(BlockFields(*block), values);
           if (!dynamic_cast<QS6601MediaBlock*>(block.get()) && block->IsPhy()) {
             json phyMedia = json::array();
-            for (const auto& medium : PhyMediaOf(*block)) phyMedia.push_back(ToJson(MiiMediumFields(*medium), values));
+            for (const auto& medium : PhyMediaOf(*block))
+              phyMedia.push_back(ToJson(MiiMediumFields(*medium), values));
             item["phyMedia"] = phyMedia;
           }
           media.push_back(item);
