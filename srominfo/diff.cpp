@@ -90,6 +90,18 @@ Leaves FieldsOf(const DecodedImage& image) {
   return leaves;
 }
 
+// The fields of two images to compare. Where one did not decode, only
+// whether each did, its size and its layout: what a failed decoding left is
+// no field of its SROM.
+std::pair<Leaves, Leaves> Comparable(const DecodedImage& a, const DecodedImage& b) {
+  std::pair<Leaves, Leaves> fields = {FieldsOf(a), FieldsOf(b)};
+  if (a.decoded && b.decoded) return fields;
+  auto inner = [](const Leaf& leaf) { return leaf.path.find('.') != std::string::npos; };
+  std::erase_if(fields.first, inner);
+  std::erase_if(fields.second, inner);
+  return fields;
+}
+
 const Leaf* Find(const Leaves& leaves, const std::string& path) {
   for (const Leaf& leaf : leaves)
     if (leaf.path == path) return &leaf;
@@ -289,8 +301,8 @@ struct RebuildChanges {
 
 RebuildChanges ChangesOf(const DiffSide& side) {
   if (!side.rebuild) return {};
-  return {DiffFields(FieldsOf(side.image), FieldsOf(*side.rebuild)),
-          DiffBytes(side.image.bytes, side.rebuild->bytes, {})};
+  const auto [image, rebuilt] = Comparable(side.image, *side.rebuild);
+  return {DiffFields(image, rebuilt), DiffBytes(side.image.bytes, side.rebuild->bytes, {})};
 }
 
 void PrintRebuild(std::FILE* out, const char* name, const DiffSide& side,
@@ -427,7 +439,7 @@ int Diff(const DiffArguments& arguments, const OperandDecoder& decode) {
     return 2;
   }
 
-  Leaves fieldsA = FieldsOf(a.image), fieldsB = FieldsOf(b.image);
+  auto [fieldsA, fieldsB] = Comparable(a.image, b.image);
   LeftOut leftOut;
   if (arguments.ignoreAddress) leftOut = LeaveOutAddress(a, b, fieldsA, fieldsB);
   const std::vector<FieldRow> fields = DiffFields(fieldsA, fieldsB);

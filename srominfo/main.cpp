@@ -352,7 +352,7 @@ bool Decode(const Options& options, EditorState& state, DecodeReport& report,
 DiffSide DecodeOperand(const std::string& operand) {
   Options options;
   const std::optional<bool> source = ParseSource(operand, options);
-  if (source && !*source) return DiffSide::Refused(operand, "is no source srominfo reads");
+  if (source && !*source) return DiffSide::Refused(operand, "is not a source srominfo reads");
   if (!source) {
     const std::size_t comma = operand.find(',');
     options.image = operand.substr(0, comma);
