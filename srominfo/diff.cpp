@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <span>
 
@@ -53,8 +52,7 @@ bool IsLeaf(const json& node) {
   if (node.is_object()) return false;
   if (!node.is_array()) return true;
   return std::none_of(node.begin(), node.end(),
-                      [](const json& item) { return item.is_object() || item.is_array(); }) ||
-         node.empty();
+                      [](const json& item) { return item.is_object() || item.is_array(); });
 }
 
 template <std::size_t N>

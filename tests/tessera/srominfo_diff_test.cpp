@@ -121,6 +121,15 @@ TEST(SrominfoDiff, ABoardIsItsTemplateButForTheAddressAndItsCrc) {
     EXPECT_EQ(doc["result"], "different");
     EXPECT_EQ(doc["rebuild"]["b"]["fields"], json::array());
   }
+  // A topology file given after the image: a copy of the QS6700's under
+  // another name.
+  fs::copy(lab.path("templates/qs6700.top"), lab.path("board.top"));
+  const ProgramResult named =
+      lab.Srominfo({"--diff", "--ignore-address", "templates/qs6700.txt,board.top", "srom=1"});
+  EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
+  EXPECT_EQ(named.out.rfind("A: file templates/qs6700.txt, topology board.top
+", 0), 0u)
+      << named.out;
   // Comparing reads the SROMs and writes nothing into them.
   EXPECT_EQ(Images(lab), before);
 }
