@@ -127,8 +127,7 @@ TEST(SrominfoDiff, ABoardIsItsTemplateButForTheAddressAndItsCrc) {
   const ProgramResult named =
       lab.Srominfo({"--diff", "--ignore-address", "templates/qs6700.txt,board.top", "srom=1"});
   EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
-  EXPECT_EQ(named.out.rfind("A: file templates/qs6700.txt, topology board.top
-", 0), 0u)
+  EXPECT_EQ(named.out.rfind("A: file templates/qs6700.txt, topology board.top\n", 0), 0u)
       << named.out;
   // Comparing reads the SROMs and writes nothing into them.
   EXPECT_EQ(Images(lab), before);
