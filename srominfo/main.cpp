@@ -6,13 +6,15 @@
 //
 //   srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]
 //   srominfo [--json] [--rebuild FILE] srom=N
+//   srominfo --diff [--ignore-address] [--json] A B
 //   srominfo --snapshot DIR
 //   srominfo --help | --version
 //
-// The snapshot (snapshot.h) writes the machine as a simulated one; it only
-// reads the SROMs.
+// The comparison of two SROMs is diff.h. The snapshot (snapshot.h) writes
+// the machine as a simulated one; it only reads the SROMs.
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +25,10 @@
 #include <vector>
 
 #include "controller_models.h"
+#include "decode.h"
 #include "dev.h"
 #include "device_list.h"
+#include "diff.h"
 #include "editor_state.h"
 #include "image_file.h"
 #include "report.h"
@@ -44,6 +48,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]\n"
     "       srominfo [--json] [--rebuild FILE] srom=N\n"
+    "       srominfo --diff [--ignore-address] [--json] A B\n"
     "       srominfo --snapshot DIR\n"
     "       srominfo --help | --version\n"
     "Decodes an SROM image file against its topology file (IMAGE with everything\n"
@@ -51,13 +56,20 @@ constexpr const char* kUsage =
     "the machine as \"burnline /map\" numbers them, and prints what it holds.\n"
     "  --json          print one JSON document instead of text\n"
     "  --rebuild FILE  write the image the editor would write from the decoded data\n"
+    "  --diff A B      compare two SROMs, each an image file (IMAGE, or\n"
+    "                  IMAGE,TOPOLOGY) or srom=N: the fields and the bytes that\n"
+    "                  differ, and what a rebuild of each would change\n"
+    "  --ignore-address\n"
+    "                  with --diff: leave out the IEEE address and the CRCs and\n"
+    "                  wake-up address that follow from it\n"
     "  --snapshot DIR  write the machine's controllers and SROMs into the new or\n"
     "                  empty folder DIR as a simulated machine (DIR/machine.json);\n"
     "                  the SROMs are only read\n"
     "  --help          print this text\n"
     "  --version       print the version\n"
     "Exit status: 0 decoded (or snapshot written), 1 not decoded (or no snapshot),\n"
-    "2 usage error.\n";
+    "2 usage error; with --diff: 0 the same, 1 different, 2 an error (usage, or a\n"
+    "source not read).\n";
 
 struct Options {
   bool help = false;
@@ -68,10 +80,32 @@ struct Options {
   std::optional<int> srom;
   std::string image;
   std::optional<std::string> topology;
+  std::optional<DiffArguments> diff;
 };
+
+// A source keyword (srom=N) into `options`: nothing when `arg` is none,
+// false when it is one with a bad value.
+std::optional<bool> ParseSource(const std::string& arg, Options& options) {
+  if (arg.rfind("srom=", 0) == 0) {
+    const std::string number = arg.substr(5);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.size() > 4)
+      return false;
+    options.srom = std::stoi(number);
+    return true;
+  }
+  return std::nullopt;
+}
 
 std::optional<Options> ParseArguments(int argc, char** argv) {
   Options options;
+  // --diff takes arguments of its own: its operands are sources (srom=N).
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (std::find(args.begin(), args.end(), "--diff") != args.end()) {
+    options.diff = ParseDiffArguments(args);
+    if (!options.diff) return std::nullopt;
+    return options;
+  }
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -89,12 +123,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     } else if (arg == "--rebuild") {
       if (++i >= argc) return std::nullopt;
       options.rebuild = argv[i];
-    } else if (arg.rfind("srom=", 0) == 0) {
-      const std::string number = arg.substr(5);
-      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-          number.size() > 4)
-        return std::nullopt;
-      options.srom = std::stoi(number);
+    } else if (const std::optional<bool> source = ParseSource(arg, options)) {
+      if (!*source) return std::nullopt;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return std::nullopt;
     } else {
@@ -116,31 +146,26 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The notices the editor gives when it lists the media of each PHY.
-void ExpandPhys(const DeviceList& devices) {
-  for (const auto& device : devices) {
-    if (device->code == 0x0014) continue;  // no PHYs
-    for (const auto& block : device->media) {
-      if (!block->IsPhy()) continue;
-      MediaList media;
-      block->ParsePhyBlock(&media);
-    }
-  }
-}
-
 bool FromFile(const Options& options, EditorFlags& flags, DecodeReport& report,
               DeviceList& devices) {
   const std::optional<std::string> topology =
       options.topology ? options.topology : TopologyName(options.image);
   report.source = "file " + options.image + ", topology " + topology.value_or("(none)");
-  if (!ReadImageFile(flags, options.image, report.image)) return false;
-  report.big = flags.BigSROM;
+  const std::optional<std::size_t> bytes = ReadImageBytes(options.image, report.image);
+  if (!bytes) return false;
+  report.contents = true;
+  report.big = *bytes == kImageBufferSize;
+  if (!TakeImageBytes(flags, report.image, *bytes)) return false;
   report.read = true;
+  // An image with its CRCs right is decoded against its topology: without
+  // one, it is not taken at all.
+  report.contents = false;
   if (!topology) {
     Error("Unable to open topology file");
     return false;
   }
-  return ReadTopologyFile(flags, *topology, "r", devices) != 0;
+  report.contents = ReadTopologyFile(flags, *topology, "r", devices) != 0;
+  return report.contents;
 }
 
 // One SROM of the machine as burnline's map shows it: its controllers in
@@ -240,9 +265,10 @@ bool FromMachine(int number, EditorState& state, DecodeReport& report, DeviceLis
   report.source += StrPrintf(": %s, bus %d, device %d", chosen.name, GetBusNum(chosen.handle),
                              GetDevNum(chosen.handle));
   CountDeviceKinds(state.flags, *devices);
-  const bool read = GetROMCont(state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
+  report.contents =
+      ReadROMCont(state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
   report.big = state.flags.BigSROM;  // the size the part was found to have
-  if (!read) return false;
+  if (!report.contents || !CheckROMCRCs(state.flags, report.image)) return false;
   report.read = true;
   return true;
 }
@@ -299,6 +325,49 @@ bool WriteRebuilt(EditorState& state, const std::string& name) {
   return true;
 }
 
+// Reads the source the options name and decodes it: true when decoded. The
+// report holds what was read and the messages; `fileDevices` the
+// controllers of an image file's topology.
+bool Decode(const Options& options, EditorState& state, DecodeReport& report,
+            DeviceList& fileDevices, const ReportUi& ui) {
+  DeviceList* devices = &fileDevices;
+  bool read = false;
+  try {
+    read = options.srom ? FromMachine(*options.srom, state, report, devices)
+                        : FromFile(options, state.flags, report, fileDevices);
+  } catch (const ReportExit&) {
+    read = false;
+  }
+  report.devices = devices;
+  const bool ok = read && DecodeImage(state, report, *devices);
+  report.messages = ui.messages;
+  report.answers = ui.answers;
+  report.flags = state.flags;
+  return ok;
+}
+
+// One operand of --diff, decoded as a report of it alone would be: a source
+// keyword (srom=N), or an image file with its topology file
+// (IMAGE[,TOPOLOGY]).
+DiffSide DecodeOperand(const std::string& operand) {
+  Options options;
+  const std::optional<bool> source = ParseSource(operand, options);
+  if (source && !*source) return DiffSide::Refused(operand, "is not a source srominfo reads");
+  if (!source) {
+    const std::size_t comma = operand.find(',');
+    options.image = operand.substr(0, comma);
+    if (comma != std::string::npos) options.topology = operand.substr(comma + 1);
+    if (options.image.empty() || (options.topology && options.topology->empty()))
+      return DiffSide::Refused(operand, "names no image file");
+  }
+  ReportUi ui;
+  DecodeReport report;
+  EditorState state;
+  DeviceList fileDevices;
+  Decode(options, state, report, fileDevices, ui);
+  return CaptureSide(operand, report, state, ui);
+}
+
 }  // namespace
 
 }  // namespace srominfo
@@ -320,33 +389,14 @@ int main(int argc, char** argv) {
   }
   if (options->snapshot) return Snapshot(*options->snapshot);
   InitDevList();
+  if (options->diff) return Diff(*options->diff, DecodeOperand);
   ReportUi ui;
   DecodeReport report;
   // The data decoded, with the flags at their start values: those the shell
   // sets before a Read Device or a Load.
   EditorState state;
   DeviceList fileDevices;
-  DeviceList* devices = &fileDevices;
-
-  bool ok = false;
-  try {
-    ok = options->srom ? FromMachine(*options->srom, state, report, devices)
-                       : FromFile(*options, state.flags, report, fileDevices);
-    if (ok) {
-      InitROMInfo(state.CurrInfo);
-      state.CurrInfo.devices = devices;
-      SromImage decoding = report.image;
-      ok = GetROMForm(state.flags, decoding, state.CurrInfo) != 0;
-      if (ok) ExpandPhys(*devices);
-    }
-  } catch (const ReportExit&) {
-    ok = false;
-  }
-  report.decoded = ok;
-  report.info = state.CurrInfo;
-  report.devices = devices;
-  report.messages = ui.messages;
-  report.answers = ui.answers;
+  const bool ok = Decode(*options, state, report, fileDevices, ui);
 
   bool rebuilt = true;
   if (ok && options->rebuild) {

@@ -52,10 +52,14 @@ std::string Render(const Field& field) {
   return words + "]";
 }
 
-json ToJson(const Fields& fields) {
+json ToJson(const Fields& fields, JsonValues values) {
   json object = json::object();
-  for (const Field& field : fields)
-    std::visit([&](const auto& value) { object[field.name] = value; }, field.value);
+  for (const Field& field : fields) {
+    if (values == JsonValues::kAsShown)
+      object[field.name] = Render(field);
+    else
+      std::visit([&](const auto& value) { object[field.name] = value; }, field.value);
+  }
   return object;
 }
 
@@ -75,16 +79,13 @@ std::vector<std::uint16_t> Used(const SeqWords& words, std::uint8_t length) {
 
 // The layout the CRCs of the image were found in.
 std::string Layout(const DecodeReport& report) {
-  const SromImage& image = report.image;
-  auto blockValid = [&](std::size_t at) {
-    return CheckCRC8(std::span(image).subspan(at, 32), kMagicBlockWords, kMagicBlockCrcIndex) != 0;
-  };
-  if (ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers)) {
-    if (report.big && blockValid(kBigMagicBlock))
+  const CrcPlaces places = FindCrcPlaces(report);
+  if (places.romCrc == kPlainCrcCovers) {
+    if (places.magicBlock)
       return "ROM CRC over bytes 0-125 at 126-127, Magic Packet block at 480 (CRC-8 at 510)";
     return "plain: ROM CRC over bytes 0-125 at 126-127";
   }
-  if (ROMCRC(std::span(image).first(kMagicCrcCovers)) == GetWord(image, kMagicCrcCovers)) {
+  if (places.romCrc) {
     return report.big ? "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 480 (CRC-8 at 510)"
                       : "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 96 (CRC-8 at 126)";
   }
@@ -266,6 +267,20 @@ TableEntry Entry(const SromImage& image, std::size_t i) {
 
 }  // namespace
 
+CrcPlaces FindCrcPlaces(const DecodeReport& report) {
+  const SromImage& image = report.image;
+  auto blockValid = [&](std::size_t at) {
+    return CheckCRC8(std::span(image).subspan(at, 32), kMagicBlockWords, kMagicBlockCrcIndex) != 0;
+  };
+  if (ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers)) {
+    if (report.big && blockValid(kBigMagicBlock)) return {kPlainCrcCovers, kBigMagicBlock};
+    return {kPlainCrcCovers, std::nullopt};
+  }
+  if (ROMCRC(std::span(image).first(kMagicCrcCovers)) == GetWord(image, kMagicCrcCovers))
+    return {kMagicCrcCovers, report.big ? kBigMagicBlock : kSmallMagicBlock};
+  return {};
+}
+
 void PrintTextReport(const DecodeReport& report, std::FILE* out) {
   std::fprintf(out, "Source: %s\n", report.source.c_str());
   if (!report.mapLine.empty()) {
@@ -326,21 +341,21 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
   std::fprintf(out, "\nResult: %s\n", report.decoded ? "decoded" : "not decoded");
 }
 
-json JsonReport(const DecodeReport& report) {
+json JsonReport(const DecodeReport& report, JsonValues values) {
   json doc = {{"source", report.source},
               {"size", report.big ? 512 : 128},
               {"decoded", report.decoded}};
   if (!report.mapLine.empty()) doc["mapLine"] = report.mapLine;
   doc["layout"] = report.read ? Layout(report) : "not read";
   if (report.read) {
-    json romStr = ToJson(HeaderFields(report));
-    romStr["idBlock"] = ToJson(IdBlockFields(report));
-    romStr["magicBlock"] = ToJson(MagicFields(report));
+    json romStr = ToJson(HeaderFields(report), values);
+    romStr["idBlock"] = ToJson(IdBlockFields(report), values);
+    romStr["magicBlock"] = ToJson(MagicFields(report), values);
     json devices = json::array();
     if (report.devices) {
       for (std::size_t i = 0; i < report.devices->size(); ++i) {
         Device& device = *(*report.devices)[i];
-        json object = ToJson(DeviceFields(device));
+        json object = ToJson(DeviceFields(device), values);
         if (i < report.image[19]) {
           const TableEntry entry = Entry(report.image, i);
           object["tableDeviceNumber"] = entry.deviceNumber;
@@ -348,10 +363,11 @@ json JsonReport(const DecodeReport& report) {
         }
         json media = json::array();
         for (const auto& block : device.media) {
-          json item = ToJson(BlockFields(*block));
+          json item = ToJson(BlockFields(*block), values);
           if (!dynamic_cast<QS6601MediaBlock*>(block.get()) && block->IsPhy()) {
             json phyMedia = json::array();
-            for (const auto& medium : PhyMediaOf(*block)) phyMedia.push_back(ToJson(MiiMediumFields(*medium)));
+            for (const auto& medium : PhyMediaOf(*block))
+              phyMedia.push_back(ToJson(MiiMediumFields(*medium), values));
             item["phyMedia"] = phyMedia;
           }
           media.push_back(item);

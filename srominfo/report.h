@@ -6,7 +6,9 @@
 // media blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct DecodeReport {
   std::string source;        // "file a.txt, topology a.top" or "SROM #2: ..."
   std::string mapLine;       // for an SROM of the machine, its lines of "burnline /map"
   SromImage image{};         // the image as it was read
+  bool contents = false;     // the image's bytes were read (also when its CRCs are wrong)
   bool read = false;         // the image was read and its CRCs are right
   bool decoded = false;      // the decoding succeeded
   bool big = false;          // a 4K image
@@ -35,6 +38,17 @@ struct DecodeReport {
 };
 
 void PrintTextReport(const DecodeReport& report, std::FILE* out);
-nlohmann::json JsonReport(const DecodeReport& report);
+// The values of the fields as JSON numbers, texts and lists, or each as the
+// text report shows it ("1Fh", "[0008]", "\"TP (10BaseT)\"").
+enum class JsonValues { kValues, kAsShown };
+nlohmann::json JsonReport(const DecodeReport& report, JsonValues values = JsonValues::kValues);
+
+// Where the CRCs of the image were found: the ROM CRC (its first byte) and
+// the Magic Packet block, as the layout of the report names them.
+struct CrcPlaces {
+  std::optional<std::size_t> romCrc;      // 126 (plain) or 94 (Magic Packet); none: no valid one
+  std::optional<std::size_t> magicBlock;  // 96 or 480, with its CRC-8 at block + 30
+};
+CrcPlaces FindCrcPlaces(const DecodeReport& report);
 
 }  // namespace srominfo

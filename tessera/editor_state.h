@@ -119,6 +119,10 @@ struct EditorState {
 // controller was selected.
 int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
                SromPort& selected);
+// The two steps of GetROMCont: the reading (1, or 0 after a message; the
+// contents are in `buffer` on 1) and the CRC checks of what was read.
+int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);
+int CheckROMCRCs(EditorFlags& flags, const SromImage& buffer);
 // Decodes `image` into `info` (whose devices are set); bytes 4 and 14 of the
 // image may be changed by the answers. 1, or 0 after a message.
 int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info);

@@ -186,6 +186,11 @@ bool AskTuplesLocation(EditorFlags& flags, SromImage& image, RomStr& info) {
 
 int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
                SromPort& selected) {
+  return ReadROMCont(flags, chosenDev, buffer, selected) && CheckROMCRCs(flags, buffer) ? 1 : 0;
+}
+
+int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
+                SromPort& selected) {
   flags.EnableMagicMode = 0;
   flags.ChkSumStat = 1;
   if (!chosenDev) {
@@ -195,6 +200,10 @@ int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
   std::optional<SromPort> port = ReadWholeSROM(flags, chosenDev->handle, buffer);
   if (!port) return 0;
   selected = std::move(*port);
+  return 1;
+}
+
+int CheckROMCRCs(EditorFlags& flags, const SromImage& buffer) {
   if (ROMCRC(std::span(buffer).first(kPlainCrcCovers)) == GetWord(buffer, kPlainCrcCovers))
     return 1;
   if (buffer[kFormatVersion] != 4) {

@@ -23,18 +23,27 @@ void CountControllerKind(EditorFlags& flags, std::uint16_t code) {
 }
 
 int ReadImageFile(LeafLayout& layout, const std::string& name, SromImage& image) {
+  const std::optional<std::size_t> bytes = ReadImageBytes(name, image);
+  return bytes && TakeImageBytes(layout, image, *bytes) ? 1 : 0;
+}
+
+std::optional<std::size_t> ReadImageBytes(const std::string& name, SromImage& image) {
   image.fill(0);
   FilePtr file(std::fopen(name.c_str(), "r"));
   if (!file) {
     Warning("Unable to open file");
-    return 0;
+    return std::nullopt;
   }
   const std::size_t bytes = ReadImageText(file.get(), image);
-  layout.BigSROM = bytes == kImageBufferSize ? 1 : 0;
   if (std::fclose(file.release()) != 0) {
     Error("Unable to close file");
-    return 0;
+    return std::nullopt;
   }
+  return bytes;
+}
+
+int TakeImageBytes(LeafLayout& layout, const SromImage& image, std::size_t bytes) {
+  layout.BigSROM = bytes == kImageBufferSize ? 1 : 0;
   switch (CheckCRC(layout, image)) {
     case 0:
       Error("Illegal CRC value on file");

@@ -5,6 +5,8 @@
 // controller-table order.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "editor_state.h"
@@ -16,6 +18,14 @@ namespace tessera {
 // Packet layout; a 4K image carries its Magic Packet block (EnableMagicMode)
 // when the block at 480 passes its CRC-8. 1, or 0 after the message.
 int ReadImageFile(LeafLayout& layout, const std::string& name, SromImage& image);
+// The two steps of ReadImageFile. The bytes of the file (with the reading
+// rules of the image text format) go into `image`, cleared first: their
+// number, or nothing after the message.
+std::optional<std::size_t> ReadImageBytes(const std::string& name, SromImage& image);
+// The checks of ReadImageFile on `bytes` bytes already read into `image`
+// (the rest of it zero): the size, the CRCs and the Magic Packet block of a
+// 4K image. 1, or 0 after the message.
+int TakeImageBytes(LeafLayout& layout, const SromImage& image, std::size_t bytes);
 
 // Reads the topology file `name` (opened with `mode`, "r+" as the editor
 // does) into new template controllers appended to `devices`, counted into
