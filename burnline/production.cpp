@@ -196,7 +196,10 @@ int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
   if (!ReadWholeSROM(controller.handle, contents)) return 0;
   if (CheckCRC(contents) != 0) {
     Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", run.DevIndx + 1));
-    if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 0;
+    if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) {
+      run.LeftByAnswer = true;
+      return 0;
+    }
     if (Prompt("Would you like the board to keep its IEEE address?")) {
       std::copy_n(contents.begin() + kAddressByte, 6, run.IEEEAddr.begin());
       Out("Recycling the board's IEEE address: ");
@@ -208,7 +211,9 @@ int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
   }
   if (IsFormVerIntermediate1(contents)) {
     Out(StrPrintf("SROM #%d : ROM is written in older format.\n", run.DevIndx + 1));
-    return Prompt("Are you sure you want to overwrite this ROM? (Y/N)") ? 1 : 0;
+    if (Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 1;
+    run.LeftByAnswer = true;
+    return 0;
   }
   return 1;
 }
@@ -218,6 +223,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   const Settings& settings = run.settings;
   SromImage image{};     // the template, then the image written
   SromImage contents{};  // what the SROM holds now
+  run.LeftByAnswer = false;
   std::optional<SromPort> port = InitOurDevice(controller.handle);
   if (!port) return 0;
 
@@ -226,7 +232,10 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (topology == 0) {
     Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),
                   TemplateModelName(controller.code)));
-    if (!Prompt("Continue? (Y/N)")) return 0;
+    if (!Prompt("Continue? (Y/N)")) {
+      run.LeftByAnswer = true;
+      return 0;
+    }
   }
 
   const int r = CheckROMCont(run, contents, controller);
@@ -333,6 +342,22 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   return r;
 }
 
+namespace {
+
+// The line that ends a run which went on past SROMs that did not end as
+// asked: it names them, whatever the messages before said.
+void ReportUnfinished(const std::vector<int>& unfinished) {
+  if (unfinished.empty()) return;
+  std::string numbers;
+  for (const int number : unfinished)
+    numbers += StrPrintf("%s#%d", numbers.empty() ? "" : ", ", number);
+  const bool one = unfinished.size() == 1;
+  Error(StrPrintf("Error : %s %s %s not programmed as asked.\n", one ? "SROM" : "SROMs",
+                  numbers.c_str(), one ? "was" : "were"));
+}
+
+}  // namespace
+
 int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const Settings& settings = run.settings;
   // A tuples file that would stop the run stops it before the first SROM.
@@ -342,6 +367,8 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const bool tuples =
       settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
+  // The SROMs (numbered from 1) that failed, once the run has gone past them.
+  std::vector<int> unfinished;
   for (run.DevIndx = first; run.DevIndx < run.SROMCount; ++run.DevIndx) {
     run.CurrROM = IndxItemInfo(roms, run.DevIndx);
     const DevInf controller = *IndxItemInfo(*run.CurrROM, 0);
@@ -358,6 +385,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     std::uint16_t cis_low = 0, cis_high = 0;
     if (with_template) {
       r = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
+      if (r == 0 && !run.LeftByAnswer) unfinished.push_back(run.DevIndx + 1);
       if (r == 1 || r == 2) {
         const IeeeAddr written = run.IEEEAddr;
         Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
@@ -374,13 +402,16 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     if (!tuples) continue;
     if (!IsCardBusDev(controller.code)) {
       Error("Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n");
+      // With a template an SROM not written is counted already.
+      if (!with_template || r != 0) unfinished.push_back(run.DevIndx + 1);
       continue;
     }
     if (with_template && r == 0) continue;
     SignalHold::Begin();
-    WriteTuplesToSROM(run, cis_low, cis_high);
+    if (!WriteTuplesToSROM(run, cis_low, cis_high)) unfinished.push_back(run.DevIndx + 1);
   }
-  return 0;
+  ReportUnfinished(unfinished);
+  return unfinished.empty() ? 0 : 2;
 }
 
 }  // namespace burnline

@@ -26,6 +26,9 @@ struct Run {
   int SROMCount = 0;
   int DevIndx = 0;
   const srom::DevGroup* CurrROM = nullptr;
+  // True when the operator's answer left the SROM at hand as it was (not
+  // written, and no failure).
+  bool LeftByAnswer = false;
 
   // 1 when the image is handled in the Magic Packet layout ("/magic_format",
   // or as the SROM holds it when tuples are written without a template).

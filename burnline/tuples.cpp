@@ -298,9 +298,11 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   const bool ethernet = settings.FlagSeen(kFlagEthernetTuples);
   const bool modem = settings.FlagSeen(kFlagModemTuples);
   if (!ethernet && !modem) return std::nullopt;
+  // A refusal here refuses the whole run before any board is touched:
+  // nothing is programmed, exit code 1.
   if (!ethernet) {
     Error("Error : You must provide ethernet tuples.\n");
-    return 0;
+    return 1;
   }
   run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
   run.ModemTuplesLen = modem ? CountTuples(settings.ModemFileName, kUnableModem) : 0;
@@ -320,11 +322,13 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
   GetEthernetTuplesOffset(run, cis_low);
   if (modem) GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF));
-  // A 4K template goes only into a 4K SROM, which keeps the Magic Packet
-  // block at 480 in that layout; for a 1K template the SROM decides.
-  run.MagicBlockKept = run.MagicFormat && bytes == kBigSromBytes;
+  // Tuples lie beyond the 128 bytes of a 1K SROM, so they are written only
+  // into a 4K one, and there the Magic Packet layout keeps its block at
+  // 480-511 whatever the template's size (a 1K template's block moves
+  // there).
+  run.MagicBlockKept = run.MagicFormat != 0;
   run.KeptMagicBlockAt = kBigMagicBlock;
-  if (!CheckTupleBlocks(run, modem)) return 0;
+  if (!CheckTupleBlocks(run, modem)) return 1;
   return std::nullopt;
 }
 
