@@ -86,7 +86,9 @@ void RecomputeCrcs(SromImage& image, int magic_format) {
 
 // Controllers on the board: the address advance. A table that claims none
 // still used one address.
-int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCountByte]); }
+int BoardControllers(const SromImage& image) {
+  return std::max<int>(1, image[kCountByte]);
+}
 
 // Every controller of the board takes one address from the range, the
 // first one and those after it: none of them may be a multicast address,
@@ -117,9 +119,10 @@ void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const Ieee
 // handed out again. Such a board is refused before it takes an address.
 bool TokenFormatFits(const Settings& settings, int controllers) {
   if (!settings.FlagSeen(kFlagTokenFormat) || controllers <= 1) return true;
-  Error(StrPrintf("Error : /token_format cannot be used for a board of %d controllers:\n"
-                  "        their further addresses are not reserved in addr.log.\n",
-                  controllers));
+  Error(
+      StrPrintf("Error : /token_format cannot be used for a board of %d controllers:\n"
+                "        their further addresses are not reserved in addr.log.\n",
+                controllers));
   return false;
 }
 
@@ -178,8 +181,7 @@ bool WriteImageChecksumsLast(SromPort& port, const SromImage& image, int magic_f
   }
   std::size_t from = 0;
   for (std::size_t word = 0; word <= words; ++word) {
-    const bool checksum =
-        std::find(checksums.begin(), checksums.end(), word) != checksums.end();
+    const bool checksum = std::find(checksums.begin(), checksums.end(), word) != checksums.end();
     if (word < words && !checksum) continue;
     if (word > from && !write_words(from, word - from, all.subspan(2 * from, 2 * (word - from))))
       return false;
@@ -250,9 +252,10 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   run.BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
   const int big_srom = port->BigSROM;
   if (run.BigTemplate && !big_srom) {
-    Error(StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
-                    "        Cannot program SROM.\n",
-                    template_name.c_str()));
+    Error(
+        StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
+                  "        Cannot program SROM.\n",
+                  template_name.c_str()));
     return 0;
   }
 
@@ -352,8 +355,8 @@ void ReportUnfinished(const std::vector<int>& unfinished) {
   for (const int number : unfinished)
     numbers += StrPrintf("%s#%d", numbers.empty() ? "" : ", ", number);
   const bool one = unfinished.size() == 1;
-  Error(StrPrintf("Error : %s %s %s not programmed as asked.\n", one ? "SROM" : "SROMs",
-                  numbers.c_str(), one ? "was" : "were"));
+  ErrorOnLineOfItsOwn(StrPrintf("Error : %s %s %s not programmed as asked.\n",
+                                one ? "SROM" : "SROMs", numbers.c_str(), one ? "was" : "were"));
 }
 
 }  // namespace
@@ -364,8 +367,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   if (const std::optional<int> stop = CheckTuplesBeforeProgramming(run)) return *stop;
   run.addresses.SettleAddressInFlight();
   const int first = settings.FlagSeen(kFlagSrom) ? settings.ChosenDev : 0;
-  const bool tuples =
-      settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
+  const bool tuples = settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
   // The SROMs (numbered from 1) that failed, once the run has gone past them.
   std::vector<int> unfinished;
@@ -389,8 +391,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
       if (r == 1 || r == 2) {
         const IeeeAddr written = run.IEEEAddr;
         Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
-                      written[1], written[2], written[3], written[4], written[5],
-                      run.DevIndx + 1));
+                      written[1], written[2], written[3], written[4], written[5], run.DevIndx + 1));
         IeeeAddr& next = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
         IncrAddr(next, run.ControllerCount);
         if (r == 1) UpdateAddrLog(next);

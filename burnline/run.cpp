@@ -102,8 +102,7 @@ int BurnlineMain(int argc, char** argv) {
   if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
   Discovery found;
-  if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID))
-    return 1;
+  if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID)) return 1;
   if (!GroupWParse(found)) return 1;
   {
     // Grouping writes marks into the SROMs and takes them out again: a

@@ -41,7 +41,7 @@ struct Run {
   srom::IeeeAddr IEEEAddr{};   // the address being handed out
   srom::IeeeAddr TokenAddr{};  // the same in Token Ring bit order ("/token_format")
   srom::IeeeAddr MaxAddr{};    // from "addr.max"
-  AddressLog addresses;  // the address files and their lock
+  AddressLog addresses;        // the address files and their lock
 
   // The tuples of the SROM at hand: where each block starts and how long it
   // is, and whether a Magic Packet block must be kept free.

@@ -210,15 +210,17 @@ void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
   const int magic = run.MagicFormat;
   run.EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
   if (run.EthernetOffset < LowestStart(magic)) {
-    Error(StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
-                    "Please correct template.\n",
-                    LowestStart(magic)));
+    Error(
+        StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
+                  "Please correct template.\n",
+                  LowestStart(magic)));
     std::exit(1);
   }
   if (run.EthernetOffset > HighestStart(magic)) {
-    Error(StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
-                    "Please correct template.\n",
-                    HighestStart(magic)));
+    Error(
+        StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
+                  "Please correct template.\n",
+                  HighestStart(magic)));
     std::exit(1);
   }
 }
@@ -227,15 +229,17 @@ void GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
   const int magic = run.MagicFormat;
   run.ModemOffset = PointerOffset(byte6);
   if (run.ModemOffset < LowestStart(magic)) {
-    Error(StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
-                    "Please correct template.\n",
-                    LowestStart(magic)));
+    Error(
+        StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
+                  "Please correct template.\n",
+                  LowestStart(magic)));
     std::exit(1);
   }
   if (run.ModemOffset > HighestStart(magic)) {
-    Error(StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
-                    "Please correct template.\n",
-                    HighestStart(magic)));
+    Error(
+        StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
+                  "Please correct template.\n",
+                  HighestStart(magic)));
     std::exit(1);
   }
   if (run.ModemOffset == run.EthernetOffset) {
@@ -281,8 +285,7 @@ int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_
         return 0;
       }
     }
-    if (!CheckCRC8(bytes.subspan(block, kMagicBlockBytes), kMagicBlockWords,
-                   kMagicBlockCrcIndex)) {
+    if (!CheckCRC8(bytes.subspan(block, kMagicBlockBytes), kMagicBlockWords, kMagicBlockCrcIndex)) {
       Out("Error : Bad CRC8 value in Magic Packet block.\n");
       return 0;
     }
@@ -340,8 +343,7 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   if (!port) return 0;
 
   // Without a template written just now the pointer comes from the SROM.
-  if (!settings.FlagSeen(kFlagTemplate) && !GetCISPointer(run, *port, cis_low, cis_high))
-    return 0;
+  if (!settings.FlagSeen(kFlagTemplate) && !GetCISPointer(run, *port, cis_low, cis_high)) return 0;
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
   GetEthernetTuplesOffset(run, cis_low);

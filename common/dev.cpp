@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,14 +95,19 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   for (const std::uint16_t entry : search) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
-      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle))
-        break;
+      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle)) break;
       std::uint16_t code = entry;
       if (entry == 0x0019) {
         std::uint16_t revision = 0;
         if (!ReadConfigWord(handle, kConfigRevision, revision)) {
-          Error("PCI BIOS failed in ReadConfigWord. Unable to obtain device data.");
-          std::exit(1);
+          // Without its revision the controller's model is not known: it is
+          // left out, and the other controllers are found.
+          Error(
+              StrPrintf("Error : The controller at %s is left out: PCI BIOS failed in "
+                        "ReadConfigWord. Unable to obtain device data.\n",
+                        ControllerLocation(handle).c_str()));
+          found.LeftOut.push_back(DevInf{handle, entry, 0});
+          continue;
         }
         code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
       }
@@ -199,7 +203,8 @@ int GroupWParse(Discovery& found) {
       // the table does not describe the SROM this controller reaches.
       if (complete && !current->grouped) complete = false;
       if (!complete) {
-        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q)) ItemInfo(q)->grouped = 0;
+        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q))
+          ItemInfo(q)->grouped = 0;
         group = NewList<DevInf>();
         alone = true;
       }
@@ -219,12 +224,14 @@ int GroupWParse(Discovery& found) {
       p = Next(p);
       continue;
     }
-    const auto unread = std::find_if(found.Unread.begin(), found.Unread.end(),
-                                     [dev](const UnreadSrom& u) { return u.handle == dev->handle; });
+    const auto unread =
+        std::find_if(found.Unread.begin(), found.Unread.end(),
+                     [dev](const UnreadSrom& u) { return u.handle == dev->handle; });
     if (unread != found.Unread.end()) {
-      Error(StrPrintf("Warning : The controller at %s cannot read its SROM (%s);\n"
-                      "          it is grouped by the controller table that another one read.\n",
-                      ControllerLocation(dev->handle).c_str(), unread->reason.c_str()));
+      Error(
+          StrPrintf("Warning : The controller at %s cannot read its SROM (%s);\n"
+                    "          it is grouped by the controller table that another one read.\n",
+                    ControllerLocation(dev->handle).c_str(), unread->reason.c_str()));
       found.Unread.erase(unread);
     }
     RemoveItem(p);
@@ -241,10 +248,10 @@ using Marks = std::array<std::uint8_t, kMarkBytes>;
 struct Probe {
   DevInf* dev = nullptr;
   SromImage contents{};
-  Marks saved{};            // bytes 108-117 as they were
-  bool marked = false;      // its SROM reads like another one's: told apart by marks
-  bool left_out = false;    // its failure has been reported
-  std::size_t group = 0;    // index of its group
+  Marks saved{};          // bytes 108-117 as they were
+  bool marked = false;    // its SROM reads like another one's: told apart by marks
+  bool left_out = false;  // its failure has been reported
+  std::size_t group = 0;  // index of its group
 };
 
 // Reports a controller left out of every group. `reason` says what failed,
@@ -297,7 +304,8 @@ int GroupDevices(Discovery& found) {
       LeaveOut(probe, "it cannot be read", unread->reason);
       continue;
     }
-    if (!Held(messages, [&] { return ReadWholeSROM(probe.dev->handle, probe.contents).has_value(); })) {
+    if (!Held(messages,
+              [&] { return ReadWholeSROM(probe.dev->handle, probe.contents).has_value(); })) {
       LeaveOut(probe, "it cannot be read", messages);
       continue;
     }
@@ -310,8 +318,8 @@ int GroupDevices(Discovery& found) {
   for (std::size_t i = 0; i < probes.size(); ++i) {
     if (probes[i].left_out) continue;
     for (std::size_t j = 0; j < probes.size() && !probes[i].marked; ++j)
-      probes[i].marked = j != i && !probes[j].left_out &&
-                         ReadAlike(probes[i].contents, probes[j].contents);
+      probes[i].marked =
+          j != i && !probes[j].left_out && ReadAlike(probes[i].contents, probes[j].contents);
     if (probes[i].marked) marking.push_back(i);
   }
   const auto restore = [&] {
@@ -458,7 +466,8 @@ std::string SROMName(const DevGroup& group) {
     const DevInf* dev = IndxItemInfo(group, 0);
     const ControllerModel* model = FindModel(dev->code);
     if (model)
-      name = StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
+      name =
+          StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
     else
       name = StrPrintf("Quillon Semiconductor with CFID=%04x DevNum=%d", dev->code,
                        GetDevNum(dev->handle));

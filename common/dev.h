@@ -39,7 +39,7 @@ struct UnreadSrom {
 // owns every record and every group, and the lists point into it, so it can
 // be moved but not copied.
 struct Discovery {
-  List<DevInf> DevList = NewList<DevInf>();     // controllers not in a group (yet)
+  List<DevInf> DevList = NewList<DevInf>();      // controllers not in a group (yet)
   List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
   // Controllers of DevList whose SROM GroupWParse could not read.
   std::vector<UnreadSrom> Unread;
@@ -53,8 +53,12 @@ struct Discovery {
 };
 
 // PCI location handle helpers.
-inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
-inline int GetDevNum(std::uint16_t h) { return (h >> 3) & 0x1F; }
+inline int GetBusNum(std::uint16_t h) {
+  return (h >> 8) & 0xFF;
+}
+inline int GetDevNum(std::uint16_t h) {
+  return (h >> 3) & 0x1F;
+}
 inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
   return static_cast<std::uint16_t>((h & ~0x00F8u) | ((static_cast<unsigned>(d) & 0x1Fu) << 3));
 }

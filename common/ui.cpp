@@ -23,7 +23,9 @@ void Error(std::string_view text) {
   std::fflush(stderr);
 }
 
-bool Prompt(std::string_view text) { return Current ? Current->Prompt(text) : false; }
+bool Prompt(std::string_view text) {
+  return Current ? Current->Prompt(text) : false;
+}
 
 std::string HeldMessages::Reason() const {
   std::string reason;
