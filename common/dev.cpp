@@ -347,8 +347,9 @@ int GroupDevices(Discovery& found) {
     if (probe.left_out) continue;
     std::string messages;
     std::size_t slot = 0;
-    bool read = Held(messages, [&] {
-      std::optional<SromPort> port = InitOurDevice(probe.dev->handle);
+    std::optional<SromPort> port;
+    const bool read = Held(messages, [&] {
+      port = InitOurDevice(probe.dev->handle);
       if (!port) return false;
       for (; slot < kMarkWords; ++slot) {
         std::array<std::uint8_t, 2> word{};
@@ -371,9 +372,8 @@ int GroupDevices(Discovery& found) {
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
                                            static_cast<std::uint8_t>(counter >> 8)};
     if (!Held(messages, [&] {
-          std::optional<SromPort> port = InitOurDevice(probe.dev->handle);
           std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-          return port && WriteSROM(*port, address, mark.size(), mark) != 0;
+          return WriteSROM(*port, address, mark.size(), mark) != 0;
         }))
       LeaveOut(probe, "the grouping marks cannot be written into it", messages);
   }

@@ -327,6 +327,14 @@ std::vector<std::uint8_t> BlankZeroedBefore(int word) {
   return bytes;
 }
 
+// An address range and a QS6700 template t.txt, for programming runs.
+void WriteProductionFiles(const SimLab& lab) {
+  WriteFile(lab.path("addr.log"), "02-00-5e-10-00-00\n");
+  WriteFile(lab.path("addr.max"), "02-00-5e-10-ff-ff\n");
+  WriteFile(lab.path("t.txt"), ImageText(ValidImage({0}, {})));
+  WriteFile(lab.path("t.top"), "0009\n");
+}
+
 TEST_P(DeadCard, LeavesItsSromOutAndTheOthersAreServed) {
   const DeadCardCase& c = GetParam();
   SimLab lab;
@@ -350,10 +358,7 @@ TEST_P(DeadCard, LeavesItsSromOutAndTheOthersAreServed) {
     machine["sroms"]["dead"]["image"] = std::string(246, 'a') + ".srom";
     WriteFile(machine_path, machine.dump());
   }
-  WriteFile(lab.path("addr.log"), "02-00-5e-10-00-00\n");
-  WriteFile(lab.path("addr.max"), "02-00-5e-10-ff-ff\n");
-  WriteFile(lab.path("t.txt"), ImageText(ValidImage({0}, {})));
-  WriteFile(lab.path("t.top"), "0009\n");
+  WriteProductionFiles(lab);
 
   const std::string healthy = kHeader + Row(1, "QS6700", 5, 1) + Row(2, "QS6700", 0, 2);
   auto result = lab.Burnline({"/map"});
@@ -499,10 +504,7 @@ TEST(DeadCardRun, ProgramsEveryHealthySrom) {
   lab.AddSrom({.name = "dead", .faults = nlohmann::json::array({"never_busy"})});
   lab.AddSrom({.name = "c"});
   lab.Write();
-  WriteFile(lab.path("addr.log"), "02-00-5e-10-00-00\n");
-  WriteFile(lab.path("addr.max"), "02-00-5e-10-ff-ff\n");
-  WriteFile(lab.path("t.txt"), ImageText(ValidImage({0}, {})));
-  WriteFile(lab.path("t.top"), "0009\n");
+  WriteProductionFiles(lab);
   const auto result = lab.Burnline({"template=t.txt"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err,
