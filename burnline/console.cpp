@@ -8,7 +8,6 @@
 // time, and the end of the input answers no: a question never waits for
 // input that cannot come and never defaults to yes.
 #include "console.h"
-#include "progress.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+#include "progress.h"
 
 namespace burnline {
 
@@ -189,11 +190,23 @@ void SignalHold::Release() {
   std::raise(signal_number);
 }
 
+namespace {
+// True while the last message on standard error ended without a line end
+// (some of the shared code's messages have none).
+bool ErrorLineOpen = false;
+}  // namespace
+
 void ConsoleUi::Error(std::string_view text) {
   ClearProgressLine();
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+  if (!text.empty()) ErrorLineOpen = text.back() != '\n';
+}
+
+void ErrorOnLineOfItsOwn(std::string_view text) {
+  if (ErrorLineOpen) srom::Error("\n");
+  srom::Error(text);
 }
 
 namespace {

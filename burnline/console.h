@@ -43,6 +43,10 @@ class SignalHold {
   bool holding_ = false;
 };
 
+// Reports a message through Error on a line of its own: after a line end
+// when the message before it ended without one.
+void ErrorOnLineOfItsOwn(std::string_view text);
+
 // Writes to standard output, keeping it in order with standard error (and
 // clearing a progress line first).
 void Out(const std::string& text);

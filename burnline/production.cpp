@@ -86,7 +86,9 @@ void RecomputeCrcs(SromImage& image, int magic_format) {
 
 // Controllers on the board: the address advance. A table that claims none
 // still used one address.
-int BoardControllers(const SromImage& image) { return std::max<int>(1, image[kCountByte]); }
+int BoardControllers(const SromImage& image) {
+  return std::max<int>(1, image[kCountByte]);
+}
 
 // Every controller of the board takes one address from the range, the
 // first one and those after it: none of them may be a multicast address,
@@ -117,9 +119,10 @@ void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const Ieee
 // handed out again. Such a board is refused before it takes an address.
 bool TokenFormatFits(const Settings& settings, int controllers) {
   if (!settings.FlagSeen(kFlagTokenFormat) || controllers <= 1) return true;
-  Error(StrPrintf("Error : /token_format cannot be used for a board of %d controllers:\n"
-                  "        their further addresses are not reserved in addr.log.\n",
-                  controllers));
+  Error(
+      StrPrintf("Error : /token_format cannot be used for a board of %d controllers:\n"
+                "        their further addresses are not reserved in addr.log.\n",
+                controllers));
   return false;
 }
 
@@ -178,8 +181,7 @@ bool WriteImageChecksumsLast(SromPort& port, const SromImage& image, int magic_f
   }
   std::size_t from = 0;
   for (std::size_t word = 0; word <= words; ++word) {
-    const bool checksum =
-        std::find(checksums.begin(), checksums.end(), word) != checksums.end();
+    const bool checksum = std::find(checksums.begin(), checksums.end(), word) != checksums.end();
     if (word < words && !checksum) continue;
     if (word > from && !write_words(from, word - from, all.subspan(2 * from, 2 * (word - from))))
       return false;
@@ -196,7 +198,10 @@ int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
   if (!ReadWholeSROM(controller.handle, contents)) return 0;
   if (CheckCRC(contents) != 0) {
     Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", run.DevIndx + 1));
-    if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 0;
+    if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) {
+      run.LeftByAnswer = true;
+      return 0;
+    }
     if (Prompt("Would you like the board to keep its IEEE address?")) {
       std::copy_n(contents.begin() + kAddressByte, 6, run.IEEEAddr.begin());
       Out("Recycling the board's IEEE address: ");
@@ -208,7 +213,9 @@ int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
   }
   if (IsFormVerIntermediate1(contents)) {
     Out(StrPrintf("SROM #%d : ROM is written in older format.\n", run.DevIndx + 1));
-    return Prompt("Are you sure you want to overwrite this ROM? (Y/N)") ? 1 : 0;
+    if (Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 1;
+    run.LeftByAnswer = true;
+    return 0;
   }
   return 1;
 }
@@ -218,6 +225,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   const Settings& settings = run.settings;
   SromImage image{};     // the template, then the image written
   SromImage contents{};  // what the SROM holds now
+  run.LeftByAnswer = false;
   std::optional<SromPort> port = InitOurDevice(controller.handle);
   if (!port) return 0;
 
@@ -226,7 +234,10 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (topology == 0) {
     Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),
                   TemplateModelName(controller.code)));
-    if (!Prompt("Continue? (Y/N)")) return 0;
+    if (!Prompt("Continue? (Y/N)")) {
+      run.LeftByAnswer = true;
+      return 0;
+    }
   }
 
   const int r = CheckROMCont(run, contents, controller);
@@ -241,9 +252,10 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   run.BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
   const int big_srom = port->BigSROM;
   if (run.BigTemplate && !big_srom) {
-    Error(StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
-                    "        Cannot program SROM.\n",
-                    template_name.c_str()));
+    Error(
+        StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
+                  "        Cannot program SROM.\n",
+                  template_name.c_str()));
     return 0;
   }
 
@@ -333,15 +345,32 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   return r;
 }
 
+namespace {
+
+// The line that ends a run which went on past SROMs that did not end as
+// asked: it names them, whatever the messages before said.
+void ReportUnfinished(const std::vector<int>& unfinished) {
+  if (unfinished.empty()) return;
+  std::string numbers;
+  for (const int number : unfinished)
+    numbers += StrPrintf("%s#%d", numbers.empty() ? "" : ", ", number);
+  const bool one = unfinished.size() == 1;
+  ErrorOnLineOfItsOwn(StrPrintf("Error : %s %s %s not programmed as asked.\n",
+                                one ? "SROM" : "SROMs", numbers.c_str(), one ? "was" : "were"));
+}
+
+}  // namespace
+
 int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const Settings& settings = run.settings;
   // A tuples file that would stop the run stops it before the first SROM.
   if (const std::optional<int> stop = CheckTuplesBeforeProgramming(run)) return *stop;
   run.addresses.SettleAddressInFlight();
   const int first = settings.FlagSeen(kFlagSrom) ? settings.ChosenDev : 0;
-  const bool tuples =
-      settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
+  const bool tuples = settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
+  // The SROMs (numbered from 1) that failed, once the run has gone past them.
+  std::vector<int> unfinished;
   for (run.DevIndx = first; run.DevIndx < run.SROMCount; ++run.DevIndx) {
     run.CurrROM = IndxItemInfo(roms, run.DevIndx);
     const DevInf controller = *IndxItemInfo(*run.CurrROM, 0);
@@ -358,11 +387,11 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     std::uint16_t cis_low = 0, cis_high = 0;
     if (with_template) {
       r = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
+      if (r == 0 && !run.LeftByAnswer) unfinished.push_back(run.DevIndx + 1);
       if (r == 1 || r == 2) {
         const IeeeAddr written = run.IEEEAddr;
         Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
-                      written[1], written[2], written[3], written[4], written[5],
-                      run.DevIndx + 1));
+                      written[1], written[2], written[3], written[4], written[5], run.DevIndx + 1));
         IeeeAddr& next = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
         IncrAddr(next, run.ControllerCount);
         if (r == 1) UpdateAddrLog(next);
@@ -374,13 +403,16 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     if (!tuples) continue;
     if (!IsCardBusDev(controller.code)) {
       Error("Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n");
+      // With a template an SROM not written is counted already.
+      if (!with_template || r != 0) unfinished.push_back(run.DevIndx + 1);
       continue;
     }
     if (with_template && r == 0) continue;
     SignalHold::Begin();
-    WriteTuplesToSROM(run, cis_low, cis_high);
+    if (!WriteTuplesToSROM(run, cis_low, cis_high)) unfinished.push_back(run.DevIndx + 1);
   }
-  return 0;
+  ReportUnfinished(unfinished);
+  return unfinished.empty() ? 0 : 2;
 }
 
 }  // namespace burnline

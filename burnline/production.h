@@ -26,7 +26,10 @@ int Dump(Run& run, const std::string& template_name, srom::DevInf controller,
 int CheckROMCont(Run& run, srom::SromImage& contents, srom::DevInf controller);
 
 // The programming loop over the SROMs `roms` ChosenDev (0 without "srom=")
-// to run.SROMCount - 1; returns the exit code.
+// to run.SROMCount - 1; returns the exit code: 0 when every SROM ended
+// programmed and verified (its tuples written when asked for) or was left
+// as it was by the operator's answer, 2 when the run went past one that
+// failed (named in a last line), 1 when the tuples check refused the run.
 int ProgramSROMs(Run& run, const srom::List<srom::DevGroup>& roms);
 
 }  // namespace burnline

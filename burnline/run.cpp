@@ -66,7 +66,7 @@ bool ChosenSromExists(const Run& run, const List<DevGroup>& roms) {
 }
 
 int DumpMode(const Run& run, const List<DevGroup>& roms) {
-  if (!ChosenSromExists(run, roms)) return 0;
+  if (!ChosenSromExists(run, roms)) return 1;
   const Settings& settings = run.settings;
   std::string file_name;
   if (settings.FlagSeen(kFlagDumpFile) && settings.TmpltName) {
@@ -102,8 +102,7 @@ int BurnlineMain(int argc, char** argv) {
   if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
   Discovery found;
-  if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID))
-    return 1;
+  if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID)) return 1;
   if (!GroupWParse(found)) return 1;
   {
     // Grouping writes marks into the SROMs and takes them out again: a
@@ -113,18 +112,23 @@ int BurnlineMain(int argc, char** argv) {
     if (!GroupDevices(found)) return 1;
   }
   run.SROMCount = ListLength(found.ROMList);
+  // An SROM that could not be grouped has been named and left out; the run
+  // goes on with the others and ends with exit code 2.
+  const auto or_left_out = [&found](int code) {
+    return code == 0 && !found.LeftOut.empty() ? 2 : code;
+  };
 
   if (run.settings.FlagSeen(kFlagMap)) {
     PrintSROMs(found.ROMList);
-    return 0;
+    return or_left_out(0);
   }
-  if (run.settings.FlagSeen(kFlagDump)) return DumpMode(run, found.ROMList);
+  if (run.settings.FlagSeen(kFlagDump)) return or_left_out(DumpMode(run, found.ROMList));
   if (run.settings.FlagSeen(kFlagSrom)) {
-    if (!ChosenSromExists(run, found.ROMList)) return 0;
+    if (!ChosenSromExists(run, found.ROMList)) return 1;
     run.SROMCount = run.settings.ChosenDev + 1;
   }
 
-  return ProgramSROMs(run, found.ROMList);
+  return or_left_out(ProgramSROMs(run, found.ROMList));
 }
 
 }  // namespace burnline

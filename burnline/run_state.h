@@ -26,6 +26,9 @@ struct Run {
   int SROMCount = 0;
   int DevIndx = 0;
   const srom::DevGroup* CurrROM = nullptr;
+  // True when the operator's answer left the SROM at hand as it was (not
+  // written, and no failure).
+  bool LeftByAnswer = false;
 
   // 1 when the image is handled in the Magic Packet layout ("/magic_format",
   // or as the SROM holds it when tuples are written without a template).
@@ -38,7 +41,7 @@ struct Run {
   srom::IeeeAddr IEEEAddr{};   // the address being handed out
   srom::IeeeAddr TokenAddr{};  // the same in Token Ring bit order ("/token_format")
   srom::IeeeAddr MaxAddr{};    // from "addr.max"
-  AddressLog addresses;  // the address files and their lock
+  AddressLog addresses;        // the address files and their lock
 
   // The tuples of the SROM at hand: where each block starts and how long it
   // is, and whether a Magic Packet block must be kept free.

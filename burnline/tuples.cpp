@@ -210,15 +210,17 @@ void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
   const int magic = run.MagicFormat;
   run.EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
   if (run.EthernetOffset < LowestStart(magic)) {
-    Error(StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
-                    "Please correct template.\n",
-                    LowestStart(magic)));
+    Error(
+        StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
+                  "Please correct template.\n",
+                  LowestStart(magic)));
     std::exit(1);
   }
   if (run.EthernetOffset > HighestStart(magic)) {
-    Error(StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
-                    "Please correct template.\n",
-                    HighestStart(magic)));
+    Error(
+        StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
+                  "Please correct template.\n",
+                  HighestStart(magic)));
     std::exit(1);
   }
 }
@@ -227,15 +229,17 @@ void GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
   const int magic = run.MagicFormat;
   run.ModemOffset = PointerOffset(byte6);
   if (run.ModemOffset < LowestStart(magic)) {
-    Error(StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
-                    "Please correct template.\n",
-                    LowestStart(magic)));
+    Error(
+        StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
+                  "Please correct template.\n",
+                  LowestStart(magic)));
     std::exit(1);
   }
   if (run.ModemOffset > HighestStart(magic)) {
-    Error(StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
-                    "Please correct template.\n",
-                    HighestStart(magic)));
+    Error(
+        StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
+                  "Please correct template.\n",
+                  HighestStart(magic)));
     std::exit(1);
   }
   if (run.ModemOffset == run.EthernetOffset) {
@@ -281,8 +285,7 @@ int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_
         return 0;
       }
     }
-    if (!CheckCRC8(bytes.subspan(block, kMagicBlockBytes), kMagicBlockWords,
-                   kMagicBlockCrcIndex)) {
+    if (!CheckCRC8(bytes.subspan(block, kMagicBlockBytes), kMagicBlockWords, kMagicBlockCrcIndex)) {
       Out("Error : Bad CRC8 value in Magic Packet block.\n");
       return 0;
     }
@@ -298,9 +301,11 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   const bool ethernet = settings.FlagSeen(kFlagEthernetTuples);
   const bool modem = settings.FlagSeen(kFlagModemTuples);
   if (!ethernet && !modem) return std::nullopt;
+  // A refusal here refuses the whole run before any board is touched:
+  // nothing is programmed, exit code 1.
   if (!ethernet) {
     Error("Error : You must provide ethernet tuples.\n");
-    return 0;
+    return 1;
   }
   run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
   run.ModemTuplesLen = modem ? CountTuples(settings.ModemFileName, kUnableModem) : 0;
@@ -320,11 +325,13 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
   GetEthernetTuplesOffset(run, cis_low);
   if (modem) GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF));
-  // A 4K template goes only into a 4K SROM, which keeps the Magic Packet
-  // block at 480 in that layout; for a 1K template the SROM decides.
-  run.MagicBlockKept = run.MagicFormat && bytes == kBigSromBytes;
+  // Tuples lie beyond the 128 bytes of a 1K SROM, so they are written only
+  // into a 4K one, and there the Magic Packet layout keeps its block at
+  // 480-511 whatever the template's size (a 1K template's block moves
+  // there).
+  run.MagicBlockKept = run.MagicFormat != 0;
   run.KeptMagicBlockAt = kBigMagicBlock;
-  if (!CheckTupleBlocks(run, modem)) return 0;
+  if (!CheckTupleBlocks(run, modem)) return 1;
   return std::nullopt;
 }
 
@@ -336,8 +343,7 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   if (!port) return 0;
 
   // Without a template written just now the pointer comes from the SROM.
-  if (!settings.FlagSeen(kFlagTemplate) && !GetCISPointer(run, *port, cis_low, cis_high))
-    return 0;
+  if (!settings.FlagSeen(kFlagTemplate) && !GetCISPointer(run, *port, cis_low, cis_high)) return 0;
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
   GetEthernetTuplesOffset(run, cis_low);

@@ -23,8 +23,8 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high);
 // the offsets, the blocks fit there and keep off the Magic Packet block.
 // Each failure writes the message the programming of an SROM would write:
 // a file that cannot be opened or an offset outside its limits ends the
-// program with exit code 1; otherwise the exit code to stop with (0) is
-// returned, and nothing when the run may go on.
+// program with exit code 1; otherwise the exit code to stop with (1, as
+// nothing was programmed) is returned, and nothing when the run may go on.
 std::optional<int> CheckTuplesBeforeProgramming(Run& run);
 // Reads the CIS pointer from the SROM behind `port` and decides
 // run.MagicFormat from the layout it holds; 1 / 0.

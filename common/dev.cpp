@@ -1,9 +1,9 @@
 // Discovery and grouping of the controllers by SROM.
 #include "dev.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +67,11 @@ bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>
 
 }  // namespace
 
+std::string ControllerLocation(std::uint16_t handle) {
+  return StrPrintf("bus %d, device %d, function %d", GetBusNum(handle), GetDevNum(handle),
+                   handle & 7);
+}
+
 int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   List<DevInf>& list = found.DevList;
   std::vector<std::uint16_t> search;
@@ -90,14 +95,19 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   for (const std::uint16_t entry : search) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
-      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle))
-        break;
+      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle)) break;
       std::uint16_t code = entry;
       if (entry == 0x0019) {
         std::uint16_t revision = 0;
         if (!ReadConfigWord(handle, kConfigRevision, revision)) {
-          Error("PCI BIOS failed in ReadConfigWord. Unable to obtain device data.");
-          std::exit(1);
+          // Without its revision the controller's model is not known: it is
+          // left out, and the other controllers are found.
+          Error(
+              StrPrintf("Error : The controller at %s is left out: PCI BIOS failed in "
+                        "ReadConfigWord. Unable to obtain device data.\n",
+                        ControllerLocation(handle).c_str()));
+          found.LeftOut.push_back(DevInf{handle, entry, 0});
+          continue;
         }
         code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
       }
@@ -149,7 +159,14 @@ int GroupWParse(Discovery& found) {
       continue;
     }
     SromImage image{};
-    if (!ReadWholeSROM(current->handle, image)) {
+    bool read = false;
+    {
+      // The controller is named when its failure is reported.
+      const HeldMessages held;
+      read = ReadWholeSROM(current->handle, image).has_value();
+      if (!read) found.Unread.push_back({current->handle, held.Reason()});
+    }
+    if (!read) {
       p = Next(p);
       continue;
     }
@@ -186,7 +203,8 @@ int GroupWParse(Discovery& found) {
       // the table does not describe the SROM this controller reaches.
       if (complete && !current->grouped) complete = false;
       if (!complete) {
-        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q)) ItemInfo(q)->grouped = 0;
+        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q))
+          ItemInfo(q)->grouped = 0;
         group = NewList<DevInf>();
         alone = true;
       }
@@ -201,116 +219,222 @@ int GroupWParse(Discovery& found) {
   // table that another one read belongs to that group already.
   p = dev_list.get();
   while (!ListEnd(p)) {
-    if (ItemInfo(p)->grouped)
-      RemoveItem(p);
-    else
+    const DevInf* dev = ItemInfo(p);
+    if (!dev->grouped) {
       p = Next(p);
+      continue;
+    }
+    const auto unread =
+        std::find_if(found.Unread.begin(), found.Unread.end(),
+                     [dev](const UnreadSrom& u) { return u.handle == dev->handle; });
+    if (unread != found.Unread.end()) {
+      Error(
+          StrPrintf("Warning : The controller at %s cannot read its SROM (%s);\n"
+                    "          it is grouped by the controller table that another one read.\n",
+                    ControllerLocation(dev->handle).c_str(), unread->reason.c_str()));
+      found.Unread.erase(unread);
+    }
+    RemoveItem(p);
   }
   return 1;
 }
 
+namespace {
+
+using Marks = std::array<std::uint8_t, kMarkBytes>;
+
+// One controller that GroupDevices groups: what its SROM held before any
+// mark, and how far it got.
+struct Probe {
+  DevInf* dev = nullptr;
+  SromImage contents{};
+  Marks saved{};          // bytes 108-117 as they were
+  bool marked = false;    // its SROM reads like another one's: told apart by marks
+  bool left_out = false;  // its failure has been reported
+  std::size_t group = 0;  // index of its group
+};
+
+// Reports a controller left out of every group. `reason` says what failed,
+// `messages` what the SROM access said (HeldMessages::Reason).
+void LeaveOut(Probe& probe, const char* reason, const std::string& messages) {
+  probe.left_out = true;
+  std::string why = reason;
+  if (!messages.empty()) why += " (" + messages + ")";
+  Error(StrPrintf("Error : The SROM of the controller at %s is left out: %s.\n",
+                  ControllerLocation(probe.dev->handle).c_str(), why.c_str()));
+}
+
+// Runs one SROM access with its messages held back: true when it succeeded,
+// else `messages` holds what it said.
+template <typename Access>
+bool Held(std::string& messages, Access access) {
+  const HeldMessages held;
+  const bool ok = access();
+  if (!ok) messages = held.Reason();
+  return ok;
+}
+
+// Gives an SROM its bytes 108-117 back through `probe`'s controller: true
+// when they were written, or read back as they were.
+bool RestoreMarks(const Probe& probe) {
+  const SilentUi silent;
+  if (WriteMarks(probe.dev->handle, probe.saved)) return true;
+  Marks now{};
+  return ReadMarks(probe.dev->handle, now) && now == probe.saved;
+}
+
+}  // namespace
+
 int GroupDevices(Discovery& found) {
   List<DevInf>& dev_list = found.DevList;
   List<DevGroup>& rom_list = found.ROMList;
-  std::vector<DevInf*> remaining;
+  std::vector<Probe> probes;
   for (ListElement<DevInf>* p = dev_list.get(); !ListEnd(p); p = Next(p))
-    remaining.push_back(ItemInfo(p));
-  if (remaining.empty()) return 1;
+    probes.push_back(Probe{.dev = ItemInfo(p)});
+  if (probes.empty()) return 1;
 
-  using Marks = std::array<std::uint8_t, kMarkBytes>;
-  std::vector<Marks> saved(remaining.size());
-  for (std::size_t i = 0; i < remaining.size(); ++i)
-    if (!ReadMarks(remaining[i]->handle, saved[i])) return 0;
-
-  // Whatever happens from here on, every SROM gets its own bytes back, and
-  // an SROM left changed is named. After a failure that has been reported,
-  // the messages of the attempt itself are held back.
-  auto restore = [&](bool after_failure = true) {
-    bool ok = true;
-    for (std::size_t i = 0; i < remaining.size(); ++i) {
-      std::optional<SilentUi> silent;
-      if (after_failure) silent.emplace();
-      const bool written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
-      silent.reset();
-      if (!written)
-        Error(StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
-                        "restored.\n",
-                        GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
-      ok = ok && written;
+  // What every SROM holds. One that GroupWParse could not read is not tried
+  // again.
+  for (Probe& probe : probes) {
+    const auto unread =
+        std::find_if(found.Unread.begin(), found.Unread.end(),
+                     [&probe](const UnreadSrom& u) { return u.handle == probe.dev->handle; });
+    std::string messages;
+    if (unread != found.Unread.end()) {
+      LeaveOut(probe, "it cannot be read", unread->reason);
+      continue;
     }
-    return ok;
+    if (!Held(messages,
+              [&] { return ReadWholeSROM(probe.dev->handle, probe.contents).has_value(); })) {
+      LeaveOut(probe, "it cannot be read", messages);
+      continue;
+    }
+    std::copy_n(probe.contents.begin() + kMarkAddress, kMarkBytes, probe.saved.begin());
+  }
+
+  // SROMs that read differently are different SROMs: only controllers whose
+  // SROMs read alike can share one, and only they are marked.
+  std::vector<std::size_t> marking;  // indices into probes, in list order
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (probes[i].left_out) continue;
+    for (std::size_t j = 0; j < probes.size() && !probes[i].marked; ++j)
+      probes[i].marked =
+          j != i && !probes[j].left_out && ReadAlike(probes[i].contents, probes[j].contents);
+    if (probes[i].marked) marking.push_back(i);
+  }
+  const auto restore = [&] {
+    for (const std::size_t i : marking) {
+      Probe& probe = probes[i];
+      if (RestoreMarks(probe)) continue;
+      Error(StrPrintf("Warning : Bytes 108-117 of the SROM at %s could not be restored.\n",
+                      ControllerLocation(probe.dev->handle).c_str()));
+      if (!probe.left_out) LeaveOut(probe, "its bytes 108-117 could not be restored", "");
+    }
   };
 
   const Marks zeros{};
-  for (DevInf* dev : remaining) {
-    if (!WriteMarks(dev->handle, zeros)) {
-      restore();
-      return 0;
-    }
+  for (const std::size_t i : marking) {
+    std::string messages;
+    if (!Held(messages, [&] { return WriteMarks(probes[i].dev->handle, zeros); }))
+      LeaveOut(probes[i], "the grouping marks cannot be written into it", messages);
   }
 
-  // Each controller leaves its number in the first free mark word of the
-  // SROM it reaches, reading the words one by one.
-  for (std::size_t i = 0; i < remaining.size(); ++i) {
-    std::optional<SromPort> port = InitOurDevice(remaining[i]->handle);
-    if (!port) {
-      restore();
-      return 0;
-    }
+  // Each controller leaves its number (its place in `marking`, from 1) in
+  // the first free mark word of the SROM it reaches, reading the words one
+  // by one.
+  for (std::size_t k = 0; k < marking.size(); ++k) {
+    Probe& probe = probes[marking[k]];
+    if (probe.left_out) continue;
+    std::string messages;
     std::size_t slot = 0;
-    for (; slot < kMarkWords; ++slot) {
-      std::array<std::uint8_t, 2> word{};
-      std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-      if (!ReadSROM(*port, address, word.size(), word)) {
-        restore();
-        return 0;
+    std::optional<SromPort> port;
+    const bool read = Held(messages, [&] {
+      port = InitOurDevice(probe.dev->handle);
+      if (!port) return false;
+      for (; slot < kMarkWords; ++slot) {
+        std::array<std::uint8_t, 2> word{};
+        std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
+        if (!ReadSROM(*port, address, word.size(), word)) return false;
+        if ((word[0] | word[1]) == 0) break;
       }
-      if ((word[0] | word[1]) == 0) break;
+      return true;
+    });
+    if (!read) {
+      LeaveOut(probe, "the grouping marks cannot be read back from it", messages);
+      continue;
     }
     if (slot == kMarkWords) {
       Error("Too many devices connected to the same SROM.");
       restore();
       return 0;
     }
-    const auto counter = static_cast<std::uint16_t>(i + 1);
+    const auto counter = static_cast<std::uint16_t>(k + 1);
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
                                            static_cast<std::uint8_t>(counter >> 8)};
-    std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
-    if (!WriteSROM(*port, address, 2, mark)) {
-      restore();
-      return 0;
-    }
+    if (!Held(messages, [&] {
+          std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
+          return WriteSROM(*port, address, mark.size(), mark) != 0;
+        }))
+      LeaveOut(probe, "the grouping marks cannot be written into it", messages);
   }
 
-  for (std::size_t i = 0; i < remaining.size(); ++i) {
-    Marks marks{};
-    if (!ReadMarks(remaining[i]->handle, marks)) {
-      restore();
-      return 0;
-    }
-    DevGroup& group = NewGroup(found);
-    bool any = false;
-    for (std::size_t slot = 0; slot < kMarkWords; ++slot) {
-      const unsigned k = marks[2 * slot] | (marks[2 * slot + 1] << 8);
-      if (k == 0) break;
-      if (k > remaining.size()) {
-        // A mark no controller wrote: the SROM does not hold what was written.
-        restore();
-        Error("Error : Unexpected mark read back from an SROM while grouping controllers.\n");
-        return 0;
+  // The groups: every controller that is not marked stands alone; a marked
+  // one reports the controllers whose marks its SROM holds, unless one of
+  // them has reported it already.
+  std::vector<std::vector<std::size_t>> groups;  // members in mark order
+  std::vector<bool> placed(probes.size(), false);
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    Probe& probe = probes[i];
+    if (probe.left_out || placed[i]) continue;
+    std::vector<std::size_t> members = {i};
+    if (probe.marked) {
+      Marks marks{};
+      std::string messages;
+      if (!Held(messages, [&] { return ReadMarks(probe.dev->handle, marks); })) {
+        LeaveOut(probe, "the grouping marks cannot be read back from it", messages);
+        continue;
       }
-      InsertItem(group.get(), remaining[k - 1]);
-      any = true;
+      members.clear();
+      bool consistent = true;
+      for (std::size_t slot = 0; slot < kMarkWords && consistent; ++slot) {
+        const unsigned k = marks[2 * slot] | (marks[2 * slot + 1] << 8);
+        if (k == 0) break;
+        consistent = k <= marking.size();
+        if (consistent) members.push_back(marking[k - 1]);
+      }
+      // A mark that no controller wrote, or its own mark missing: the SROM
+      // does not hold what was written into it.
+      if (!consistent || std::find(members.begin(), members.end(), i) == members.end()) {
+        LeaveOut(probe, "it does not hold the grouping marks written into it", "");
+        continue;
+      }
     }
-    if (!any) continue;
-    InsertItem(rom_list.get(), &group);
-    if (!WriteMarks(remaining[i]->handle, zeros)) {
-      restore();
-      return 0;
+    for (const std::size_t m : members) {
+      if (placed[m] || probes[m].left_out) continue;
+      placed[m] = true;
+      probes[m].group = groups.size();
     }
+    groups.push_back(std::move(members));
   }
 
-  if (!restore(false)) return 0;
+  restore();
+
+  // Into ROMList in list order, each group where its first member (in list
+  // order) stands, its controllers in discovery order.
+  std::vector<bool> inserted(groups.size(), false);
+  for (Probe& probe : probes) {
+    if (probe.left_out) {
+      found.LeftOut.push_back(*probe.dev);
+      continue;
+    }
+    if (inserted[probe.group]) continue;
+    inserted[probe.group] = true;
+    DevGroup& group = NewGroup(found);
+    for (const std::size_t m : groups[probe.group])
+      if (!probes[m].left_out && probes[m].group == probe.group)
+        InsertItem(group.get(), probes[m].dev);
+    InsertItem(rom_list.get(), &group);
+  }
   while (!ListEnd(dev_list.get())) RemoveItem(dev_list.get());
   return 1;
 }
@@ -342,7 +466,8 @@ std::string SROMName(const DevGroup& group) {
     const DevInf* dev = IndxItemInfo(group, 0);
     const ControllerModel* model = FindModel(dev->code);
     if (model)
-      name = StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
+      name =
+          StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
     else
       name = StrPrintf("Quillon Semiconductor with CFID=%04x DevNum=%d", dev->code,
                        GetDevNum(dev->handle));

@@ -28,12 +28,24 @@ struct DevInf {
 
 using DevGroup = List<DevInf>;  // the controllers of one SROM
 
+// A controller whose SROM could not be read while grouping, and the
+// messages of that attempt in one line (HeldMessages::Reason).
+struct UnreadSrom {
+  std::uint16_t handle = 0;
+  std::string reason;
+};
+
 // What discovery found: the controllers and the SROM groups they form. It
 // owns every record and every group, and the lists point into it, so it can
 // be moved but not copied.
 struct Discovery {
-  List<DevInf> DevList = NewList<DevInf>();     // controllers not in a group (yet)
+  List<DevInf> DevList = NewList<DevInf>();      // controllers not in a group (yet)
   List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
+  // Controllers of DevList whose SROM GroupWParse could not read.
+  std::vector<UnreadSrom> Unread;
+  // Controllers that GroupDevices left out of every group, because their
+  // SROM could not be read or marked (each reported with its reason).
+  std::vector<DevInf> LeftOut;
 
   // The owners of the records and groups; a deque never moves its elements.
   std::deque<DevInf> records;
@@ -41,11 +53,18 @@ struct Discovery {
 };
 
 // PCI location handle helpers.
-inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
-inline int GetDevNum(std::uint16_t h) { return (h >> 3) & 0x1F; }
+inline int GetBusNum(std::uint16_t h) {
+  return (h >> 8) & 0xFF;
+}
+inline int GetDevNum(std::uint16_t h) {
+  return (h >> 3) & 0x1F;
+}
 inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
   return static_cast<std::uint16_t>((h & ~0x00F8u) | ((static_cast<unsigned>(d) & 0x1Fu) << 3));
 }
+
+// "bus 1, device 4, function 0": where a controller is, in messages.
+std::string ControllerLocation(std::uint16_t handle);
 
 // Finds the controllers (the eight codes, plus an extra device ID when
 // given) and inserts a record for each at the head of found.DevList; returns
@@ -58,9 +77,17 @@ std::vector<int> ControllerTableDevices(const SromImage& image);
 // Groups the controllers of found.DevList whose SROM holds a valid
 // controller table (or stands alone in a valid or legacy image) into
 // found.ROMList; the controllers left in DevList could not be grouped so.
+// The messages of an SROM that cannot be read are held back and kept in
+// found.Unread; a controller that could not read its own SROM but joins the
+// group of a table that lists it is named in a warning.
 int GroupWParse(Discovery& found);
-// Groups the rest by temporary marks written into bytes 108-117 of their
-// SROMs (and put back); DevList is empty afterwards.
+// Groups the rest: a controller whose SROM reads unlike every other one's
+// has an SROM of its own; those whose SROMs read alike are told apart by
+// temporary marks written into bytes 108-117 of their SROMs (and put back).
+// A controller whose SROM cannot be read or marked is left out (named, with
+// the reason, in found.LeftOut) and the others are grouped; 0 only when more
+// controllers mark one SROM than it has mark words. DevList is empty
+// afterwards.
 int GroupDevices(Discovery& found);
 
 void PrintSROMs(const List<DevGroup>& rom_list);

@@ -23,6 +23,21 @@ void Error(std::string_view text) {
   std::fflush(stderr);
 }
 
-bool Prompt(std::string_view text) { return Current ? Current->Prompt(text) : false; }
+bool Prompt(std::string_view text) {
+  return Current ? Current->Prompt(text) : false;
+}
+
+std::string HeldMessages::Reason() const {
+  std::string reason;
+  for (auto text = texts_.rbegin(); text != texts_.rend(); ++text) {
+    std::string_view line = *text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    while (!line.empty() && line.front() == '\n') line.remove_prefix(1);
+    if (line.empty()) continue;
+    if (!reason.empty()) reason += ": ";
+    reason += line;
+  }
+  return reason;
+}
 
 }  // namespace srom

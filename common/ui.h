@@ -5,7 +5,9 @@
 // error and Prompt answers no.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace srom {
 
@@ -38,6 +40,28 @@ class SilentUi : public UserInterface {
 
  private:
   UserInterface* previous_;
+};
+
+// Holds back every message while it lives and keeps it, so that the caller
+// can report the failure once, naming what failed (questions are answered
+// no, as by SilentUi).
+class HeldMessages : public UserInterface {
+ public:
+  HeldMessages() : previous_(SetUserInterface(this)) {}
+  ~HeldMessages() override { SetUserInterface(previous_); }
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
+  void Error(std::string_view text) override { texts_.emplace_back(text); }
+  bool Prompt(std::string_view) override { return false; }
+
+  // The messages in one line, the last one (the most general) first, each
+  // without its line ends: "Error initializing SROM: SROM did not become
+  // busy in read command".
+  std::string Reason() const;
+
+ private:
+  UserInterface* previous_;
+  std::vector<std::string> texts_;
 };
 
 }  // namespace srom

@@ -1,10 +1,11 @@
 #include "srom_list.h"
 
 #include "dev.h"
-#include "ui.h"
-#include "platform/platform.h"
 #include "device_list.h"
+#include "platform/platform.h"
+#include "strfmt.h"
 #include "template_files.h"
+#include "ui.h"
 
 namespace tessera {
 
@@ -12,6 +13,11 @@ int InitSROMList(std::vector<DeviceList>& SROMList) {
   Discovery found;
   if (!GetDevices(found, false, 0)) return 0;
   if (!GroupWParse(found)) return 0;
+  // A controller that cannot read its SROM is still listed; what failed is
+  // said once, with where the controller is.
+  for (const UnreadSrom& unread : found.Unread)
+    Error(StrPrintf("The controller at %s cannot read its SROM (%s).",
+                    ControllerLocation(unread.handle).c_str(), unread.reason.c_str()));
   std::vector<DeviceList> sroms;
   // A parsed group holds its controllers in reverse table order: inserting
   // each at the front restores the table order.
@@ -43,9 +49,13 @@ void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices) {
 
 DeferredErrors::DeferredErrors() : previous_(srom::SetUserInterface(this)) {}
 
-DeferredErrors::~DeferredErrors() { Show(); }
+DeferredErrors::~DeferredErrors() {
+  Show();
+}
 
-void DeferredErrors::Error(std::string_view text) { texts_.emplace_back(text); }
+void DeferredErrors::Error(std::string_view text) {
+  texts_.emplace_back(text);
+}
 
 bool DeferredErrors::Prompt(std::string_view text) {
   srom::SetUserInterface(previous_);
@@ -62,7 +72,9 @@ void DeferredErrors::Show() {
   texts_.clear();
 }
 
-MachineAccess::MachineAccess() { ok_ = lock_.TryAcquire() && StartPlatform(); }
+MachineAccess::MachineAccess() {
+  ok_ = lock_.TryAcquire() && StartPlatform();
+}
 
 int StartMachine(bool wait) {
   static MachineLock lock;

@@ -2,7 +2,6 @@
 // `/dump` on simulated machines, the SROMs left as they were, and the
 // messages and exit codes of every failure on the way.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,19 +81,21 @@ TEST(Map, NamesEveryModelByItsRevision) {
       {"0019", "41"}, {"0019", "48"}, {"0019", "49"}, {"0019", "50"}};
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const std::string name = "s" + std::to_string(i);
-    lab.AddController({.bus = 0, .device = static_cast<int>(i) + 1, .device_id = ids[i].first,
-                       .revision = ids[i].second, .srom = name});
+    lab.AddController({.bus = 0,
+                       .device = static_cast<int>(i) + 1,
+                       .device_id = ids[i].first,
+                       .revision = ids[i].second,
+                       .srom = name});
     lab.AddSrom({.name = name, .image = ValidImage({0}, kAddress)});
   }
   lab.Write();
   const auto result = lab.Burnline({"/map"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   // Discovery searches code by code; the map lists by discovery position.
-  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 1, 0) + Row(2, "QS6601", 2, 0) +
-                                   Row(3, "QS6800", 3, 0) + Row(4, "QS6900", 4, 0) +
-                                   Row(5, "QS6950", 5, 0) + Row(6, "QS6950", 6, 0) +
-                                   Row(7, "QS6950", 7, 0) + Row(8, "QS6950", 8, 0) +
-                                   Row(9, "QS6900", 9, 0));
+  EXPECT_EQ(MapOf(result.out),
+            kHeader + Row(1, "QS6700", 1, 0) + Row(2, "QS6601", 2, 0) + Row(3, "QS6800", 3, 0) +
+                Row(4, "QS6900", 4, 0) + Row(5, "QS6950", 5, 0) + Row(6, "QS6950", 6, 0) +
+                Row(7, "QS6950", 7, 0) + Row(8, "QS6950", 8, 0) + Row(9, "QS6900", 9, 0));
 }
 
 TEST(Map, AnExtraDeviceIdIsSearchedAndShownByItsCode) {
@@ -157,27 +158,62 @@ TEST(Grouping, FiveControllersMayShareABlankSromButNotSix) {
 
 TEST(Grouping, AFailurePartWayStillGivesEverySromItsBytesBack) {
   SimLab lab;
-  // The SROM at device 5 is marked first; the one at device 4 cannot be
-  // written, which ends the run after device 5's SROM was changed.
+  // The two SROMs read alike, so both are marked; the SROM at device 5 is
+  // marked first, the one at device 4 cannot be written: it is left out,
+  // and device 5's SROM gets its bytes back.
   lab.AddController({.bus = 1, .device = 4, .srom = "stuck"});
   lab.AddController({.bus = 1, .device = 5, .srom = "g"});
-  lab.AddSrom({.name = "stuck", .image = Garbage(), .faults = nlohmann::json::array({"stuck_busy"})});
+  lab.AddSrom(
+      {.name = "stuck", .image = Garbage(), .faults = nlohmann::json::array({"stuck_busy"})});
   lab.AddSrom({.name = "g", .image = Garbage()});
   lab.Write();
   const auto result = lab.Burnline({"/map"});
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err,
-            "SROM did not end busy state in write command\n"
-            "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be restored.\n");
+            "Error : The SROM of the controller at bus 1, device 4, function 0 is left out: the "
+            "grouping marks cannot be written into it (SROM did not end busy state in write "
+            "command).\n"
+            "Warning : Bytes 108-117 of the SROM at bus 1, device 4, function 0 could not be "
+            "restored.\n");
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 5, 1));
   EXPECT_EQ(lab.SromBytes("g"), Garbage());
+  EXPECT_EQ(lab.SromBytes("stuck"), Garbage());
+}
+
+// Marks are written only where SROMs read alike: a blank SROM beside SROMs
+// that read otherwise has an SROM of its own, and nothing is written.
+TEST(Grouping, SromsThatReadDifferentlyAreNotMarked) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "blank"});
+  lab.AddController({.bus = 1, .device = 5, .srom = "g"});
+  lab.AddController({.bus = 1, .device = 6, .srom = "v"});
+  lab.AddSrom({.name = "blank", .faults = nlohmann::json::array({"stuck_busy"})});
+  lab.AddSrom({.name = "g", .image = Garbage()});
+  lab.AddSrom({.name = "v", .image = ValidImage({0}, kAddress)});
+  lab.Write();
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  run.args = {"/map"};
+  run.cwd = lab.dir();
+  run.env = {{"SROM_MACHINE", lab.path("machine.json")},
+             {"SROM_MACHINE_TRACE", lab.path("trace.jsonl")}};
+  const auto result = RunProgram(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(MapOf(result.out),
+            kHeader + Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 5, 1) + Row(3, "QS6700", 6, 1));
+  const auto trace = nlohmann::json::parse(ReadFile(lab.path("trace.jsonl")));
+  EXPECT_EQ(trace["words_written"].get<int>(), 0);
+  EXPECT_FALSE(FileExists(lab.path("blank.srom")));
 }
 
 TEST(Grouping, LeavesEveryPowerModeAsItWas) {
   SimLab lab;
+  // Two blank SROMs read alike: both are marked.
   lab.AddController({.bus = 1, .device = 4, .cfdd = "8000", .srom = "blank"});
   lab.AddController({.bus = 1, .device = 6, .cfdd = "4000", .srom = "v"});
   lab.AddSrom({.name = "blank"});
-  lab.AddSrom({.name = "v", .image = ValidImage({0}, kAddress)});
+  lab.AddSrom({.name = "v"});
   lab.Write();
   ProgramRun run;
   run.program = BURNLINE_PATH;
@@ -191,20 +227,21 @@ TEST(Grouping, LeavesEveryPowerModeAsItWas) {
   ASSERT_EQ(trace["cfdd"].size(), 2u);
   for (const auto& entry : trace["cfdd"])
     EXPECT_EQ(entry["cfdd"], entry["device"] == 4 ? "8000" : "4000");
-  EXPECT_GT(trace["words_written"].get<int>(), 0);  // the blank SROM was marked and restored
+  EXPECT_GT(trace["words_written"].get<int>(), 0);  // the blank SROMs were marked and restored
   EXPECT_EQ(lab.SromBytes("blank"), std::vector<std::uint8_t>(128, 0xFF));
+  EXPECT_EQ(lab.SromBytes("v"), std::vector<std::uint8_t>(128, 0xFF));
 }
 
 struct FailureCase {
   const char* name;
-  nlohmann::json extra;               // top-level machine fields
-  std::vector<std::string> faults;    // of the only controller
+  nlohmann::json extra;             // top-level machine fields
+  std::vector<std::string> faults;  // of the only controller
   std::string device_id;
   std::string input;
   int exit_code;
   std::string err;
   nlohmann::json srom_faults = nlohmann::json::array();
-  bool blank = false;                 // the SROM holds no valid image
+  bool blank = false;  // the SROM holds no valid image
 };
 
 class DiscoveryFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -212,8 +249,12 @@ class DiscoveryFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(DiscoveryFailures, EndTheRunWithTheirMessage) {
   const FailureCase& c = GetParam();
   SimLab lab;
-  lab.AddController({.bus = 1, .device = 4, .device_id = c.device_id, .revision = "22",
-                     .srom = "a", .faults = c.faults});
+  lab.AddController({.bus = 1,
+                     .device = 4,
+                     .device_id = c.device_id,
+                     .revision = "22",
+                     .srom = "a",
+                     .faults = c.faults});
   lab.AddSrom({.name = "a",
                .image = c.blank ? std::nullopt : std::optional(ValidImage({0}, kAddress)),
                .faults = c.srom_faults});
@@ -227,51 +268,258 @@ TEST_P(DiscoveryFailures, EndTheRunWithTheirMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DiscoveryFailures,
     ::testing::Values(
-        FailureCase{"NoPciBios", {{"pci_bios", false}}, {}, "0009", "", 1,
-                    "Unable to find PCI BIOS.\n"},
-        FailureCase{"NoControllers", {{"controllers", nlohmann::json::array()}, {"sroms", nlohmann::json::object()}},
-                    {}, "0009", "", 1, "No supported NICs found on this machine\n"},
+        FailureCase{
+            "NoPciBios", {{"pci_bios", false}}, {}, "0009", "", 1, "Unable to find PCI BIOS.\n"},
+        FailureCase{"NoControllers",
+                    {{"controllers", nlohmann::json::array()}, {"sroms", nlohmann::json::object()}},
+                    {},
+                    "0009",
+                    "",
+                    1,
+                    "No supported NICs found on this machine\n"},
         FailureCase{"MemoryManagerDeclined", {{"memory_manager", true}}, {}, "0009", "n", 1, ""},
         FailureCase{"MemoryManagerNoAnswer", {{"memory_manager", true}}, {}, "0009", "", 1, ""},
         FailureCase{"MemoryManagerAccepted", {{"memory_manager", true}}, {}, "0009", "xY", 0, ""},
-        FailureCase{"RevisionUnreadable", {}, {"config_read_fails"}, "0019", "", 1,
-                    "PCI BIOS failed in ReadConfigWord. Unable to obtain device data."},
-        FailureCase{"Csr9Dead", {}, {"csr9_dead"}, "0009", "", 1,
-                    "Unable to access CSR9. Did not access SROM"
-                    "Unable to access CSR9. Did not access SROM"},
-        FailureCase{"BarHigh", {}, {"bar_high_nonzero"}, "0009", "", 1,
-                    "Bad BIOS initialization value in CBIO reg bits 16..31\n"
-                    "Bad BIOS initialization value in CBIO reg bits 16..31\n"},
-        FailureCase{"ConfigWritesFail", {}, {"config_write_fails"}, "0009", "", 1,
-                    "Failed to write configuration WORD\nFailed to exit sleep mode"
-                    "Failed to wake up chip"
-                    "Failed to write configuration WORD\nFailed to exit sleep mode"
-                    "Failed to wake up chip"},
-        FailureCase{"SromDoesNotAnswer", {}, {}, "0009", "", 1,
-                    "SROM did not become busy in read command\nError initializing SROM"
-                    "SROM did not become busy in read command\nError initializing SROM",
-                    nlohmann::json::array({"no_answer"})},
-        // Grouping a blank SROM writes marks into it; a part that cannot be
-        // written ends the run.
-        FailureCase{"BlankSromStuckBusy", {}, {}, "0009", "", 1,
-                    "SROM did not end busy state in write command\n"
-                    "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
-                    "restored.\n",
-                    nlohmann::json::array({"stuck_busy"}), true},
-        FailureCase{"BlankSromNeverBusy", {}, {}, "0009", "", 1,
-                    "SROM did not become busy in write command\n"
-                    "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
-                    "restored.\n",
-                    nlohmann::json::array({"never_busy"}), true},
-        FailureCase{"BlankSromFailsAMarkWord", {}, {}, "0009", "", 1,
-                    "SROM did not end busy state in write command\n"
-                    "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
-                    "restored.\n",
-                    nlohmann::json::array({{{"fail_write_at_word", 56}}}), true},
-        // A valid SROM is grouped by reading alone: write faults do not show.
-        FailureCase{"ValidSromStuckBusy", {}, {}, "0009", "", 0, "",
-                    nlohmann::json::array({"stuck_busy"})}),
+        // The only controller left out: none is found.
+        FailureCase{"RevisionUnreadable",
+                    {},
+                    {"config_read_fails"},
+                    "0019",
+                    "",
+                    1,
+                    "Error : The controller at bus 1, device 4, function 0 is left out: PCI BIOS "
+                    "failed in ReadConfigWord. Unable to obtain device data.\n"
+                    "No supported NICs found on this machine\n"},
+        // A valid SROM is grouped by reading alone, and a blank one that
+        // reads unlike every other is not marked: write faults do not show.
+        FailureCase{
+            "ValidSromStuckBusy", {}, {}, "0009", "", 0, "", nlohmann::json::array({"stuck_busy"})},
+        FailureCase{"LoneBlankSromStuckBusy",
+                    {},
+                    {},
+                    "0009",
+                    "",
+                    0,
+                    "",
+                    nlohmann::json::array({"stuck_busy"}),
+                    true}),
     [](const auto& info) { return info.param.name; });
+
+// One dead card: its SROM is left out with a message naming its controller
+// and the reason; the map, a dump and the programming go on for the other
+// SROMs, and the run ends with exit code 2.
+struct DeadCardCase {
+  const char* name;
+  std::vector<std::string> faults;  // of the dead card's controller
+  nlohmann::json srom_faults;
+  bool blank;       // the dead card's SROM is blank, else valid
+  std::string err;  // what is said about it
+  std::string device_id = "0009";
+  bool unsaveable = false;  // its image file cannot be saved
+};
+
+class DeadCard : public ::testing::TestWithParam<DeadCardCase> {};
+
+// A blank image whose words 54 to N-1 were written with the grouping's zeros.
+std::vector<std::uint8_t> BlankZeroedBefore(int word) {
+  std::vector<std::uint8_t> bytes(128, 0xFF);
+  std::fill(bytes.begin() + 108, bytes.begin() + 2 * word, 0x00);
+  return bytes;
+}
+
+// An address range and a QS6700 template t.txt, for programming runs.
+void WriteProductionFiles(const SimLab& lab) {
+  WriteFile(lab.path("addr.log"), "02-00-5e-10-00-00\n");
+  WriteFile(lab.path("addr.max"), "02-00-5e-10-ff-ff\n");
+  WriteFile(lab.path("t.txt"), ImageText(ValidImage({0}, {})));
+  WriteFile(lab.path("t.top"), "0009\n");
+}
+
+TEST_P(DeadCard, LeavesItsSromOutAndTheOthersAreServed) {
+  const DeadCardCase& c = GetParam();
+  SimLab lab;
+  // The dead card, a healthy blank board (read alike with a blank dead
+  // card, so both are marked) and a healthy programmed board.
+  lab.AddController({.bus = 1,
+                     .device = 4,
+                     .device_id = c.device_id,
+                     .revision = "22",
+                     .srom = "dead",
+                     .faults = c.faults});
+  lab.AddController({.bus = 1, .device = 5, .srom = "blank"});
+  lab.AddController({.bus = 2, .device = 0, .srom = "valid"});
+  const auto dead_image = c.blank ? std::nullopt : std::optional(ValidImage({0}, kAddress));
+  lab.AddSrom({.name = "dead", .image = dead_image, .faults = c.srom_faults});
+  lab.AddSrom({.name = "blank"});
+  lab.AddSrom({.name = "valid", .image = ValidImage({0}, kAddress)});
+  const std::string machine_path = lab.Write();
+  if (c.unsaveable) {
+    auto machine = nlohmann::json::parse(ReadFile(machine_path));
+    machine["sroms"]["dead"]["image"] = std::string(246, 'a') + ".srom";
+    WriteFile(machine_path, machine.dump());
+  }
+  WriteProductionFiles(lab);
+
+  const std::string healthy = kHeader + Row(1, "QS6700", 5, 1) + Row(2, "QS6700", 0, 2);
+  auto result = lab.Burnline({"/map"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(MapOf(result.out), healthy);
+  EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+
+  // The healthy blank SROM got its bytes back; the dead one kept what it
+  // held, where it could not take a write.
+  EXPECT_EQ(lab.SromBytes("blank"), std::vector<std::uint8_t>(128, 0xFF));
+  if (!c.unsaveable) {
+    std::vector<std::uint8_t> dead = ValidImage({0}, kAddress);
+    if (c.blank) dead = std::vector<std::uint8_t>(128, 0xFF);
+    for (const auto& fault : c.srom_faults)
+      if (fault.is_object()) dead = BlankZeroedBefore(fault["fail_write_at_word"].get<int>());
+    EXPECT_EQ(lab.SromBytes("dead"), dead);
+  }
+  // Each run meets the dead card as it was first (a part that kept some of
+  // the zeros reads unlike a blank one, and would be an SROM of its own).
+  const auto reset_dead = [&] {
+    if (c.blank)
+      std::remove(lab.path("dead.srom").c_str());
+    else
+      WriteFile(lab.path("dead.srom"), ImageText(ValidImage({0}, kAddress)));
+  };
+
+  reset_dead();
+  result = lab.Burnline({"/dump=2", "dumpfile=d.txt"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Contents of SROM #2 written to file d.txt.\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(lab.path("d.txt")), ImageText(ValidImage({0}, kAddress)));
+
+  reset_dead();
+  result = lab.Burnline({"srom=2", "template=t.txt"}, "yn");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #2.\n"), std::string::npos)
+      << result.out << result.err;
+  EXPECT_EQ(lab.SromBytes("valid")[25], 0x00);
+  EXPECT_EQ(ReadFile(lab.path("addr.log")), "02-00-5e-10-00-01\n");
+  EXPECT_EQ(lab.SromBytes("blank"), std::vector<std::uint8_t>(128, 0xFF));
+}
+
+std::string LeftOut(const std::string& reason) {
+  return "Error : The SROM of the controller at bus 1, device 4, function 0 is left out: " +
+         reason + ".\n";
+}
+
+std::vector<DeadCardCase> DeadCardCases() {
+  const std::string unmarked = "the grouping marks cannot be written into it";
+  const std::string restore =
+      "Warning : Bytes 108-117 of the SROM at bus 1, device 4, function 0 could not be "
+      "restored.\n";
+  const auto none = nlohmann::json::array();
+  std::vector<DeadCardCase> cases = {
+      {"Csr9Dead",
+       {"csr9_dead"},
+       none,
+       false,
+       LeftOut("it cannot be read (Unable to access CSR9. Did not access SROM)")},
+      {"BarHigh",
+       {"bar_high_nonzero"},
+       none,
+       false,
+       LeftOut("it cannot be read (Bad BIOS initialization value in CBIO reg bits 16..31)")},
+      {"ConfigReadsFail",
+       {"config_read_fails"},
+       none,
+       false,
+       LeftOut("it cannot be read (Failed to read configuration WORD)")},
+      {"ConfigWritesFail",
+       {"config_write_fails"},
+       none,
+       false,
+       LeftOut("it cannot be read (Failed to wake up chip: Failed to exit sleep mode: Failed to "
+               "write configuration WORD)")},
+      {"RevisionUnreadable",
+       {"config_read_fails"},
+       none,
+       false,
+       "Error : The controller at bus 1, device 4, function 0 is left out: PCI BIOS failed in "
+       "ReadConfigWord. Unable to obtain device data.\n",
+       "0019"},
+      {"SromDoesNotAnswer",
+       {},
+       nlohmann::json::array({"no_answer"}),
+       false,
+       LeftOut("it cannot be read (Error initializing SROM: SROM did not become busy in read "
+               "command)")},
+      {"BlankSromDoesNotAnswer",
+       {},
+       nlohmann::json::array({"no_answer"}),
+       true,
+       LeftOut("it cannot be read (Error initializing SROM: SROM did not become busy in read "
+               "command)")},
+      {"BlankSromStuckBusy",
+       {},
+       nlohmann::json::array({"stuck_busy"}),
+       true,
+       LeftOut(unmarked + " (SROM did not end busy state in write command)") + restore},
+      {"BlankSromNeverBusy",
+       {},
+       nlohmann::json::array({"never_busy"}),
+       true,
+       LeftOut(unmarked + " (SROM did not become busy in write command)")},
+      {"BlankSromCannotBeSaved",
+       {},
+       none,
+       true,
+       LeftOut(unmarked + " (SROM did not end busy state in write command)") + restore,
+       "0009",
+       true},
+  };
+  for (int word = 54; word <= 58; ++word)
+    cases.push_back(
+        {"BlankSromFailsMarkWord",
+         {},
+         nlohmann::json::array({{{"fail_write_at_word", word}}}),
+         true,
+         LeftOut(unmarked + " (SROM did not end busy state in write command)") + restore});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DeadCard, ::testing::ValuesIn(DeadCardCases()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (const auto& fault : info.param.srom_faults)
+                             if (fault.is_object())
+                               name +=
+                                   std::to_string(fault["fail_write_at_word"].template get<int>());
+                           return name;
+                         });
+
+// A programming run over every SROM: the one left out is not programmed,
+// every other one is, and the run ends with exit code 2.
+TEST(DeadCardRun, ProgramsEveryHealthySrom) {
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 4, .srom = "a"});
+  lab.AddController({.bus = 1, .device = 5, .srom = "dead"});
+  lab.AddController({.bus = 1, .device = 6, .srom = "c"});
+  lab.AddSrom({.name = "a"});
+  lab.AddSrom({.name = "dead", .faults = nlohmann::json::array({"never_busy"})});
+  lab.AddSrom({.name = "c"});
+  lab.Write();
+  WriteProductionFiles(lab);
+  const auto result = lab.Burnline({"template=t.txt"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err,
+            "Error : The SROM of the controller at bus 1, device 5, function 0 is left out: the "
+            "grouping marks cannot be written into it (SROM did not become busy in write "
+            "command).\n");
+  EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"
+                            "Address 02-00-5e-10-00-01 written to SROM #2.\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(lab.SromBytes("a")[25], 0x00);
+  EXPECT_EQ(lab.SromBytes("c")[25], 0x01);
+  EXPECT_EQ(lab.SromBytes("dead"), std::vector<std::uint8_t>(128, 0xFF));
+  EXPECT_EQ(ReadFile(lab.path("addr.log")), "02-00-5e-10-00-02\n");
+}
 
 TEST(DiscoveryPrompts, TheMemoryManagerQuestionIsAskedOnStandardOutput) {
   SimLab lab;
@@ -311,7 +559,8 @@ TEST(MachineFile, AMalformedFileIsNamedWithItsFault) {
   run.env = {{"SROM_MACHINE", dir / "machine.json"}};
   const auto result = RunProgram(run);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err.rfind("Error : Simulated machine file " + dir / "machine.json" + ": ", 0), 0u)
+  EXPECT_EQ(result.err.rfind("Error : Simulated machine file " + dir / "machine.json" + ": ", 0),
+            0u)
       << result.err;
 }
 
@@ -366,8 +615,9 @@ TEST(SromNumbers, AnIllegalNumberIsReportedWithTheMap) {
   lab.Write();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"srom=3"}, {"srom=0"}, {"/dump=3", "dumpfile=x"}}) {
+    // Nothing asked for was done: a script must not take it for success.
     const auto result = lab.Burnline(args);
-    EXPECT_EQ(result.exit_code, 0) << args[0];
+    EXPECT_EQ(result.exit_code, 1) << args[0];
     const std::string expected =
         "\nIllegal SROM number. Please choose a legal SROM and run the program again.\n" + kHeader +
         Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1);
@@ -450,20 +700,27 @@ TEST(Grouping, AControllerMissingFromTheTableItReadStandsAlone) {
   lab.Write();
   const auto result = lab.Burnline({"/map"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1) +
-                                   Row(3, "QS6700", 5, 1));
+  EXPECT_EQ(MapOf(result.out),
+            kHeader + Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1) + Row(3, "QS6700", 5, 1));
 }
 
 TEST(Grouping, AControllerThatCannotReadItsSromJoinsTheTableThatListsIt) {
   SimLab lab;
   lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "b"});
-  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "b",
+  lab.AddController({.bus = 1,
+                     .device = 5,
+                     .device_id = "0019",
+                     .revision = "22",
+                     .srom = "b",
                      .faults = {"csr9_dead"}});
   lab.AddSrom({.name = "b", .image = ValidImage({4, 5}, kAddress)});
   lab.Write();
   const auto result = lab.Burnline({"/map"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "Unable to access CSR9. Did not access SROM");
+  EXPECT_EQ(result.err,
+            "Warning : The controller at bus 1, device 5, function 0 cannot read its SROM (Unable "
+            "to access CSR9. Did not access SROM);\n"
+            "          it is grouped by the controller table that another one read.\n");
   EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6900", 5, 1) + Row(0, "QS6900", 4, 1));
 }
 

@@ -30,8 +30,7 @@ using json = nlohmann::json;
 class LabCopy {
  public:
   LabCopy() {
-    fs::copy(fs::path(SOURCE_DIR) / "examples" / "lab", dir_.path(),
-             fs::copy_options::recursive);
+    fs::copy(fs::path(SOURCE_DIR) / "examples" / "lab", dir_.path(), fs::copy_options::recursive);
   }
   std::string path(const std::string& name) const { return dir_ / name; }
 
@@ -59,7 +58,7 @@ class LabCopy {
   SromImage Srom(const std::string& image_file, std::size_t* bytes = nullptr) const {
     SromImage image{};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path(image_file).c_str(), "r"),
-                                                          &std::fclose);
+                                                         &std::fclose);
     const std::size_t got = file ? ReadImageText(file.get(), image) : 0;
     if (bytes) *bytes = got;
     return image;
@@ -92,7 +91,9 @@ struct FailedWriteCase {
   std::vector<std::string> args;
 };
 
-void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailedWriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
 
@@ -105,8 +106,10 @@ TEST_P(FailedWrite, LeavesNoValidImageWithTheAddressHandedOutAgain) {
   LabCopy lab;
   lab.SetSromFaults("qs6950", json::array({{{"fail_write_at_word", c.failing_word}}}));
   const ProgramResult result = lab.Burnline(c.args);
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_NE(result.err.find("Error during write.\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.exit_code, 2) << result.err;
+  EXPECT_NE(result.err.find("Error during write.\nError : SROM #1 was not programmed as asked.\n"),
+            std::string::npos)
+      << result.err;
   EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
 
   std::size_t bytes = 0;
@@ -122,13 +125,15 @@ TEST_P(FailedWrite, LeavesNoValidImageWithTheAddressHandedOutAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Lab, FailedWrite,
     ::testing::Values(
-        FailedWriteCase{"plain 4K after the CRC word", 100,
-                        {"srom=1", "template=templates/qs6950-4k.txt"}},
-        FailedWriteCase{"plain 4K at the last word", 255,
-                        {"srom=1", "template=templates/qs6950-4k.txt"}},
-        FailedWriteCase{"Magic Packet layout after its CRC word", 48,
+        FailedWriteCase{
+            "plain 4K after the CRC word", 100, {"srom=1", "template=templates/qs6950-4k.txt"}},
+        FailedWriteCase{
+            "plain 4K at the last word", 255, {"srom=1", "template=templates/qs6950-4k.txt"}},
+        FailedWriteCase{"Magic Packet layout after its CRC word",
+                        48,
                         {"srom=1", "template=templates/qs6950-magic.txt", "/magic_format"}},
-        FailedWriteCase{"Magic Packet layout in the block", 250,
+        FailedWriteCase{"Magic Packet layout in the block",
+                        250,
                         {"srom=1", "template=templates/qs6950-magic.txt", "/magic_format"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -250,8 +255,7 @@ TEST(BoardAddresses, TheSecondControllersAddressIsCheckedForMulticast) {
   WriteFile(lab.path("addr.log"), "00-ff-ff-ff-ff-ff\n");
   WriteFile(lab.path("addr.max"), "02-00-00-00-00-00\n");
   const std::string before = ReadFile(lab.path("qs6900.srom"));
-  const ProgramResult result =
-      lab.Burnline({"srom=4", "template=templates/qs6900.txt"}, "yn");
+  const ProgramResult result = lab.Burnline({"srom=4", "template=templates/qs6900.txt"}, "yn");
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("Error : Illegal address (Multicast) : 01-00-00-00-00-00"),
             std::string::npos)
@@ -268,7 +272,7 @@ TEST(BoardAddresses, TokenRingOrderIsRefusedForABoardOfTwoControllers) {
   const std::string before = ReadFile(lab.path("qs6900.srom"));
   const ProgramResult result =
       lab.Burnline({"srom=4", "template=templates/qs6900.txt", "/token_format"}, "yn");
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.err.find("Error : /token_format cannot be used for a board of 2 controllers:\n"
                             "        their further addresses are not reserved in addr.log.\n"),
             std::string::npos)
@@ -289,15 +293,15 @@ TEST(ReadOnlyTemplates, ABoardIsProgrammedFromThem) {
     fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
   fs::permissions(lab.path(""), fs::perms::all, fs::perm_options::add);
   for (const auto& entry : fs::directory_iterator(lab.path("templates")))
-    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+    fs::permissions(entry.path(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(lab.path("templates"), fs::perms::owner_read | fs::perms::owner_exec |
                                              fs::perms::group_read | fs::perms::group_exec |
                                              fs::perms::others_read | fs::perms::others_exec);
   ProgramRun run;
   run.program = "/usr/bin/setpriv";
-  run.args = {"--reuid=65534", "--regid=65534", "--clear-groups", BURNLINE_PATH, "srom=1",
-              "template=templates/qs6950-4k.txt"};
+  run.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+              BURNLINE_PATH,   "srom=1",        "template=templates/qs6950-4k.txt"};
   run.cwd = lab.path("");
   run.env["SROM_MACHINE"] = lab.path("machine.json");
   run.unset_env = {"SROM_MACHINE_TRACE"};
@@ -317,9 +321,12 @@ struct TuplesRefusal {
   std::string tuples;  // written to tuples/long.txt
   int exit_code;
   std::string errors;
+  std::string template_name = "templates/qs6950-4k.txt";
 };
 
-void PrintTo(const TuplesRefusal& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TuplesRefusal& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TuplesCheckedFirst : public ::testing::TestWithParam<TuplesRefusal> {};
 
@@ -330,7 +337,12 @@ TEST_P(TuplesCheckedFirst, BeforeTheFirstSromIsTouched) {
   const TuplesRefusal& c = GetParam();
   LabCopy lab;
   WriteFile(lab.path("tuples/long.txt"), c.tuples);
-  std::vector<std::string> args = {"srom=1", "template=templates/qs6950-4k.txt"};
+  // The 4K template with a modem tuples offset of 136 (pointer byte 6 = 51h).
+  std::string modem = ReadFile(lab.path("templates/qs6950-4k.txt"));
+  modem.replace(6 * 3, 2, "51");
+  WriteFile(lab.path("templates/modem.txt"), modem);
+  WriteFile(lab.path("templates/modem.top"), ReadFile(lab.path("templates/qs6950-4k.top")));
+  std::vector<std::string> args = {"srom=1", "template=" + c.template_name};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const ProgramResult result = lab.Burnline(args);
   EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
@@ -353,23 +365,49 @@ std::string Pairs(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Lab, TuplesCheckedFirst,
     ::testing::Values(
-        TuplesRefusal{"mistyped name", {"/ethernet_tuples=tuples/ethernt.txt"}, "", 1,
+        TuplesRefusal{"mistyped name",
+                      {"/ethernet_tuples=tuples/ethernt.txt"},
+                      "",
+                      1,
                       "Error : Unable to open ethernet tuples file\n"},
         TuplesRefusal{"mistyped modem name",
                       {"/ethernet_tuples=tuples/ethernet.txt", "/modem_tuples=tuples/modm.txt"},
                       "",
                       1,
                       "Error : Unable to open modem tuples file\n"},
-        TuplesRefusal{"modem without Ethernet", {"/modem_tuples=tuples/long.txt"}, Pairs(4), 0,
+        // A refusal of the whole run: nothing was programmed, exit code 1.
+        TuplesRefusal{"modem without Ethernet",
+                      {"/modem_tuples=tuples/long.txt"},
+                      Pairs(4),
+                      1,
                       "Error : You must provide ethernet tuples.\n"},
-        TuplesRefusal{"too long at its offset", {"/ethernet_tuples=tuples/long.txt"}, Pairs(400),
-                      0, "Error : Ethernet tuples too long to fit into SROM\n"},
+        TuplesRefusal{"too long at its offset",
+                      {"/ethernet_tuples=tuples/long.txt"},
+                      Pairs(400),
+                      1,
+                      "Error : Ethernet tuples too long to fit into SROM\n"},
         TuplesRefusal{"onto the Magic Packet block",
                       {"/ethernet_tuples=tuples/long.txt", "/magic_format"},
                       Pairs(360),
-                      0,
+                      1,
                       "Error : Ethernet tuples would overwrite the Magic Packet block at offset "
-                      "1e0h\n"}),
+                      "1e0h\n"},
+        // A 1K template's block moves to 480-511 of the 4K part: 128 + 353
+        // bytes reach it.
+        TuplesRefusal{"onto the block of a 1K Magic Packet template",
+                      {"/ethernet_tuples=tuples/long.txt", "/magic_format"},
+                      Pairs(353),
+                      1,
+                      "Error : Ethernet tuples would overwrite the Magic Packet block at offset "
+                      "1e0h\n",
+                      "templates/qs6950-magic.txt"},
+        TuplesRefusal{"colliding",
+                      {"/ethernet_tuples=tuples/ethernet.txt", "/modem_tuples=tuples/long.txt"},
+                      Pairs(4),
+                      1,
+                      "Error : Ethernet and Modem Tuples cannot colide.\n"
+                      "Please correct template or tuples\n",
+                      "templates/modem.txt"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // A CardBus board whose SROM is a 1K part: the template is written, then
@@ -381,14 +419,108 @@ TEST(TuplesOn1KSrom, TheWriteRefusesThemWithItsOwnMessages) {
   lab.SetMachine(machine);
   const ProgramResult result = lab.Burnline(
       {"srom=1", "template=templates/qs6950-magic.txt", "/ethernet_tuples=tuples/ethernet.txt"});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.exit_code, 2) << result.err;
   EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"), std::string::npos)
       << result.out;
   EXPECT_EQ(result.err,
             "Address or data length is too big for SROM\n"
             "Error during ethernet tuples write.\n"
-            "Error : SROM #1 is of 1K size and has no room for tuples.\n");
+            "Error : SROM #1 is of 1K size and has no room for tuples.\n"
+            "Error : SROM #1 was not programmed as asked.\n");
 }
+
+// --- What a station script sees -------------------------------------------------
+
+struct ExitCase {
+  const char* name;
+  json qs6700_faults;
+  std::vector<std::string> args;
+  std::string input;
+  int tuples_pairs;  // written to tuples/long.txt
+  int exit_code;
+  std::string err_end;  // the end of standard error
+  std::string addr_log;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+// `burnline ... && print-label` prints a label only for a board that ended
+// programmed and verified, or was left alone by the operator's answer.
+TEST_P(ExitStatus, TellsWhetherEveryBoardAskedForEndedAsAsked) {
+  const ExitCase& c = GetParam();
+  LabCopy lab;
+  lab.SetSromFaults("qs6700", c.qs6700_faults);
+  WriteFile(lab.path("tuples/long.txt"), Pairs(c.tuples_pairs));
+  const ProgramResult result = lab.Burnline(c.args, c.input);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
+  EXPECT_GE(result.err.size(), c.err_end.size());
+  EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), c.err_end.size())),
+            c.err_end)
+      << result.err;
+  EXPECT_EQ(ReadFile(lab.path("addr.log")), c.addr_log + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lab, ExitStatus,
+    ::testing::Values(ExitCase{"a write that fails",
+                               json::array({{{"fail_write_at_word", 5}}}),
+                               {"srom=2", "template=templates/qs6700.txt"},
+                               "yn",
+                               0,
+                               2,
+                               "SROM did not end busy state in write command\nError during write.\n"
+                               "Error : SROM #2 was not programmed as asked.\n",
+                               kFirstFree},
+                      ExitCase{"programmed",
+                               json::array(),
+                               {"srom=2", "template=templates/qs6700.txt"},
+                               "yn",
+                               0,
+                               0,
+                               "",
+                               "02-00-5e-10-00-01"},
+                      ExitCase{"left alone by the answer",
+                               json::array(),
+                               {"srom=2", "template=templates/qs6700.txt"},
+                               "n",
+                               0,
+                               0,
+                               "",
+                               kFirstFree},
+                      ExitCase{"no such SROM",
+                               json::array(),
+                               {"srom=5", "template=templates/qs6700.txt"},
+                               "",
+                               0,
+                               1,
+                               "",
+                               kFirstFree},
+                      // Every SROM of the machine with one template: the others are not
+                      // for it, the operator declines them; the write of the QS6700 fails.
+                      ExitCase{"a run over every SROM that went past a failure",
+                               json::array({{{"fail_write_at_word", 5}}}),
+                               {"template=templates/qs6700.txt"},
+                               "nynnn",
+                               0,
+                               2,
+                               "Error : SROM #2 was not programmed as asked.\n",
+                               kFirstFree},
+                      // A 1K Magic Packet template's block moves to 480: 352 bytes of
+                      // tuples from 128 end just before it.
+                      ExitCase{"tuples up to the Magic Packet block",
+                               json::array(),
+                               {"srom=1", "template=templates/qs6950-magic.txt", "/magic_format",
+                                "/ethernet_tuples=tuples/long.txt"},
+                               "",
+                               352,
+                               0,
+                               "",
+                               "02-00-5e-10-00-01"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // --- Files longer than any image ------------------------------------------------
 
@@ -396,12 +528,13 @@ TEST(TuplesOn1KSrom, TheWriteRefusesThemWithItsOwnMessages) {
 // the size error, not cut to its first 512 bytes.
 TEST(OversizedTemplate, IsRefusedAsOfIllegalSize) {
   LabCopy lab;
-  WriteFile(lab.path("templates/long.txt"),
-            ReadFile(lab.path("templates/qs6950-4k.txt")) + "00\n");
+  WriteFile(lab.path("templates/long.txt"), ReadFile(lab.path("templates/qs6950-4k.txt")) + "00\n");
   WriteFile(lab.path("templates/long.top"), ReadFile(lab.path("templates/qs6950-4k.top")));
   const ProgramResult result = lab.Burnline({"srom=1", "template=templates/long.txt"});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "Error : Template file templates/long.txt is of illegal size.\n");
+  EXPECT_EQ(result.exit_code, 2) << result.err;
+  EXPECT_EQ(result.err,
+            "Error : Template file templates/long.txt is of illegal size.\n"
+            "Error : SROM #1 was not programmed as asked.\n");
   EXPECT_EQ(result.out.find("written to SROM"), std::string::npos) << result.out;
   EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
 }
@@ -417,12 +550,15 @@ TEST(SimulatedSrom, AFailedSaveIsAFailedWrite) {
   machine["sroms"]["qs6950"]["image"] = image;
   lab.SetMachine(machine);
   const ProgramResult result = lab.Burnline({"srom=1", "template=templates/qs6950-4k.txt"});
-  // The first write to the part (the grouping's marks) already fails.
-  EXPECT_EQ(result.exit_code, 1) << result.err;
+  // The blank part reads unlike every other SROM, so grouping writes no
+  // marks; the first word of the template fails.
+  EXPECT_EQ(result.exit_code, 2) << result.err;
   EXPECT_NE(result.err.find("Warning : simulated SROM qs6950 could not be saved to "),
             std::string::npos)
       << result.err;
-  EXPECT_NE(result.err.find("SROM did not end busy state in write command\n"), std::string::npos)
+  EXPECT_NE(result.err.find("SROM did not end busy state in write command\nError during write.\n"
+                            "Error : SROM #1 was not programmed as asked.\n"),
+            std::string::npos)
       << result.err;
   EXPECT_EQ(result.out.find("written to SROM"), std::string::npos) << result.out;
   EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
@@ -441,9 +577,9 @@ TEST(SimulatedSrom, APartWithTheShortestWriteCycleIsProgrammed) {
     const ProgramResult result = lab.Burnline({"srom=1", "template=templates/qs6950-4k.txt"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err.find("SROM did not become busy"), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"),
-              std::string::npos)
-        << "write_cycle_us " << cycle << "\n" << result.out << result.err;
+    EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"), std::string::npos)
+        << "write_cycle_us " << cycle << "\n"
+        << result.out << result.err;
   }
 }
 

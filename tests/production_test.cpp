@@ -3,7 +3,6 @@
 // what it must refuse. Every test looks at what an operator would: the
 // bytes in the SROMs, the output, the exit code and the files left behind.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -41,7 +40,8 @@ std::vector<std::uint8_t> Programmed(std::vector<std::uint8_t> image, const Ieee
   std::copy(image.begin(), image.end(), buffer.begin());
   std::copy(address.begin(), address.end(), buffer.begin() + 20);
   PutWord(buffer, 126, ROMCRC(std::span(buffer).first(126)));
-  return std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<long>(image.size()));
+  return std::vector<std::uint8_t>(buffer.begin(),
+                                   buffer.begin() + static_cast<long>(image.size()));
 }
 
 IeeeAddr AddressIn(const std::vector<std::uint8_t>& srom) {
@@ -81,8 +81,8 @@ class Production : public ::testing::Test {
     WriteFile(lab.path(name.substr(0, name.find('.')) + ".top"), topology);
   }
 
-  void AddBoard(const std::string& srom, std::optional<std::vector<std::uint8_t>> image,
-                int device, const std::string& part = "93LC46B",
+  void AddBoard(const std::string& srom, std::optional<std::vector<std::uint8_t>> image, int device,
+                const std::string& part = "93LC46B",
                 nlohmann::json faults = nlohmann::json::array()) {
     lab.AddController({.bus = 1, .device = device, .device_id = "0009", .srom = srom});
     lab.AddSrom({.name = srom, .part = part, .image = std::move(image), .faults = faults});
@@ -111,7 +111,8 @@ TEST_F(Production, ABlankBoardIsProgrammedWithTheNextAddressWithoutAQuestion) {
   EXPECT_EQ(result.err, "");
   EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"), std::string::npos);
   EXPECT_EQ(result.out.find("?"), std::string::npos) << result.out;
-  EXPECT_EQ(lab.SromBytes("a"), Programmed(ValidImage({0}, kTemplateAddress), Addr(0x02005e100000)));
+  EXPECT_EQ(lab.SromBytes("a"),
+            Programmed(ValidImage({0}, kTemplateAddress), Addr(0x02005e100000)));
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-01\n");
   const std::string log = TextLog();
   ASSERT_EQ(log.rfind(kLogHeader, 0), 0u) << log;
@@ -123,8 +124,7 @@ TEST_F(Production, ABlankBoardIsProgrammedWithTheNextAddressWithoutAQuestion) {
   EXPECT_EQ(entry.substr(2, 1) + entry.substr(5, 1) + entry.substr(14, 1) + entry.substr(17, 1),
             "--::");
   EXPECT_EQ(entry.substr(10, 2), "  ");
-  EXPECT_EQ(entry.substr(20),
-            "  02-00-5e-10-00-00  Quillon Semiconductor QS6700 DevNum=4.\n");
+  EXPECT_EQ(entry.substr(20), "  02-00-5e-10-00-00  Quillon Semiconductor QS6700 DevNum=4.\n");
 }
 
 TEST_F(Production, EveryBoardOfTheMachineGetsItsOwnAddressAndLogLine) {
@@ -219,7 +219,8 @@ TEST_F(Production, ATwoControllerBoardAdvancesTheAddressByTwoAndIsVerifiedThroug
 
   result = lab.Burnline({"template=two.txt"}, "yn");
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(lab.SromBytes("b"), Programmed(ValidImage({4, 5}, kTemplateAddress), Addr(0x02005e100000)));
+  EXPECT_EQ(lab.SromBytes("b"),
+            Programmed(ValidImage({4, 5}, kTemplateAddress), Addr(0x02005e100000)));
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-02\n");
   EXPECT_NE(TextLog().find("  02-00-5e-10-00-00  SROM shared by 2 boards.\n"), std::string::npos);
 }
@@ -229,8 +230,9 @@ TEST_F(Production, ATemplateForAnotherControllerAsksFirst) {
   WriteTemplate("other.txt", ValidImage({0}, kTemplateAddress), {"0014"});
   auto result = Run({"template=other.txt"}, "n");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.out.find("Warning : Template file other.txt is not for a QS6700. Continue? (Y/N)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.out.find("Warning : Template file other.txt is not for a QS6700. Continue? (Y/N)\n"),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(128, 0xFF));
   result = lab.Burnline({"template=other.txt"}, "y");
@@ -256,8 +258,9 @@ TEST_P(RefusedTemplate, SkipsTheSromWithoutConsumingAnAddress) {
   std::vector<std::string> args = {"template=t.txt"};
   args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
   const auto result = Run(args);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, c.err);
+  // The run went on past an SROM that was not programmed.
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err, c.err + "Error : SROM #1 was not programmed as asked.\n");
   EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(c.part == "93C66" ? 512 : 128, 0xFF));
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-00\n");
   EXPECT_FALSE(FileExists(lab.path("log.txt")));
@@ -282,27 +285,46 @@ std::vector<std::uint8_t> MagicTemplateWithBadBlock() {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedTemplate,
     ::testing::Values(
-        RefusedCase{"IllegalSize", std::vector<std::uint8_t>(300, 0), false, "93LC46B", {},
+        RefusedCase{"IllegalSize",
+                    std::vector<std::uint8_t>(300, 0),
+                    false,
+                    "93LC46B",
+                    {},
                     "Error : Template file t.txt is of illegal size.\n"},
-        RefusedCase{"BigTemplateSmallSrom", ValidImage({0}, kTemplateAddress, 512), false,
-                    "93LC46B", {},
+        RefusedCase{"BigTemplateSmallSrom",
+                    ValidImage({0}, kTemplateAddress, 512),
+                    false,
+                    "93LC46B",
+                    {},
                     "Error : Template file t.txt is of 4K size,\n        but SROM is of 1K size.\n"
                     "        Cannot program SROM.\n"},
-        RefusedCase{"IllegalCrc", BadCrc(), false, "93LC46B", {},
+        RefusedCase{"IllegalCrc",
+                    BadCrc(),
+                    false,
+                    "93LC46B",
+                    {},
                     "Error : Illegal CRC on template file t.txt.\n"},
-        RefusedCase{"IllegalMagicBlockCrc", MagicTemplateWithBadBlock(), false, "93C66",
+        RefusedCase{"IllegalMagicBlockCrc",
+                    MagicTemplateWithBadBlock(),
+                    false,
+                    "93C66",
                     {"/magic_format"},
                     "Error : Illegal CRC of Magic Block on template file t.txt.\n"},
-        RefusedCase{"NoTopologyFile", ValidImage({0}, kTemplateAddress), true, "93LC46B", {},
-                    "Unable to open topology file"}),
+        RefusedCase{"NoTopologyFile",
+                    ValidImage({0}, kTemplateAddress),
+                    true,
+                    "93LC46B",
+                    {},
+                    "Unable to open topology file\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Production, ATemplateNameWithoutADotIsRefusedHarmlessly) {
   AddBoard("a", std::nullopt, 4);
   WriteFile(lab.path("plain"), ImageText(ValidImage({0}, kTemplateAddress)));
   const auto result = Run({"template=plain"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "Unable to open topology file");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err,
+            "Unable to open topology file\nError : SROM #1 was not programmed as asked.\n");
   EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(128, 0xFF));
 }
 
@@ -324,7 +346,8 @@ TEST_F(Production, NoCrcWritesTheTemplatesOwnCrcAndIgnoreCrcRecomputesIt) {
 TEST_F(Production, AOneKMagicTemplateGoesIntoAFourKSromWithItsBlockAt480) {
   AddBoard("c", std::nullopt, 4, "93C66");
   const SromImage magic = MagicTemplate({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, 0x0101);
-  WriteFile(lab.path("t.txt"), ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
+  WriteFile(lab.path("t.txt"),
+            ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
 
   const auto result =
       Run({"template=t.txt", "/magic_format", "/magic_ieee=self", "/magic_cmd=8005"});
@@ -448,9 +471,10 @@ TEST_F(Production, AFailedWriteConsumesNoAddressAndTheNextBoardIsStillProgrammed
   AddBoard("bad", std::nullopt, 1, "93LC46B", nlohmann::json::array({{{"fail_write_at_word", 3}}}));
   AddBoard("good", std::nullopt, 2);
   const auto result = Run({"template=t.txt"});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_EQ(result.exit_code, 2) << result.err;
   EXPECT_EQ(result.err,
-            "SROM did not end busy state in write command\nError during write.\n");
+            "SROM did not end busy state in write command\nError during write.\n"
+            "Error : SROM #1 was not programmed as asked.\n");
   EXPECT_EQ(AddressIn(lab.SromBytes("good")), Addr(0x02005e100000));
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-01\n");
   const std::string log = TextLog();
@@ -461,14 +485,21 @@ TEST_F(Production, AFailedWriteConsumesNoAddressAndTheNextBoardIsStillProgrammed
 
 TEST_F(Production, AFailedVerificationConsumesNoAddress) {
   // The SROM is shared by two controllers; the second cannot reach it.
-  lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "b",
+  lab.AddController({.bus = 1,
+                     .device = 4,
+                     .device_id = "0019",
+                     .revision = "22",
+                     .srom = "b",
                      .faults = {"csr9_dead"}});
   lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "b"});
   lab.AddSrom({.name = "b", .image = ValidImage({4, 5}, kBoardAddress)});
   WriteTemplate("two.txt", ValidImage({4, 5}, kTemplateAddress), {"2019", "2019"});
   const auto result = Run({"template=two.txt"}, "yn");
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.err.find("Error in verifying write.\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(
+      result.err.find("Error in verifying write.\nError : SROM #1 was not programmed as asked.\n"),
+      std::string::npos)
+      << result.err;
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-00\n");
   EXPECT_FALSE(FileExists(lab.path("log.txt")));
   // The address that will be handed out again is not left on this board.
@@ -494,8 +525,8 @@ TEST_F(Production, TwoStationsOnOneAddressRangeNeverShareAnAddress) {
   SimLab second;
   for (int i = 0; i < kBoards; ++i) {
     AddBoard("s" + std::to_string(i), std::nullopt, i + 1);
-    second.AddController({.bus = 1, .device = i + 1, .device_id = "0009",
-                          .srom = "s" + std::to_string(i)});
+    second.AddController(
+        {.bus = 1, .device = i + 1, .device_id = "0009", .srom = "s" + std::to_string(i)});
     second.AddSrom({.name = "s" + std::to_string(i)});
   }
   lab.Write();
@@ -533,10 +564,11 @@ TEST_F(Production, TuplesOnABoardWithoutCardBusAreRefusedAfterTheTemplate) {
   AddBoard("a", std::nullopt, 4);
   WriteFile(lab.path("eth.txt"), "01 03 00 00 ff\n");
   const auto result = Run({"template=t.txt", "/ethernet_tuples=eth.txt"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #1.\n"), std::string::npos);
   EXPECT_EQ(result.err,
-            "Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n");
+            "Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n"
+            "Error : SROM #1 was not programmed as asked.\n");
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-01\n");
 }
 
@@ -550,7 +582,8 @@ TEST_F(Production, TuplesFollowTheTemplateIntoAFourKCardBusSrom) {
   WriteFile(lab.path("eth.txt"), "01 03 00 00 ff\n");
   const auto result = Run({"template=cb.txt", "/ethernet_tuples=eth.txt"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_NE(result.out.find("Ethernet Tuples written to SROM at offset   80h.\n"), std::string::npos)
+  EXPECT_NE(result.out.find("Ethernet Tuples written to SROM at offset   80h.\n"),
+            std::string::npos)
       << result.out;
   const auto srom = lab.SromBytes("c");
   EXPECT_EQ(std::vector<std::uint8_t>(srom.begin() + 128, srom.begin() + 134),
@@ -688,8 +721,8 @@ TEST_F(Production, TwoRunsOnOneMachineTakeTurns) {
   // and, asked nothing it can answer, leaves them alone.
   std::set<IeeeAddr> seen;
   for (int i = 0; i < 3; ++i) seen.insert(AddressIn(lab.SromBytes("s" + std::to_string(i))));
-  EXPECT_EQ(seen, (std::set<IeeeAddr>{Addr(0x02005e100000), Addr(0x02005e100001),
-                                      Addr(0x02005e100002)}));
+  EXPECT_EQ(seen,
+            (std::set<IeeeAddr>{Addr(0x02005e100000), Addr(0x02005e100001), Addr(0x02005e100002)}));
   EXPECT_EQ(AddrLog(), "02-00-5e-10-00-03\n");
   const std::string log = TextLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4 + 3);
@@ -698,7 +731,8 @@ TEST_F(Production, TwoRunsOnOneMachineTakeTurns) {
 TEST_F(Production, AOneKMagicTemplateInAOneKSromKeepsItsBlockAt96) {
   AddBoard("a", std::nullopt, 4);
   const SromImage magic = MagicTemplate({}, 0);
-  WriteFile(lab.path("t.txt"), ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
+  WriteFile(lab.path("t.txt"),
+            ImageText(std::vector<std::uint8_t>(magic.begin(), magic.begin() + 128)));
   const auto result =
       Run({"template=t.txt", "/magic_format", "/magic_ieee=00-a0-b0-01-02-03", "/magic_cmd=0002"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -709,7 +743,8 @@ TEST_F(Production, AOneKMagicTemplateInAOneKSromKeepsItsBlockAt96) {
   PutWord(expected, 108, 0x0002);
   expected[126] = CRC8(std::span(expected).subspan(96, 32), 16);
   PutWord(expected, 94, ROMCRC(std::span(expected).first(94)));
-  EXPECT_EQ(lab.SromBytes("a"), std::vector<std::uint8_t>(expected.begin(), expected.begin() + 128));
+  EXPECT_EQ(lab.SromBytes("a"),
+            std::vector<std::uint8_t>(expected.begin(), expected.begin() + 128));
 }
 
 }  // namespace
