@@ -1,6 +1,7 @@
 // Discovery and grouping of the controllers by SROM.
 #include "dev.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -65,29 +66,16 @@ bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>
   return WriteSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
-}  // namespace
-
-int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
-  List<DevInf>& list = found.DevList;
-  std::vector<std::uint16_t> search;
-  for (const ControllerModel& model : ControllerModels()) search.push_back(model.code);
-  if (extra_given) {
-    if (FindModel(extra_code))
-      PrintOut(StrPrintf("The CFID 0x%04x is already recognized by the program.\n", extra_code));
-    else
-      search.push_back(extra_code);
-  }
-
-  if (MemoryManagerActive() && !Prompt("EMM386 is on. The machine might hang.\nContinue anyway?"))
-    return 0;
-
+// Every function of vendor 1011h with one of `codes` as its device ID, each
+// at the head of found.DevList; a QS69xx's code comes from its revision.
+int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
   if (!VerifyPCI_BIOS()) {
     Error("Unable to find PCI BIOS.\n");
     return 0;
   }
 
   int found_count = 0;
-  for (const std::uint16_t entry : search) {
+  for (const std::uint16_t entry : codes) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
       if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle))
@@ -102,15 +90,42 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
         code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
       }
       found.records.push_back(DevInf{handle, code, 0});
-      InsertItem(list.get(), &found.records.back());
+      InsertItem(found.DevList.get(), &found.records.back());
       ++found_count;
     }
   }
 
-  if (found_count == 0) {
-    Error("No supported NICs found on this machine\n");
-    return 0;
+  if (found_count == 0) Error("No supported NICs found on this machine\n");
+  return found_count;
+}
+
+std::vector<std::uint16_t> FamilyCodes() {
+  std::vector<std::uint16_t> codes;
+  for (const ControllerModel& model : ControllerModels()) codes.push_back(model.code);
+  return codes;
+}
+
+}  // namespace
+
+int FindDevices(Discovery& found) {
+  return FindCodes(found, FamilyCodes());
+}
+
+int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
+  List<DevInf>& list = found.DevList;
+  std::vector<std::uint16_t> search = FamilyCodes();
+  if (extra_given) {
+    if (FindModel(extra_code))
+      PrintOut(StrPrintf("The CFID 0x%04x is already recognized by the program.\n", extra_code));
+    else
+      search.push_back(extra_code);
   }
+
+  if (MemoryManagerActive() && !Prompt("EMM386 is on. The machine might hang.\nContinue anyway?"))
+    return 0;
+
+  const int found_count = FindCodes(found, search);
+  if (found_count == 0) return 0;
 
   // An operating-system driver bound to a controller drives its CSR9 too and
   // would garble the serial protocol.
@@ -125,6 +140,25 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
     if (!Prompt(question)) return 0;
   }
   return found_count;
+}
+
+const DevInf* FindController(const List<DevInf>& controllers, const PciLocation& location) {
+  if (location.domain != 0) return nullptr;  // only domain 0 is reached
+  for (ListElement<DevInf>* d = controllers.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* controller = ItemInfo(d); controller && controller->handle == location.handle)
+      return controller;
+  return nullptr;
+}
+
+std::string ControllerLocations(const List<DevInf>& controllers) {
+  std::vector<std::uint16_t> handles;
+  for (ListElement<DevInf>* d = controllers.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* controller = ItemInfo(d)) handles.push_back(controller->handle);
+  std::sort(handles.begin(), handles.end());
+  std::string text;
+  for (const std::uint16_t handle : handles)
+    text += (text.empty() ? "" : ", ") + PciLocationText(handle);
+  return text;
 }
 
 std::vector<int> ControllerTableDevices(const SromImage& image) {
@@ -186,7 +220,8 @@ int GroupWParse(Discovery& found) {
       // the table does not describe the SROM this controller reaches.
       if (complete && !current->grouped) complete = false;
       if (!complete) {
-        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q)) ItemInfo(q)->grouped = 0;
+        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q))
+          ItemInfo(q)->grouped = 0;
         group = NewList<DevInf>();
         alone = true;
       }
@@ -233,9 +268,10 @@ int GroupDevices(Discovery& found) {
       const bool written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
       silent.reset();
       if (!written)
-        Error(StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
-                        "restored.\n",
-                        GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
+        Error(
+            StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
+                      "restored.\n",
+                      GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
       ok = ok && written;
     }
     return ok;
@@ -342,7 +378,8 @@ std::string SROMName(const DevGroup& group) {
     const DevInf* dev = IndxItemInfo(group, 0);
     const ControllerModel* model = FindModel(dev->code);
     if (model)
-      name = StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
+      name =
+          StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
     else
       name = StrPrintf("Quillon Semiconductor with CFID=%04x DevNum=%d", dev->code,
                        GetDevNum(dev->handle));
