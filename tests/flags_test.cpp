@@ -248,6 +248,18 @@ TEST_F(FlagsTest, TheKeywordTableIsInOrderAndSettingsStartAtTheirInitialValues) 
   for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(fresh.FlagSeen(FlagIndex(i)));
 }
 
+// The first keyword that begins an argument wins: were one keyword the
+// beginning of another, the later one could never be given.
+TEST_F(FlagsTest, NoKeywordBeginsAnother) {
+  Settings settings;
+  const std::vector<FlagInformation> table = KeywordTable(settings);
+  for (const FlagInformation& a : table)
+    for (const FlagInformation& b : table)
+      if (&a != &b && !a.keyword.empty() && !b.keyword.empty()) {
+        EXPECT_NE(b.keyword.rfind(a.keyword, 0), 0u) << a.keyword << " begins " << b.keyword;
+      }
+}
+
 // ---------------------------------------------------------------------------
 // Command lines that are refused: what standard error shows, and exit 1.
 
