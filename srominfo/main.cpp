@@ -335,7 +335,7 @@ int Snapshot(const std::string& dir) {
 // Only PCI configuration space is read, without the lock that a program
 // takes to drive the controllers: nothing here touches a CSR or an SROM.
 int ListPci() {
-  const SnapshotUi ui;
+  const SnapshotUi ui;  // messages to standard error; the listing asks nothing
   if (!srom::platform::StartPlatform()) return 1;
   Discovery found;
   if (!FindDevices(found)) return 1;
@@ -432,9 +432,9 @@ int main(int argc, char** argv) {
   if (options->json)
     // Names and messages may hold bytes that are not UTF-8: each becomes
     // U+FFFD rather than ending the run.
-    std::printf(
-        "%s\n",
-        JsonReport(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::printf("%s\n", JsonReport(report)
+                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                             .c_str());
   else
     PrintTextReport(report, stdout);
   return ok && rebuilt ? 0 : 1;
