@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/sim_lab.h"
 
 using namespace srom;
 
@@ -239,6 +240,32 @@ TEST_F(PciLocationLab, SrominfoListsTheLocationsWithoutTouchingAnSrom) {
   EXPECT_EQ(trace["csr9_writes"], 0);
   EXPECT_EQ(trace["config_writes"], 0);
   EXPECT_EQ(trace["words_read"], 0);
+}
+
+// Reading configuration space needs no question: a memory manager or a
+// driver bound to a controller matters only to a program that drives the
+// controllers' CSRs.
+TEST(PciLocationList, AsksNothingWhereDrivingTheControllersWould) {
+  SimLab lab;
+  lab.AddController({.bus = 3, .device = 2, .device_id = "0014", .revision = "02", .srom = "a"});
+  lab.AddController({.bus = 0, .device = 9, .device_id = "0019", .revision = "41", .srom = "b"});
+  lab.AddSrom({.name = "a"});
+  lab.AddSrom({.name = "b", .part = "93C66"});
+  const std::string machine = lab.Write();
+  json description = json::parse(ReadFile(machine));
+  description["memory_manager"] = true;
+  description["controllers"][0]["driver"] = "qsnet";
+  WriteFile(machine, description.dump());
+
+  const ProgramResult list = RunProgram({.program = SROMINFO_PATH,
+                                         .args = {"--list-pci"},
+                                         .cwd = lab.dir(),
+                                         .env = {{"SROM_MACHINE", machine}},
+                                         .unset_env = {"SROM_MACHINE_TRACE"}});
+  EXPECT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out, "00:09.0 QS6950\n03:02.0 QS6601\n");
+  EXPECT_EQ(list.err, "");
+  EXPECT_FALSE(FileExists(lab.path("a.srom")));
 }
 
 }  // namespace
