@@ -40,6 +40,8 @@ const std::array<KeywordSpec, kFlagCount> kKeywords = {{
     {"/ethernet_tuples=", GetEthernetFileName},
     {"/modem_tuples=", GetModemFileName},
     {"/token_format", nullptr},
+    // No other keyword begins with "pci=" or is begun by it.
+    {"pci=", GetPciLocation},
 }};
 
 constexpr char kUsage[] =
@@ -60,7 +62,8 @@ constexpr char kUsage[] =
     "       - Use /magic_cmd to override Magic Command (/magic_format must be used first)\n"
     "       - Use /ethernet_tuples to enter a file name that contains ethernet tuples\n"
     "       - Use /modem_tuples to enter a file name that contains modem tuples\n"
-    "       - Use /token_format to convert Token Ring format addresses to IEEE format\n";
+    "       - Use /token_format to convert Token Ring format addresses to IEEE format\n"
+    "       - Use pci=BB:DD.F (as lspci shows it) instead of SROMNum for that controller's SROM\n";
 
 constexpr char kBanner[] =
     "BURNLINE - SROM programmer for QS66xx-QS69xx PCI Ethernet controllers, version 1.0\n"
@@ -102,7 +105,6 @@ void CopyName(std::optional<std::string>& setting, const char* text, const char*
     Fail(failure);
   }
 }
-
 
 }  // namespace
 
@@ -196,10 +198,32 @@ void PrintBanner() {
   std::fflush(stdout);
 }
 
+// One SROM is chosen either by its number or by the location of one of its
+// controllers.
+constexpr char kNumberAndLocation[] = "Choose the SROM either by SROMNum or by pci=, not both.\n";
+
 void GetDevNum(Settings& settings, const char* text) {
   const std::optional<std::int16_t> number = SromNumber(text);
   if (!number) PrintUsage();
+  if (settings.FlagSeen(kFlagPci)) {
+    WriteError(kNumberAndLocation);
+    PrintUsage();
+  }
   settings.ChosenDev = *number;
+  settings.SromNumberGiven = true;
+}
+
+void GetPciLocation(Settings& settings, const char* text) {
+  const std::optional<PciLocation> location = ParsePciLocation(Text(text));
+  if (!location) {
+    WriteError("PCI location format is BB:DD.F or 0000:BB:DD.F, as lspci shows it.\n");
+    PrintUsage();
+  }
+  if (settings.SromNumberGiven) {
+    WriteError(kNumberAndLocation);
+    PrintUsage();
+  }
+  settings.ChosenLocation = *location;
 }
 
 void DumpSROM(Settings& settings, const char* text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keywords.h"
+#include "pci_location.h"
 #include "utildefs.h"
 
 namespace burnline {
@@ -31,12 +32,16 @@ enum FlagIndex {
   kFlagEthernetTuples,
   kFlagModemTuples,
   kFlagTokenFormat,
+  kFlagPci,
   kFlagCount
 };
 
 // What the command line asks for. A default value is the empty command line.
 struct Settings {
-  std::int16_t ChosenDev = 1;  // 1-based as given; BurnlineMain makes it 0-based
+  std::int16_t ChosenDev = 1;    // 1-based as given; BurnlineMain makes it 0-based
+  bool SromNumberGiven = false;  // by "srom=" or "/dump=": ChosenDev is the user's
+  // "pci=": the SROM is the one of the controller at this location instead.
+  std::optional<srom::PciLocation> ChosenLocation;
   std::optional<std::string> TmpltName;  // "template=" or "dumpfile=", the later wins
   std::uint16_t UserDefinedCFID = 0;
   std::uint8_t ExistsExtraCFID = 0;
@@ -89,5 +94,6 @@ void GetMagicIEEEAddr(Settings& settings, const char* text);
 void GetMagicCmd(Settings& settings, const char* text);
 void GetEthernetFileName(Settings& settings, const char* text);
 void GetModemFileName(Settings& settings, const char* text);
+void GetPciLocation(Settings& settings, const char* text);
 
 }  // namespace burnline

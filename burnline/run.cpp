@@ -9,6 +9,7 @@
 #include "flags.h"
 #include "image_file.h"
 #include "machine_lock.h"
+#include "pci_location.h"
 #include "platform/platform.h"
 #include "production.h"
 #include "run_state.h"
@@ -65,6 +66,31 @@ bool ChosenSromExists(const Run& run, const List<DevGroup>& roms) {
   return false;
 }
 
+// "pci=" names a controller that discovery found, before any SROM is
+// touched; otherwise the operator is told where the controllers are.
+bool ChosenControllerFound(const PciLocation& location, const List<DevInf>& controllers) {
+  if (FindController(controllers, location)) return true;
+  Error(
+      StrPrintf("Error : There is no QS66xx-QS69xx controller at PCI location %s.\n"
+                "        The controllers are at %s.\n",
+                PciLocationText(location).c_str(), ControllerLocations(controllers).c_str()));
+  return false;
+}
+
+// The number (0-based) of the SROM whose group holds the controller at
+// `handle`, or -1.
+int SromOfController(const List<DevGroup>& roms, std::uint16_t handle) {
+  int index = 0;
+  for (ListElement<DevGroup>* g = roms.get(); !ListEnd(g); g = Next(g), ++index) {
+    const DevGroup* group = ItemInfo(g);
+    if (!group) continue;
+    for (ListElement<DevInf>* d = group->get(); !ListEnd(d); d = Next(d))
+      if (const DevInf* controller = ItemInfo(d); controller && controller->handle == handle)
+        return index;
+  }
+  return -1;
+}
+
 int DumpMode(const Run& run, const List<DevGroup>& roms) {
   if (!ChosenSromExists(run, roms)) return 1;
   const Settings& settings = run.settings;
@@ -103,6 +129,8 @@ int BurnlineMain(int argc, char** argv) {
   if (!StartPlatform()) return 1;
   Discovery found;
   if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID)) return 1;
+  const std::optional<PciLocation>& location = run.settings.ChosenLocation;
+  if (location && !ChosenControllerFound(*location, found.DevList)) return 1;
   if (!GroupWParse(found)) return 1;
   {
     // Grouping writes marks into the SROMs and takes them out again: a
@@ -117,13 +145,23 @@ int BurnlineMain(int argc, char** argv) {
   const auto or_left_out = [&found](int code) {
     return code == 0 && !found.LeftOut.empty() ? 2 : code;
   };
+  if (location) {
+    // From here on the SROM is chosen by its number, as with "srom=".
+    run.settings.ChosenDev =
+        static_cast<std::int16_t>(SromOfController(found.ROMList, location->handle));
+    if (run.settings.ChosenDev < 0) {
+      Error(StrPrintf("Error : The SROM of the controller at PCI location %s is not in the map.\n",
+                      PciLocationText(*location).c_str()));
+      return 1;
+    }
+  }
 
   if (run.settings.FlagSeen(kFlagMap)) {
     PrintSROMs(found.ROMList);
     return or_left_out(0);
   }
   if (run.settings.FlagSeen(kFlagDump)) return or_left_out(DumpMode(run, found.ROMList));
-  if (run.settings.FlagSeen(kFlagSrom)) {
+  if (run.settings.FlagSeen(kFlagSrom) || location) {
     if (!ChosenSromExists(run, found.ROMList)) return 1;
     run.SROMCount = run.settings.ChosenDev + 1;
   }

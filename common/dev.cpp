@@ -65,34 +65,16 @@ bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>
   return WriteSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
-}  // namespace
-
-std::string ControllerLocation(std::uint16_t handle) {
-  return StrPrintf("bus %d, device %d, function %d", GetBusNum(handle), GetDevNum(handle),
-                   handle & 7);
-}
-
-int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
-  List<DevInf>& list = found.DevList;
-  std::vector<std::uint16_t> search;
-  for (const ControllerModel& model : ControllerModels()) search.push_back(model.code);
-  if (extra_given) {
-    if (FindModel(extra_code))
-      PrintOut(StrPrintf("The CFID 0x%04x is already recognized by the program.\n", extra_code));
-    else
-      search.push_back(extra_code);
-  }
-
-  if (MemoryManagerActive() && !Prompt("EMM386 is on. The machine might hang.\nContinue anyway?"))
-    return 0;
-
+// Every function of vendor 1011h with one of `codes` as its device ID, each
+// at the head of found.DevList; a QS69xx's code comes from its revision.
+int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
   if (!VerifyPCI_BIOS()) {
     Error("Unable to find PCI BIOS.\n");
     return 0;
   }
 
   int found_count = 0;
-  for (const std::uint16_t entry : search) {
+  for (const std::uint16_t entry : codes) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
       if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle)) break;
@@ -112,15 +94,45 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
         code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
       }
       found.records.push_back(DevInf{handle, code, 0});
-      InsertItem(list.get(), &found.records.back());
+      InsertItem(found.DevList.get(), &found.records.back());
       ++found_count;
     }
   }
 
-  if (found_count == 0) {
-    Error("No supported NICs found on this machine\n");
-    return 0;
+  if (found_count == 0) Error("No supported NICs found on this machine\n");
+  return found_count;
+}
+
+std::vector<std::uint16_t> FamilyCodes() {
+  std::vector<std::uint16_t> codes;
+  for (const ControllerModel& model : ControllerModels()) codes.push_back(model.code);
+  return codes;
+}
+
+}  // namespace
+
+std::string ControllerLocation(std::uint16_t handle) {
+  return StrPrintf("bus %d, device %d, function %d", GetBusNum(handle), GetDevNum(handle),
+                   handle & 7);
+}
+
+int FindDevices(Discovery& found) { return FindCodes(found, FamilyCodes()); }
+
+int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
+  List<DevInf>& list = found.DevList;
+  std::vector<std::uint16_t> search = FamilyCodes();
+  if (extra_given) {
+    if (FindModel(extra_code))
+      PrintOut(StrPrintf("The CFID 0x%04x is already recognized by the program.\n", extra_code));
+    else
+      search.push_back(extra_code);
   }
+
+  if (MemoryManagerActive() && !Prompt("EMM386 is on. The machine might hang.\nContinue anyway?"))
+    return 0;
+
+  const int found_count = FindCodes(found, search);
+  if (found_count == 0) return 0;
 
   // An operating-system driver bound to a controller drives its CSR9 too and
   // would garble the serial protocol.
@@ -135,6 +147,25 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
     if (!Prompt(question)) return 0;
   }
   return found_count;
+}
+
+const DevInf* FindController(const List<DevInf>& controllers, const PciLocation& location) {
+  if (location.domain != 0) return nullptr;  // only domain 0 is reached
+  for (ListElement<DevInf>* d = controllers.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* controller = ItemInfo(d); controller && controller->handle == location.handle)
+      return controller;
+  return nullptr;
+}
+
+std::string ControllerLocations(const List<DevInf>& controllers) {
+  std::vector<std::uint16_t> handles;
+  for (ListElement<DevInf>* d = controllers.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* controller = ItemInfo(d)) handles.push_back(controller->handle);
+  std::sort(handles.begin(), handles.end());
+  std::string text;
+  for (const std::uint16_t handle : handles)
+    text += (text.empty() ? "" : ", ") + PciLocationText(handle);
+  return text;
 }
 
 std::vector<int> ControllerTableDevices(const SromImage& image) {

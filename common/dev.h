@@ -14,6 +14,7 @@
 
 #include "controller_models.h"
 #include "list.h"
+#include "pci_location.h"
 #include "srom.h"
 #include "utildefs.h"
 
@@ -70,6 +71,14 @@ std::string ControllerLocation(std::uint16_t handle);
 // given) and inserts a record for each at the head of found.DevList; returns
 // the number found, 0 on failure (message written).
 int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code);
+// The enumeration of GetDevices alone: the controllers of the family, found
+// by their PCI configuration space only (no question asked, no CSR and no
+// SROM touched); the number found, 0 on failure (message written).
+int FindDevices(Discovery& found);
+// The controller at `location` among `controllers`, or nullptr.
+const DevInf* FindController(const List<DevInf>& controllers, const PciLocation& location);
+// The locations of `controllers` in ascending order: "00:06.0, 00:0b.0".
+std::string ControllerLocations(const List<DevInf>& controllers);
 // The device numbers that the controller table of `image` lists, in its
 // order (one entry per controller wired to the SROM); empty when the count
 // byte says more entries than the small SROM holds.

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libpci-dev libncurses-dev tmux dpkg-dev man-db lintian)
+          libpci-dev libncurses-dev tmux dpkg-dev man-db lintian bash-completion)
 if [ -n "${SROM_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$SROM_EXTRA_PACKAGES"
   packages+=("${extra[@]}")

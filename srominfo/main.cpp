@@ -5,13 +5,16 @@
 // say so.
 //
 //   srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]
-//   srominfo [--json] [--rebuild FILE] srom=N
+//   srominfo [--json] [--rebuild FILE] srom=N | pci=BB:DD.F
 //   srominfo --diff [--ignore-address] [--json] A B
 //   srominfo --snapshot DIR
+//   srominfo --list-pci
 //   srominfo --help | --version
 //
 // The comparison of two SROMs is diff.h. The snapshot (snapshot.h) writes
-// the machine as a simulated one; it only reads the SROMs.
+// the machine as a simulated one; it only reads the SROMs. The list of PCI
+// locations reads PCI configuration space alone (what bash completion offers
+// for pci=).
 #include <pthread.h>
 
 #include <algorithm>
@@ -31,6 +34,8 @@
 #include "diff.h"
 #include "editor_state.h"
 #include "image_file.h"
+#include "pci_location.h"
+#include "platform/platform.h"
 #include "report.h"
 #include "report_ui.h"
 #include "snapshot.h"
@@ -48,16 +53,20 @@ namespace {
 constexpr const char* kUsage =
     "usage: srominfo [--json] [--rebuild FILE] IMAGE [TOPOLOGY]\n"
     "       srominfo [--json] [--rebuild FILE] srom=N\n"
+    "       srominfo [--json] [--rebuild FILE] pci=BB:DD.F\n"
     "       srominfo --diff [--ignore-address] [--json] A B\n"
     "       srominfo --snapshot DIR\n"
+    "       srominfo --list-pci\n"
     "       srominfo --help | --version\n"
     "Decodes an SROM image file against its topology file (IMAGE with everything\n"
     "from its first \".\" replaced by \".top\" when not given), or SROM number N of\n"
-    "the machine as \"burnline /map\" numbers them, and prints what it holds.\n"
+    "the machine as \"burnline /map\" numbers them, or the SROM of the controller at\n"
+    "PCI location BB:DD.F (as lspci shows it, 0000: before it or not), and prints\n"
+    "what it holds.\n"
     "  --json          print one JSON document instead of text\n"
     "  --rebuild FILE  write the image the editor would write from the decoded data\n"
     "  --diff A B      compare two SROMs, each an image file (IMAGE, or\n"
-    "                  IMAGE,TOPOLOGY) or srom=N: the fields and the bytes that\n"
+    "                  IMAGE,TOPOLOGY), srom=N or pci=BB:DD.F: the fields and the bytes that\n"
     "                  differ, and what a rebuild of each would change\n"
     "  --ignore-address\n"
     "                  with --diff: leave out the IEEE address and the CRCs and\n"
@@ -65,11 +74,13 @@ constexpr const char* kUsage =
     "  --snapshot DIR  write the machine's controllers and SROMs into the new or\n"
     "                  empty folder DIR as a simulated machine (DIR/machine.json);\n"
     "                  the SROMs are only read\n"
+    "  --list-pci      print the PCI location and model of each controller, read\n"
+    "                  from PCI configuration space alone (no SROM is touched)\n"
     "  --help          print this text\n"
     "  --version       print the version\n"
-    "Exit status: 0 decoded (or snapshot written), 1 not decoded (or no snapshot),\n"
-    "2 usage error; with --diff: 0 the same, 1 different, 2 an error (usage, or a\n"
-    "source not read).\n";
+    "Exit status: 0 decoded (or snapshot written, or list printed), 1 not decoded\n"
+    "(or no snapshot, or no list), 2 usage error; with --diff: 0 the same, 1\n"
+    "different, 2 an error (usage, or a source not read).\n";
 
 struct Options {
   bool help = false;
@@ -78,12 +89,14 @@ struct Options {
   bool json = false;
   std::optional<std::string> rebuild;
   std::optional<int> srom;
+  std::optional<srom::PciLocation> pci;
+  bool listPci = false;
   std::string image;
   std::optional<std::string> topology;
   std::optional<DiffArguments> diff;
 };
 
-// A source keyword (srom=N) into `options`: nothing when `arg` is none,
+// A source keyword (srom=N, pci=BB:DD.F) into `options`: nothing when `arg` is none,
 // false when it is one with a bad value.
 std::optional<bool> ParseSource(const std::string& arg, Options& options) {
   if (arg.rfind("srom=", 0) == 0) {
@@ -94,12 +107,16 @@ std::optional<bool> ParseSource(const std::string& arg, Options& options) {
     options.srom = std::stoi(number);
     return true;
   }
+  if (arg.rfind("pci=", 0) == 0) {
+    options.pci = srom::ParsePciLocation(std::string_view(arg).substr(4));
+    return options.pci.has_value();
+  }
   return std::nullopt;
 }
 
 std::optional<Options> ParseArguments(int argc, char** argv) {
   Options options;
-  // --diff takes arguments of its own: its operands are sources (srom=N).
+  // --diff takes arguments of its own: its operands are sources (srom=N, pci=BB:DD.F).
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (std::find(args.begin(), args.end(), "--diff") != args.end()) {
     options.diff = ParseDiffArguments(args);
@@ -125,21 +142,26 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       options.rebuild = argv[i];
     } else if (const std::optional<bool> source = ParseSource(arg, options)) {
       if (!*source) return std::nullopt;
+    } else if (arg == "--list-pci") {
+      options.listPci = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return std::nullopt;
     } else {
       positional.push_back(arg);
     }
   }
-  if (options.snapshot) {
-    if (options.json || options.rebuild || options.srom || !positional.empty() ||
-        options.snapshot->empty())
+  const bool machine = options.srom || options.pci;
+  if (options.snapshot || options.listPci) {
+    if ((options.snapshot && options.listPci) || options.json || options.rebuild || machine ||
+        !positional.empty() || (options.snapshot && options.snapshot->empty()))
       return std::nullopt;
     return options;
   }
-  if (options.srom ? !positional.empty() : (positional.empty() || positional.size() > 2))
+  // One SROM of the machine, by number or by a controller's location.
+  if (options.srom && options.pci) return std::nullopt;
+  if (machine ? !positional.empty() : (positional.empty() || positional.size() > 2))
     return std::nullopt;
-  if (!options.srom) {
+  if (!machine) {
     options.image = positional[0];
     if (positional.size() == 2) options.topology = positional[1];
   }
@@ -186,10 +208,19 @@ MapSrom GroupControllers(const DevGroup& group) {
 // table, each kind in the reverse of the order in which it was grouped.
 // The marks are needed only to tell whether controllers whose SROMs read
 // alike share one SROM; controllers whose SROMs read differently have one
-// each, and then nothing is written. Nothing after a message.
-std::optional<std::vector<MapSrom>> MachineMap() {
+// each, and then nothing is written. Nothing after a message, also when
+// `wanted` names no controller that discovery found (then before any SROM
+// is touched).
+std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>& wanted) {
   Discovery found;
   if (!GetDevices(found, false, 0)) return std::nullopt;
+  if (wanted && !FindController(found.DevList, *wanted)) {
+    Error(
+        StrPrintf("There is no QS66xx-QS69xx controller at PCI location %s; the controllers "
+                  "are at %s.",
+                  PciLocationText(*wanted).c_str(), ControllerLocations(found.DevList).c_str()));
+    return std::nullopt;
+  }
   if (!GroupWParse(found)) return std::nullopt;
   std::vector<DevInf> rest;
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))
@@ -235,11 +266,32 @@ std::string MapLines(const MapSrom& srom, int number) {
   return text;
 }
 
-bool FromMachine(int number, EditorState& state, DecodeReport& report, DeviceList*& devices) {
-  report.source = StrPrintf("SROM #%d", number);
+// The number (1-based) of the SROM in `map` that the controller at
+// `handle` shares, or 0.
+int SromOfController(const std::vector<MapSrom>& map, std::uint16_t handle) {
+  for (std::size_t i = 0; i < map.size(); ++i)
+    for (const DevInf& controller : map[i])
+      if (controller.handle == handle) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+bool FromMachine(const Options& options, EditorState& state, DecodeReport& report,
+                 DeviceList*& devices) {
+  int number = options.srom.value_or(0);
+  report.source =
+      options.pci ? "PCI location " + PciLocationText(*options.pci) : StrPrintf("SROM #%d", number);
   if (!StartMachine(/*wait=*/true)) return false;
-  const std::optional<std::vector<MapSrom>> map = MachineMap();
+  const std::optional<std::vector<MapSrom>> map = MachineMap(options.pci);
   if (!map) return false;
+  if (options.pci) {
+    number = SromOfController(*map, options.pci->handle);
+    if (number == 0) {
+      Error(StrPrintf("The SROM of the controller at PCI location %s is not in the map.",
+                      PciLocationText(*options.pci).c_str()));
+      return false;
+    }
+    report.source = StrPrintf("SROM #%d", number);
+  }
   if (number < 1 || static_cast<std::size_t>(number) > map->size()) {
     Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, map->size()));
     return false;
@@ -306,6 +358,27 @@ int Snapshot(const std::string& dir) {
   return 0;
 }
 
+// Lists the controllers of the machine, one line each: location and model.
+// Only PCI configuration space is read, without the lock that a program
+// takes to drive the controllers: nothing here touches a CSR or an SROM.
+int ListPci() {
+  const SnapshotUi ui;  // messages to standard error; the listing asks nothing
+  if (!srom::platform::StartPlatform()) return 1;
+  Discovery found;
+  if (!FindDevices(found)) return 1;
+  std::vector<DevInf> controllers;
+  for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))
+    if (const DevInf* controller = ItemInfo(d)) controllers.push_back(*controller);
+  std::sort(controllers.begin(), controllers.end(),
+            [](const DevInf& a, const DevInf& b) { return a.handle < b.handle; });
+  for (const DevInf& controller : controllers) {
+    const ControllerModel* model = FindModel(controller.code);
+    std::printf("%s %s\n", PciLocationText(controller.handle).c_str(),
+                model ? model->map_name : StrPrintf("ID=%04x", controller.code).c_str());
+  }
+  return 0;
+}
+
 bool WriteRebuilt(EditorState& state, const std::string& name) {
   SromImage image{};
   if (!WriteROMForm(state.flags, state.CurrInfo, image)) return false;
@@ -333,8 +406,8 @@ bool Decode(const Options& options, EditorState& state, DecodeReport& report,
   DeviceList* devices = &fileDevices;
   bool read = false;
   try {
-    read = options.srom ? FromMachine(*options.srom, state, report, devices)
-                        : FromFile(options, state.flags, report, fileDevices);
+    read = options.srom || options.pci ? FromMachine(options, state, report, devices)
+                                       : FromFile(options, state.flags, report, fileDevices);
   } catch (const ReportExit&) {
     read = false;
   }
@@ -347,7 +420,7 @@ bool Decode(const Options& options, EditorState& state, DecodeReport& report,
 }
 
 // One operand of --diff, decoded as a report of it alone would be: a source
-// keyword (srom=N), or an image file with its topology file
+// keyword (srom=N, pci=BB:DD.F), or an image file with its topology file
 // (IMAGE[,TOPOLOGY]).
 DiffSide DecodeOperand(const std::string& operand) {
   Options options;
@@ -388,6 +461,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->snapshot) return Snapshot(*options->snapshot);
+  if (options->listPci) return ListPci();
   InitDevList();
   if (options->diff) return Diff(*options->diff, DecodeOperand);
   ReportUi ui;

@@ -29,7 +29,7 @@ using namespace burnline;
 
 namespace {
 
-// The usage text as the operator sees it: 18 lines, each with its count of
+// The usage text as the operator sees it: 19 lines, each with its count of
 // leading spaces.
 std::string ExpectedUsage() {
   const std::vector<std::pair<int, const char*>> lines = {
@@ -51,6 +51,7 @@ std::string ExpectedUsage() {
       {7, "- Use /ethernet_tuples to enter a file name that contains ethernet tuples"},
       {7, "- Use /modem_tuples to enter a file name that contains modem tuples"},
       {7, "- Use /token_format to convert Token Ring format addresses to IEEE format"},
+      {7, "- Use pci=BB:DD.F (as lspci shows it) instead of SROMNum for that controller's SROM"},
   };
   std::string text;
   for (const auto& [spaces, line] : lines) text += std::string(spaces, ' ') + line + "\n";
@@ -193,6 +194,27 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(s.EthernetFileName, "ETH.TUP");
                        EXPECT_EQ(s.ModemFileName, "m.tup");
                      }},
+        // The location as lspci prints it, with the domain or without, in
+        // either case; the SROM number stays at its initial value.
+        AcceptedCase{"PciLocation",
+                     {"PCI=01:0A.1"},
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagPci));
+                       EXPECT_EQ(s.ChosenLocation, (PciLocation{0, 0x0151}));
+                       EXPECT_EQ(s.ChosenDev, 1);
+                     }},
+        AcceptedCase{"PciLocationWithDomain",
+                     {"pci=0000:00:06.0", "template=a.txt"},
+                     [](const Settings& s) {
+                       EXPECT_EQ(s.ChosenLocation, (PciLocation{0, 0x0030}));
+                       EXPECT_EQ(s.TmpltName, "a.txt");
+                     }},
+        AcceptedCase{"PciLocationWithDumpWithoutNumber",
+                     {"/dump", "pci=02:00.0", "dumpfile=d.txt"},
+                     [](const Settings& s) {
+                       EXPECT_TRUE(s.FlagSeen(kFlagDump));
+                       EXPECT_EQ(s.ChosenLocation, (PciLocation{0, 0x0200}));
+                     }},
         AcceptedCase{"FlagsWithoutValues",
                      {"/nolog", "/map", "/ignorecrc", "nocrc", "/token_format"},
                      [](const Settings& s) {
@@ -210,7 +232,8 @@ TEST_F(FlagsTest, TheKeywordTableIsInOrderAndSettingsStartAtTheirInitialValues) 
   const std::vector<std::string> keywords = {
       "srom=",        "/nolog",      "template=",         "/map",           "cfid=",
       "/dump",        "dumpfile=",   "/ignorecrc",        "nocrc",          "/magic_format",
-      "/magic_ieee=", "/magic_cmd=", "/ethernet_tuples=", "/modem_tuples=", "/token_format"};
+      "/magic_ieee=", "/magic_cmd=", "/ethernet_tuples=", "/modem_tuples=", "/token_format",
+      "pci="};
   ASSERT_EQ(table.size(), keywords.size() + 1);
   for (std::size_t i = 0; i < keywords.size(); ++i) {
     EXPECT_EQ(table[i].keyword, keywords[i]);
@@ -221,7 +244,20 @@ TEST_F(FlagsTest, TheKeywordTableIsInOrderAndSettingsStartAtTheirInitialValues) 
   EXPECT_EQ(fresh.ChosenDev, 1);
   EXPECT_FALSE(fresh.TmpltName);
   EXPECT_EQ(fresh.ExistsExtraCFID, 0);
+  EXPECT_FALSE(fresh.ChosenLocation);
   for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(fresh.FlagSeen(FlagIndex(i)));
+}
+
+// The first keyword that begins an argument wins: were one keyword the
+// beginning of another, the later one could never be given.
+TEST_F(FlagsTest, NoKeywordBeginsAnother) {
+  Settings settings;
+  const std::vector<FlagInformation> table = KeywordTable(settings);
+  for (const FlagInformation& a : table)
+    for (const FlagInformation& b : table)
+      if (&a != &b && !a.keyword.empty() && !b.keyword.empty()) {
+        EXPECT_NE(b.keyword.rfind(a.keyword, 0), 0u) << a.keyword << " begins " << b.keyword;
+      }
 }
 
 // ---------------------------------------------------------------------------
@@ -232,6 +268,9 @@ struct RefusedCase {
   std::vector<std::string> args;
   const char* message;  // written before the usage text
 };
+
+constexpr char kPciFormat[] = "PCI location format is BB:DD.F or 0000:BB:DD.F, as lspci shows it.\n";
+constexpr char kNumberAndPci[] = "Choose the SROM either by SROMNum or by pci=, not both.\n";
 
 class FlagsRefused : public FlagsTest, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -263,12 +302,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"MagicIeeeNeitherSelfNorAddress",
                                   {"/magic_format", "/magic_ieee=selfish"},
                                   "Address format is XX-XX-XX-XX-XX-XX.\n"},
+                      RefusedCase{"PciNotALocation", {"pci=6"}, kPciFormat},
+                      RefusedCase{"PciEmpty", {"pci="}, kPciFormat},
+                      RefusedCase{"PciWithoutFunction", {"pci=00:06"}, kPciFormat},
+                      RefusedCase{"PciDeviceAbove1F", {"pci=00:20.0"}, kPciFormat},
+                      RefusedCase{"PciFunctionAbove7", {"pci=00:06.8"}, kPciFormat},
+                      RefusedCase{"PciBusOfThreeDigits", {"pci=100:06.0"}, kPciFormat},
+                      RefusedCase{"PciTrailingText", {"pci=00:06.0x"}, kPciFormat},
+                      RefusedCase{"PciGivenTwice", {"pci=00:06.0", "pci=00:0b.0"}, ""},
+                      RefusedCase{"PciAfterSrom", {"srom=2", "pci=00:06.0"}, kNumberAndPci},
+                      RefusedCase{"SromAfterPci", {"pci=00:06.0", "srom=2"}, kNumberAndPci},
+                      RefusedCase{"DumpNumberAndPci",
+                                  {"/dump=2", "pci=00:06.0", "dumpfile=d.txt"},
+                                  kNumberAndPci},
                       RefusedCase{"MagicIeeeFieldTooLong",
                                   {"/magic_format", "/magic_ieee=001-1-2-3-4-5"},
                                   "Address format is XX-XX-XX-XX-XX-XX.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FlagsUsage, TextIsEighteenLinesByteForByte) {
+TEST(FlagsUsage, TextIsNineteenLinesByteForByte) {
   EXPECT_EQ(std::string(UsageText()), ExpectedUsage());
   EXPECT_EXIT(PrintUsage(), ::testing::ExitedWithCode(1), ExactRegex(ExpectedUsage()));
 }

@@ -175,6 +175,8 @@ for library in libpci3 libncursesw6 libstdc++6; do
   grep -q "\\b$library\\b" <<<"$depends" || fail "Depends lacks $library"
 done
 grep -q -- '-dev\b' <<<"$depends" && fail "Depends names a development package"
+# The completions need bash-completion, which the package recommends.
+grep -q '^ Recommends: bash-completion$' <<<"$control" || fail "control does not recommend bash-completion"
 for field in "Package: $package" "Section: electronics" "Priority: optional" "Maintainer: "; do
   grep -q "^ $field" <<<"$control" || fail "control has no '$field'"
 done
