@@ -9,16 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/crc.h"
-#include "common/image_file.h"
 #include "common/utildefs.h"
 #include "support/run_program.h"
+#include "support/srom_image_file.h"
 
 namespace {
 
@@ -66,15 +64,7 @@ class PoolLab {
   }
 
   // The lab's 4K SROM (blank when it has no image file yet).
-  srom::SromImage Board() const {
-    srom::SromImage image{};
-    std::fill(image.begin(), image.end(), 0xFF);
-    image.BigSROM = 1;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(path("qs6950.srom").c_str(), "r"), &std::fclose);
-    if (file) srom::ReadImageText(file.get(), image);
-    return image;
-  }
+  srom::SromImage Board() const { return ReadSromImageFile(path("qs6950.srom")); }
   bool BoardIsBlank() const {
     const srom::SromImage board = Board();
     return std::all_of(board.begin(), board.end(), [](auto b) { return b == 0xFF; });

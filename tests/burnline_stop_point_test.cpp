@@ -13,14 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/crc.h"
-#include "common/image_file.h"
 #include "common/utildefs.h"
 #include "support/run_program.h"
+#include "support/srom_image_file.h"
 
 namespace {
 
@@ -100,22 +99,9 @@ Ended RunStoppedAt(const std::string& dir, const std::vector<std::string>& args,
   return ended;
 }
 
-// The lab's 4K SROM as its image file holds it (blank when there is none).
+// The lab's 4K SROM (blank while it has no image file).
 srom::SromImage Board(const std::string& dir) {
-  srom::SromImage image{};
-  std::fill(image.begin(), image.end(), 0xFF);
-  image.BigSROM = 1;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen((dir + "/qs6950.srom").c_str(), "r"), &std::fclose);
-  if (file) srom::ReadImageText(file.get(), image);
-  return image;
-}
-
-std::string AddressOf(const srom::SromImage& image) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", image[20], image[21], image[22],
-                image[23], image[24], image[25]);
-  return text;
+  return ReadSromImageFile(dir + "/qs6950.srom");
 }
 
 struct StopCase {
@@ -155,7 +141,7 @@ TEST_P(SignalAtAWord, WaitsUntilTheBoardIsProgrammedAndLogged) {
 
   const srom::SromImage board = Board(lab.path());
   EXPECT_NE(srom::CheckCRC(board), 0) << "a half-written board";
-  EXPECT_EQ(AddressOf(board), "02-00-5e-10-00-00");
+  EXPECT_EQ(AddressText(board), "02-00-5e-10-00-00");
   EXPECT_EQ(ReadFile(lab / "addr.log"), "02-00-5e-10-00-01\n");
   EXPECT_NE(ReadFile(lab / "log.txt").find("  02-00-5e-10-00-00  Quillon Semiconductor QS6950"),
             std::string::npos);
