@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,8 +51,15 @@ std::string PoolFileName(const char* name) {
 
 void AddrLock::Acquire() {
   if (held()) return;
-  // Every station's user must be able to take the lock, whoever made it.
-  fd_ = ::open(PoolFileName(kAddrLockFile).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Every station's user must be able to take the lock, whoever made it. A
+  // lock file that is there is opened without O_CREAT: in a sticky folder
+  // the kernel may refuse O_CREAT on another user's file even for reading.
+  const std::string name = PoolFileName(kAddrLockFile);
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENOENT) {
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd_ < 0) {
     Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
     std::exit(1);
@@ -98,14 +108,23 @@ std::optional<std::string> ReadSmallFile(const char* name, std::size_t limit = 4
   return text;
 }
 
+// The folder `path` lies in, with its slash ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
 // Replaces `name` whole: the text goes to a new file which is flushed to
 // disk and renamed over the old one, so `name` holds the old or the new
 // contents at every instant. A link is written through: the file it names
-// is replaced, in that file's folder, and the link stays.
+// is replaced, in that file's folder, and the link stays. The new file is
+// always made afresh (a temporary left by a run that died is removed
+// first), so it is this user's own and no link that was there is followed.
 bool ReplaceFile(const char* name, const std::string& text) {
   const std::string real = RealFileName(name);
   const std::string temp = real + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return false;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   // The new file keeps the access rights of the one it replaces.
   struct stat old{};
@@ -118,9 +137,7 @@ bool ReplaceFile(const char* name, const std::string& text) {
     ::unlink(temp.c_str());
     return false;
   }
-  const std::size_t slash = real.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : real.substr(0, slash + 1);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -134,31 +151,151 @@ int Compare(const IeeeAddr& a, const IeeeAddr& b) {
   return 0;
 }
 
-// The in-flight record: the address being written and the one after it.
+// How far the board of an address in flight got, as the third line of the
+// record says. The words are of one length, so that the record is changed
+// in place (no new file, which a full disk would refuse).
+enum class Stage { kReserved, kWriting, kVerified };
+constexpr std::array<const char*, 3> kStageWords = {"reserved", "underway", "verified"};
+constexpr std::size_t kStageWordLength = 8;
+// The stage follows two lines of "%02x-%02x-%02x-%02x-%02x-%02x\n".
+constexpr std::size_t kStageOffset = 2 * 18;
+
+// The in-flight record: the address being written, the one after it and
+// how far the board got. A record of two lines only (as earlier versions
+// wrote it) says nothing of the stage: the write may have been under way.
 struct InFlight {
   IeeeAddr written{};
   IeeeAddr next{};
+  Stage stage = Stage::kWriting;
 };
+
+std::string PendingFileName() {
+  return RealFileName(PoolFileName(kAddrPendingFile));
+}
 
 std::optional<InFlight> ReadPending(bool& malformed) {
   malformed = false;
-  const auto text = ReadSmallFile(PoolFileName(kAddrPendingFile).c_str());
+  const auto text = ReadSmallFile(PendingFileName().c_str());
   if (!text) return std::nullopt;
   InFlight record;
-  const std::size_t line_end = text->find('\n');
-  if (line_end == std::string::npos || !ScanAddress(text->substr(0, line_end), record.written) ||
-      !ScanAddress(text->substr(line_end + 1), record.next)) {
-    malformed = true;
+  malformed = true;
+  const std::size_t first_end = text->find('\n');
+  if (first_end == std::string::npos || !ScanAddress(text->substr(0, first_end), record.written) ||
+      !ScanAddress(text->substr(first_end + 1), record.next))
     return std::nullopt;
+  const std::size_t second_end = text->find('\n', first_end + 1);
+  std::string stage = second_end == std::string::npos ? "" : text->substr(second_end + 1);
+  stage.erase(stage.find_last_not_of(" \t\r\n") + 1);
+  if (!stage.empty()) {
+    const auto* word = std::find(kStageWords.begin(), kStageWords.end(), stage);
+    if (word == kStageWords.end()) return std::nullopt;
+    record.stage = static_cast<Stage>(word - kStageWords.begin());
   }
+  malformed = false;
   return record;
+}
+
+// Changes the stage of the record in place and flushes it to disk.
+bool WriteStage(Stage stage) {
+  const int fd = ::open(PendingFileName().c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const char* word = kStageWords[static_cast<std::size_t>(stage)];
+  bool ok =
+      ::pwrite(fd, word, kStageWordLength, kStageOffset) == static_cast<ssize_t>(kStageWordLength);
+  ok = ::fdatasync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+// `name` as the operator knows it, with the file it stands for when that
+// is another.
+std::string Shown(const std::string& name, const std::string& real) {
+  return real == name ? name : name + " (" + real + ")";
+}
+
+// May this user create files in `folder`, and rename and remove them?
+bool FolderWritable(const std::string& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Why this user could not replace or remove `path` (a file that this run
+// replaces whole, or a temporary of one), or nothing. In a sticky folder
+// only the file's owner, the folder's owner and the superuser may rename
+// over a file or remove it.
+std::optional<std::string> ReplaceProblem(const std::string& shown, const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat folder_info {};
+  if (::stat(folder.c_str(), &folder_info) != 0 || !FolderWritable(folder))
+    return StrPrintf(
+        "Error : This user cannot create files in %s, the folder of %s:\n"
+        "        the address files could not be kept up to date once a board is programmed.\n",
+        folder.c_str(), shown.c_str());
+  struct stat file {};
+  if (!(folder_info.st_mode & S_ISVTX) || ::lstat(path.c_str(), &file) != 0) return std::nullopt;
+  const uid_t me = ::geteuid();
+  if (me == 0 || me == file.st_uid || me == folder_info.st_uid) return std::nullopt;
+  return StrPrintf(
+      "Error : This user cannot replace %s: its folder is sticky and the file belongs\n"
+      "        to another user (uid %u), so a board programmed now could not be accounted for.\n"
+      "        Stations that share a pool folder must run as one user, or share it through\n"
+      "        a group, without the sticky bit (chmod 2775).\n",
+      path.c_str(), static_cast<unsigned>(file.st_uid));
+}
+
+// Why this user could not keep the address files (and, with `text_log`,
+// the operation log) up to date once a board is programmed, or nothing.
+std::optional<std::string> PoolFileProblem(bool text_log) {
+  const std::string log = RealFileName(kAddrLogFile);
+  const std::string pending = PendingFileName();
+  // A file with a second hard link is shared by two names, and replacing it
+  // under one name leaves the other holding the old address.
+  const std::array<std::pair<std::string, std::string>, 2> replaced = {
+      {{Shown(kAddrLogFile, log), log}, {Shown(kAddrPendingFile, pending), pending}}};
+  for (const auto& [shown, path] : replaced) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1)
+      return StrPrintf(
+          "Error : %s has %ju hard links: replacing it would break them, and the stations\n"
+          "        sharing it would hand out the same addresses. Share the address files\n"
+          "        through symbolic links (ln -s) instead.\n",
+          shown.c_str(), static_cast<std::uintmax_t>(info.st_nlink));
+  }
+  for (const auto& [shown, path] : replaced) {
+    for (const std::string& file : {path, path + ".new"})
+      if (auto problem = ReplaceProblem(shown, file)) return problem;
+  }
+  const std::string lock = PoolFileName(kAddrLockFile);
+  if (::access(lock.c_str(), F_OK) == 0 &&
+      ::faccessat(AT_FDCWD, lock.c_str(), R_OK, AT_EACCESS) != 0)
+    return StrPrintf("Error : This user cannot read %s, which locks the address files.\n",
+                     lock.c_str());
+  if (!text_log) return std::nullopt;
+  // log.txt is appended to where it is (through a link), or created there.
+  const std::string text = RealFileName(kTextLogFile);
+  const bool exists = ::access(text.c_str(), F_OK) == 0;
+  if (exists ? ::faccessat(AT_FDCWD, text.c_str(), W_OK, AT_EACCESS) != 0
+             : !FolderWritable(FolderOf(text)))
+    return StrPrintf(
+        "Error : This user cannot %s %s: a board programmed now could not be logged.\n",
+        exists ? "write to" : "create", Shown(kTextLogFile, text).c_str());
+  return std::nullopt;
 }
 
 }  // namespace
 
 void AddressLog::DropPending() {
-  ::unlink(PoolFileName(kAddrPendingFile).c_str());
   pending_recorded_ = false;
+  if (::unlink(PendingFileName().c_str()) == 0 || errno == ENOENT) return;
+  // The address is accounted for; the next run settles the record again.
+  Error(StrPrintf("Warning : Unable to remove %s.\n", kAddrPendingFile));
+}
+
+void AddressLog::CheckPoolFiles(bool text_log) {
+  text_log_ = text_log;
+  if (const auto problem = PoolFileProblem(text_log_)) {
+    Error(*problem);
+    std::exit(1);
+  }
 }
 
 void AddressLog::SettleUnderLock() {
@@ -175,17 +312,45 @@ void AddressLog::SettleUnderLock() {
   IeeeAddr logged{};
   const auto log_text = ReadSmallFile(kAddrLogFile);
   const bool have_log = log_text && ScanAddress(*log_text, logged);
+  const std::string written = AddrText(record->written);
+  if (record->stage == Stage::kReserved) {
+    // The run stopped before the first word went to the SROM: no board has
+    // that address, and addr.log (advanced only after a board) still
+    // offers it.
+    if (!have_log) {
+      logged = record->written;
+      if (!ReplaceFile(kAddrLogFile, written + "\n")) {
+        Error("Error : Unable to open addr log file for update\n");
+        std::exit(1);
+      }
+    }
+    Error(StrPrintf(
+        "Warning : A previous run stopped before it began to write the address %s\n"
+        "          to an SROM. That address was not used; %s holds %s.\n",
+        written.c_str(), kAddrLogFile, AddrText(logged).c_str()));
+    DropPending();
+    return;
+  }
   if (!have_log || Compare(logged, record->next) < 0) {
     if (!ReplaceFile(kAddrLogFile, AddrText(record->next) + "\n")) {
       Error("Error : Unable to open addr log file for update\n");
       std::exit(1);
     }
   }
-  Error(StrPrintf(
-      "Warning : A previous run stopped while the address %s of %s was being written\n"
-      "          to an SROM. That address counts as used; %s now holds %s.\n",
-      AddrText(record->written).c_str(), kAddrLogFile, kAddrLogFile,
-      AddrText(have_log && Compare(logged, record->next) > 0 ? logged : record->next).c_str()));
+  const std::string now =
+      AddrText(have_log && Compare(logged, record->next) > 0 ? logged : record->next);
+  if (record->stage == Stage::kVerified) {
+    Error(StrPrintf(
+        "Warning : A previous run wrote and verified the address %s of %s on an SROM\n"
+        "          but stopped before its records were complete. That address counts as\n"
+        "          used; %s now holds %s, and %s may lack that board's line.\n",
+        written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str(), kTextLogFile));
+  } else {
+    Error(StrPrintf(
+        "Warning : A previous run stopped while the address %s of %s was being written\n"
+        "          to an SROM. That address counts as used; %s now holds %s.\n",
+        written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str()));
+  }
   DropPending();
 }
 
@@ -266,6 +431,8 @@ int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create,
 
 int AddressLog::GetNewAddr(IeeeAddr& address, IeeeAddr& max) {
   lock_.Acquire();
+  // Under the lock: another station may have replaced the files since.
+  CheckPoolFiles(text_log_);
   SettleUnderLock();
   if (!GetAddrFromFile(max, kAddrMaxFile, false, max)) {
     Error(StrPrintf("\nError : Cannot get max address from log.\nCreate %s file with max address.\n",
@@ -281,12 +448,25 @@ int AddressLog::GetNewAddr(IeeeAddr& address, IeeeAddr& max) {
 }
 
 void AddressLog::RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next) {
-  const std::string record = AddrText(logged) + "\n" + AddrText(next) + "\n";
+  const std::string record = AddrText(logged) + "\n" + AddrText(next) + "\n" +
+                             kStageWords[static_cast<std::size_t>(Stage::kReserved)] + "\n";
   if (!ReplaceFile(PoolFileName(kAddrPendingFile).c_str(), record)) {
     Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
     std::exit(1);
   }
   pending_recorded_ = true;
+}
+
+void AddressLog::RecordWriteBegun() {
+  if (!pending_recorded_ || WriteStage(Stage::kWriting)) return;
+  Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
+  // Nothing has been written to the board: its address is still free.
+  DropPending();
+  std::exit(1);
+}
+
+void AddressLog::RecordWriteVerified() {
+  if (pending_recorded_) (void)WriteStage(Stage::kVerified);
 }
 
 void AddressLog::ReleaseAddress() {
@@ -308,7 +488,9 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
   std::string text;
   // Through a link to the file it names (a log shared by several stations).
   const std::string log_name = RealFileName(kTextLogFile);
-  int fd = ::open(log_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Created for every user the umask allows: stations sharing a pool
+  // through a group append to one log.
+  int fd = ::open(log_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   const bool created = fd >= 0;
   if (created) {
     text =
@@ -339,7 +521,8 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
   const bool sized = ::fstat(fd, &before) == 0;
   const ssize_t put = ::write(fd, text.data(), text.size());
   bool ok = put == static_cast<ssize_t>(text.size());
-  if (!ok && put > 0 && sized) (void)::ftruncate(fd, before.st_size);
+  if (!ok && put > 0 && sized && ::ftruncate(fd, before.st_size) != 0)
+    Error(StrPrintf("Warning : The last line of %s is cut off.\n", kTextLogFile));
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok && created) ::unlink(log_name.c_str());
@@ -360,6 +543,10 @@ void AddressLog::ReleaseAddrLock() {
 void AddressLog::SettleAddressInFlight() {
   if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return;
   lock_.Acquire();
+  if (const auto problem = PoolFileProblem(false)) {
+    Error(*problem);
+    std::exit(1);
+  }
   SettleUnderLock();
   lock_.Release();
 }

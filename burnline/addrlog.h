@@ -10,9 +10,13 @@
 // board failed); and while a board is being programmed its address is
 // recorded in "addr.pending", so that a run that died after programming and
 // before advancing "addr.log" is settled at the next start without the
-// address being handed out twice. When "addr.log" is a link (how stations
-// share one pool), it is written through, and the lock and the in-flight
-// record live beside the file it names.
+// address being handed out twice. The record also says how far the board
+// got: the address reserved (no word written yet), the write under way, or
+// the board written and verified, so that the next run can tell what
+// happened. When "addr.log" is a link (how stations share one pool), it is
+// written through, and the lock and the in-flight record live beside the
+// file it names. A hard link cannot be written through (a replacement
+// breaks it), so an address file with more than one link is refused.
 #pragma once
 
 #include <string>
@@ -76,6 +80,14 @@ class AddrLock {
 // an address recorded in flight.
 class AddressLog {
  public:
+  // Before the first board: refuses (message, exit code 1) address files
+  // that this user could not keep up to date once a board is programmed: a
+  // hard-linked "addr.log" or "addr.pending", a pool folder this user cannot
+  // create files in, or, in a sticky folder, files of another user that this
+  // user may not replace or remove; and, when `text_log`, a "log.txt" this
+  // user cannot append to (or create). Checked again, under the lock, for
+  // every address taken.
+  void CheckPoolFiles(bool text_log);
   // Takes the address lock, settles an address left in flight, loads `max`
   // from "addr.max" and `address` from "addr.log" and checks them; ends the
   // program with exit code 1 on any failure. Returns 1.
@@ -84,6 +96,16 @@ class AddressLog {
   // "addr.log" is in flight and that `next` follows it (both in the bit
   // order of "addr.log"). Ends the program with exit code 1 when it cannot.
   void RecordAddressInFlight(const srom::IeeeAddr& logged, const srom::IeeeAddr& next);
+  // The record says that the write begins (before the first word goes to
+  // the SROM): a run that dies from here on may have put the address on the
+  // board. Ends the program with exit code 1, the record gone and the board
+  // untouched, when the record cannot be updated.
+  void RecordWriteBegun();
+  // The record says that the board is written and verified: only its
+  // bookkeeping is left. The record is changed in place, so this works on
+  // a full disk; when it cannot be done the record keeps saying that the
+  // write was under way, which counts the address as used all the same.
+  void RecordWriteVerified();
   // The board failed: its address is not consumed; the record and the lock go.
   void ReleaseAddress();
   // Appends one entry for `written` and the SROM `srom` to "log.txt"
@@ -102,6 +124,7 @@ class AddressLog {
 
   AddrLock lock_;
   bool pending_recorded_ = false;
+  bool text_log_ = true;  // "log.txt" is written (no "/nolog")
 };
 
 }  // namespace burnline

@@ -102,7 +102,11 @@ bool ReadYesNo(bool terminal) {
 
 // The signal hold. The handler records the first signal and answers every
 // later one with a notice; only async-signal-safe calls are made there.
-constexpr std::array<int, 3> kHeldSignals = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE comes from a write to an output whose reader has gone (`burnline
+// ... | head`): held, the write fails instead and the SROM's bookkeeping,
+// which goes to files, is finished before the run ends as the signal ends
+// it.
+constexpr std::array<int, 5> kHeldSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 std::array<struct sigaction, kHeldSignals.size()> HoldSaved{};
 std::array<bool, kHeldSignals.size()> HoldInstalled{};
 volatile std::sig_atomic_t HeldSignal = 0;
@@ -114,6 +118,9 @@ constexpr char kFinishingNotice[] =
 
 void HoldSignal(int signal_number) {
   if (HeldSignal == 0) HeldSignal = signal_number;
+  // A closed output raises SIGPIPE at every write; only a signal sent
+  // again is answered with the notice (which may go to that output).
+  if (signal_number == SIGPIPE) return;
   HeldCount = HeldCount + 1;
   if (HeldCount > 1) {
     const int saved = errno;
@@ -131,6 +138,10 @@ const char* SignalName(int signal_number) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGQUIT:
+      return "Ctrl-\\ (SIGQUIT)";
+    case SIGPIPE:
+      return "SIGPIPE (its output was closed)";
     default:
       return "a signal";
   }
@@ -173,18 +184,23 @@ void SignalHold::Hold() {
 void SignalHold::Release() {
   if (!holding_) return;
   holding_ = false;
+  const int signal_number = HeldSignal;
+  if (signal_number != 0) {
+    // Said while the signals are still held: an output that was closed
+    // fails this write rather than ending the run before the line reaches
+    // the other one.
+    ClearProgressLine();
+    std::fflush(stdout);
+    std::fprintf(stderr, "Run stopped by %s after %s was finished.\n", SignalName(signal_number),
+                 what_.c_str());
+    std::fflush(stderr);
+  }
   for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
     if (HoldInstalled[i]) sigaction(kHeldSignals[i], &HoldSaved[i], nullptr);
     HoldInstalled[i] = false;
   }
-  const int signal_number = HeldSignal;
   if (signal_number == 0) return;
   HeldSignal = 0;
-  ClearProgressLine();
-  std::fflush(stdout);
-  std::fprintf(stderr, "Run stopped by %s after %s was finished.\n", SignalName(signal_number),
-               what_.c_str());
-  std::fflush(stderr);
   // The program's own action for the signal is in place again: it ends the
   // run as it would have ended it at once.
   std::raise(signal_number);

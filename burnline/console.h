@@ -16,7 +16,8 @@ class ConsoleUi : public srom::UserInterface {
   bool Prompt(std::string_view text) override;
 };
 
-// Holds Ctrl-C, SIGTERM and SIGHUP back while an SROM is being programmed.
+// Holds Ctrl-C, SIGTERM, SIGHUP, Ctrl-\ (SIGQUIT) and SIGPIPE (an output
+// whose reader has gone) back while an SROM is being programmed.
 // The programming loop makes one for each SROM; Begin() (called when the
 // write of that SROM starts) puts it in force. A signal that arrives from
 // then on waits until the hold goes (the SROM's write, verification and

@@ -304,6 +304,10 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (run.MagicFormat) ApplyMagicOverrides(run, image);
   if (!settings.FlagSeen(kFlagNoCrc)) RecomputeCrcs(image, run.MagicFormat);
 
+  // From before the address is recorded in flight until the SROM is done
+  // (written, verified, logged), a signal waits: it never stops the run
+  // between the record and the write.
+  SignalHold::Begin();
   if (r == 1) {
     // From here until "addr.log" is advanced the address is in flight.
     IeeeAddr logged = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
@@ -312,12 +316,11 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
     run.addresses.RecordAddressInFlight(logged, next);
   }
 
-  // From the first word written until the SROM is done, a signal waits.
-  SignalHold::Begin();
   bool written;
   {
     ProgressLine progress(StrPrintf("Writing SROM #%d", run.DevIndx + 1));
     port->Progress = progress.Callback();
+    if (r == 1) run.addresses.RecordWriteBegun();
     written = WriteImageChecksumsLast(*port, image, run.MagicFormat);
     port->Progress = nullptr;
   }
@@ -338,6 +341,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
     run.addresses.ReleaseAddress();
     return 0;
   }
+  if (r == 1) run.addresses.RecordWriteVerified();
 
   cis_low = GetWord(image, 4);
   cis_high = GetWord(image, 6);
@@ -365,10 +369,15 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const Settings& settings = run.settings;
   // A tuples file that would stop the run stops it before the first SROM.
   if (const std::optional<int> stop = CheckTuplesBeforeProgramming(run)) return *stop;
-  run.addresses.SettleAddressInFlight();
-  const int first = settings.FlagSeen(kFlagSrom) ? settings.ChosenDev : 0;
-  const bool tuples = settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
+  // Address files this user could not keep up to date stop the run before
+  // the first board, not after it.
+  if (with_template) run.addresses.CheckPoolFiles(!settings.FlagSeen(kFlagNoLog));
+  run.addresses.SettleAddressInFlight();
+  // "srom=" or "pci=" chose one SROM; otherwise every SROM is programmed.
+  const bool chosen = settings.FlagSeen(kFlagSrom) || settings.ChosenLocation.has_value();
+  const int first = chosen ? settings.ChosenDev : 0;
+  const bool tuples = settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   // The SROMs (numbered from 1) that failed, once the run has gone past them.
   std::vector<int> unfinished;
   for (run.DevIndx = first; run.DevIndx < run.SROMCount; ++run.DevIndx) {

@@ -33,16 +33,17 @@ class PciLocationLab : public ::testing::Test {
     fs::copy(std::string(SOURCE_DIR) + "/examples/lab", lab.path(), fs::copy_options::recursive);
   }
 
-  ProgramResult Run(const char* program, const std::vector<std::string>& args) const {
+  ProgramResult Run(const char* program, const std::vector<std::string>& args,
+                    const std::string& input = "") const {
     return RunProgram({.program = program,
                        .args = args,
-                       .input = "",
+                       .input = input,
                        .cwd = lab.path(),
                        .env = {{"SROM_MACHINE", lab / "machine.json"}},
                        .unset_env = {"SROM_MACHINE_TRACE"}});
   }
-  ProgramResult Burnline(const std::vector<std::string>& args) const {
-    return Run(BURNLINE_PATH, args);
+  ProgramResult Burnline(const std::vector<std::string>& args, const std::string& input = "") const {
+    return Run(BURNLINE_PATH, args, input);
   }
   ProgramResult Srominfo(const std::vector<std::string>& args) const {
     return Run(SROMINFO_PATH, args);
@@ -120,6 +121,21 @@ TEST_F(PciLocationLab, BurnlineProgramsAndDumpsTheSromOfTheControllerAtALocation
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   EXPECT_EQ(dump.err, "Contents of SROM #4 written to file board.txt.\n");
   EXPECT_EQ(ReadFile(lab / "board.txt"), programmed);
+
+  // A board that is not the first in the map: only its SROM is visited.
+  const std::map<std::string, std::string> before_qs6601 = Images();
+  const ProgramResult qs6601 = Burnline({"pci=00:0b.0", "template=templates/qs6601.txt"}, "y");
+  ASSERT_EQ(qs6601.exit_code, 0) << qs6601.out << qs6601.err;
+  EXPECT_EQ(qs6601.out, kBanner +
+                            "SROM #2 : ROM is written in older format.\n"
+                            "Are you sure you want to overwrite this ROM? (Y/N)\n"
+                            "Address 02-00-5e-10-00-01 written to SROM #2.\n");
+  std::map<std::string, std::string> after_qs6601 = Images();
+  EXPECT_NE(after_qs6601["qs6601.srom"], before_qs6601.at("qs6601.srom"));
+  after_qs6601.erase("qs6601.srom");
+  std::map<std::string, std::string> others_qs6601 = before_qs6601;
+  others_qs6601.erase("qs6601.srom");
+  EXPECT_EQ(after_qs6601, others_qs6601);
 
   // Either controller of the two-port board names its one SROM.
   for (const char* location : {"01:04.0", "01:05.0"}) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,36 @@ struct SimController : ControllerDescription {
   std::array<std::uint32_t, kCsrCount> csrs{};
 };
 
+// SROM_MACHINE_STOP_AT=NAME:WORD: the first time the SROM NAME has
+// programmed word WORD, the program stops itself (SIGSTOP), as at a
+// debugger's breakpoint, so that a test can act at that exact point of a
+// write (send a signal, close an output, kill the program) and then let it
+// go on (SIGCONT), whatever the speed of the machine.
+struct StopPoint {
+  std::string srom;
+  int word = 0;
+};
+
+std::optional<StopPoint> StopPointFromEnvironment() {
+  const char* text = std::getenv("SROM_MACHINE_STOP_AT");
+  if (!text || !*text) return std::nullopt;
+  const std::string value = text;
+  const std::size_t colon = value.rfind(':');
+  StopPoint stop;
+  if (colon != std::string::npos && colon > 0) {
+    stop.srom = value.substr(0, colon);
+    const char* first = value.data() + colon + 1;
+    const char* last = value.data() + value.size();
+    const auto [end, error] = std::from_chars(first, last, stop.word);
+    if (error == std::errc() && end == last && first != last && stop.word >= 0) return stop;
+  }
+  std::fprintf(stderr,
+               "Warning : SROM_MACHINE_STOP_AT=%s is not an SROM name and a word (as "
+               "qs6950:100); ignored\n",
+               text);
+  return std::nullopt;
+}
+
 }  // namespace
 
 struct SimMachine::Impl {
@@ -145,12 +177,20 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
   impl.pci_bios = description.pci_bios;
   impl.memory_manager = description.memory_manager;
   sim->clock_read_ns_ = description.clock_read_ns;
+  const std::optional<StopPoint> stop = StopPointFromEnvironment();
   for (const SromDescription& srom : description.sroms) {
     RemoveStaleTemporaries(srom.image);
     auto slot = std::make_unique<SromSlot>(
         srom.name, srom.image, SimEeprom(srom.part, srom.words, srom.write_cycle_ns, srom.faults));
     SromSlot* saved = slot.get();
     slot->eeprom.OnSave([saved](int index) { return saved->Save(index); });
+    if (stop && stop->srom == srom.name) {
+      slot->eeprom.OnProgrammed([word = stop->word, stopped = false](int index) mutable {
+        if (stopped || index != word) return;
+        stopped = true;
+        std::raise(SIGSTOP);
+      });
+    }
     impl.sroms.emplace(srom.name, std::move(slot));
   }
   for (const ControllerDescription& controller : description.controllers)
