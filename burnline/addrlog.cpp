@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "dev.h"
+#include "input_file.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -49,7 +50,9 @@ std::string PoolFileName(const char* name) {
 void AddrLock::Acquire() {
   if (held()) return;
   // Every station's user must be able to take the lock, whoever made it.
-  fd_ = ::open(PoolFileName(kAddrLockFile).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Opened without waiting: a FIFO of that name would hold the open.
+  fd_ = ::open(PoolFileName(kAddrLockFile).c_str(),
+               O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
     std::exit(1);
@@ -86,16 +89,18 @@ bool ScanAddress(const std::string& text, IeeeAddr& address) {
   return true;
 }
 
-// Reads at most `limit` bytes of a small text file; nothing when it cannot
-// be opened (errno tells why).
+// Reads at most `limit` bytes of a small text file, a regular file only;
+// nothing when it cannot be read (errno tells why; a FIFO or a device is
+// reported here, while the address lock may be held).
 std::optional<std::string> ReadSmallFile(const char* name, std::size_t limit = 4096) {
-  std::FILE* file = std::fopen(name, "r");
-  if (!file) return std::nullopt;
-  std::string text(limit, '\0');
-  const std::size_t got = std::fread(text.data(), 1, limit, file);
-  std::fclose(file);
-  text.resize(got);
-  return text;
+  InputText input = ReadInputFile(name, limit);
+  if (input.ok()) return std::move(input.text);
+  if (input.fault == InputFault::kNotRegular) {
+    Error(NotRegularMessage(name));
+    input.error = EINVAL;
+  }
+  errno = input.error;
+  return std::nullopt;
 }
 
 // Replaces `name` whole: the text goes to a new file which is flushed to

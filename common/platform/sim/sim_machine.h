@@ -57,6 +57,8 @@ class SimMachine : public Platform {
   std::uint64_t ReadNanosecondClock() override;
   bool MemoryManagerActive() override;
   std::optional<std::string> BoundDriver(std::uint16_t handle) override;
+  // The machine file, every SROM's image file and the trace file.
+  std::vector<KeptFile> KeptFiles() const override;
 
   // Inspection for tests and benchmarks.
   std::uint64_t virtual_ns() const { return now_ns_; }
