@@ -188,14 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoFileCase{"TemplateFifo", "templates/t.txt", MakeFifo, kTemplateArgs,
                    "Error : templates/t.txt is not a regular file.\n"
-                   "Error : Unable to open template file templates/t.txt.\n"},
+                   "Error : Unable to open template file templates/t.txt.\n",
+                   std::nullopt},
         NoFileCase{"TemplateDevZero", "templates/t.txt", LinkToZero, kTemplateArgs,
                    "Error : templates/t.txt is not a regular file.\n"
-                   "Error : Unable to open template file templates/t.txt.\n"},
+                   "Error : Unable to open template file templates/t.txt.\n",
+                   std::nullopt},
         NoFileCase{"TopologyFifo", "templates/t.top", MakeFifo, kTemplateArgs,
-                   "Error : templates/t.top is not a regular file.\nUnable to open topology file"},
+                   "Error : templates/t.top is not a regular file.\nUnable to open topology file",
+                   std::nullopt},
         NoFileCase{"TopologyDevZero", "templates/t.top", LinkToZero, kTemplateArgs,
-                   "Error : templates/t.top is not a regular file.\nUnable to open topology file"},
+                   "Error : templates/t.top is not a regular file.\nUnable to open topology file",
+                   std::nullopt},
         NoFileCase{"AddrMaxFifo", "addr.max", MakeFifo, kBigTemplateArgs,
                    std::string("Error : addr.max is not a regular file.\n") + kUnableAddrMax, 1},
         NoFileCase{"AddrMaxDevZero", "addr.max", LinkToZero, kBigTemplateArgs,
