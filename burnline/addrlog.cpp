@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "dev.h"
+#include "input_file.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -54,11 +55,13 @@ void AddrLock::Acquire() {
   // Every station's user must be able to take the lock, whoever made it. A
   // lock file that is there is opened without O_CREAT: in a sticky folder
   // the kernel may refuse O_CREAT on another user's file even for reading.
+  // Opened without waiting: a FIFO of that name would hold the open.
   const std::string name = PoolFileName(kAddrLockFile);
-  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  constexpr int kOpen = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  fd_ = ::open(name.c_str(), kOpen);
   if (fd_ < 0 && errno == ENOENT) {
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(name.c_str(), kOpen | O_CREAT | O_EXCL, 0666);
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(name.c_str(), kOpen);
   }
   if (fd_ < 0) {
     Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
@@ -96,16 +99,18 @@ bool ScanAddress(const std::string& text, IeeeAddr& address) {
   return true;
 }
 
-// Reads at most `limit` bytes of a small text file; nothing when it cannot
-// be opened (errno tells why).
+// Reads at most `limit` bytes of a small text file, a regular file only;
+// nothing when it cannot be read (errno tells why; a FIFO or a device is
+// reported here, while the address lock may be held).
 std::optional<std::string> ReadSmallFile(const char* name, std::size_t limit = 4096) {
-  std::FILE* file = std::fopen(name, "r");
-  if (!file) return std::nullopt;
-  std::string text(limit, '\0');
-  const std::size_t got = std::fread(text.data(), 1, limit, file);
-  std::fclose(file);
-  text.resize(got);
-  return text;
+  InputText input = ReadInputFile(name, limit);
+  if (input.ok()) return std::move(input.text);
+  if (input.fault == InputFault::kNotRegular) {
+    Error(NotRegularMessage(name));
+    input.error = EINVAL;
+  }
+  errno = input.error;
+  return std::nullopt;
 }
 
 // The folder `path` lies in, with its slash ("." for a bare name).

@@ -40,18 +40,18 @@ bool CrcErrorsIgnored(const Settings& settings) {
 }
 
 // Reads the template into `image`; the number of bytes read, or nothing
-// when the file cannot be opened (message written). A file holding more
-// than the largest image (or endless, as a device) counts as of no legal
-// size rather than being cut to its first 512 bytes.
+// when the file cannot be opened (message written). A file with more than
+// 512 byte pairs is read as its first 512 bytes; one that goes on past the
+// characters read before that (a file of megabytes of comments) counts as of
+// no legal size.
 std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& image) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (!file) {
+  const ImageFileRead read = LoadImageText(name, image);
+  if (read.fault == InputFault::kNotRegular) Error(NotRegularMessage(name));
+  if (read.fault != InputFault::kNone) {
     Error(StrPrintf("Error : Unable to open template file %s.\n", name.c_str()));
     return std::nullopt;
   }
-  const ImageTextRead read = ReadWholeImageText(file, image);
-  std::fclose(file);
-  return read.surplus ? kBigSromBytes + 1 : read.bytes;
+  return read.too_long ? kBigSromBytes + 1 : read.bytes;
 }
 
 // A 1K template with its Magic Packet block going into a 4K SROM: bytes

@@ -6,6 +6,7 @@
 #include "burnline.h"
 #include "console.h"
 #include "crc.h"
+#include "dump_file.h"
 #include "flags.h"
 #include "image_file.h"
 #include "machine_lock.h"
@@ -26,27 +27,17 @@ using namespace srom::platform;
 int SROMToFile(const std::string& file_name, const DevInf& controller) {
   std::optional<SromPort> port = InitOurDevice(controller.handle);
   if (!port) return 0;
-  std::FILE* file = std::fopen(file_name.c_str(), "w");
-  if (!file) {
-    Error(StrPrintf("Error : Unable to open file %s to write to.\n", file_name.c_str()));
-    return 0;
-  }
+  DumpFile file;
+  if (!file.Open(file_name)) return 0;
   SromImage contents{};
   std::uint16_t address = 0;
   if (!ReadSROM(*port, address, port->SromBytes(), contents)) {
-    std::fclose(file);
     Error("Error during read.\n");
     return 0;
   }
   if (CheckCRC(contents) == 0)
     Error("Warning: Illegal CRC on SROM read. SROM may be corrupted or of wrong format.\n");
-  const bool written = WriteImageText(file, std::span(contents).first(port->SromBytes()));
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    Error(StrPrintf("Error : Unable to write SROM dump to file %s.\n", file_name.c_str()));
-    return 0;
-  }
-  return 1;
+  return file.Save(std::span(contents).first(port->SromBytes())) ? 1 : 0;
 }
 
 namespace {

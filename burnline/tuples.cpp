@@ -1,21 +1,21 @@
 #include "tuples.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
 #include "crc.h"
 #include "dev.h"
-#include "file_ptr.h"
 #include "flags.h"
 #include "image_file.h"
+#include "input_file.h"
 #include "srom.h"
 #include "strfmt.h"
 #include "ui.h"
@@ -62,49 +62,55 @@ std::uint16_t PointerOffset(std::uint8_t pointer_byte) {
   return static_cast<std::uint16_t>(pointer_byte * kPointerUnit - kPointerBias);
 }
 
-// Takes the hexadecimal digits of a tuples file in pairs, high nibble first,
-// every other character skipped, until `limit` pairs are taken or the file
-// ends; a single digit left at the end is dropped. The bytes go into `out`
-// as far as it reaches. Nothing when the file cannot be read.
-std::optional<std::size_t> TakePairs(std::FILE* file, std::span<std::uint8_t> out,
-                                     std::size_t limit) {
-  std::array<unsigned char, 4096> chunk{};
+// The most characters a tuples file is read for: far more than the tuples
+// of any SROM with their separators. A file that goes on past them holds
+// more tuples than that, as far as anyone can tell.
+constexpr std::size_t kMostTuplesChars = std::size_t{1} << 20;
+
+// Takes the hexadecimal digits of a tuples file's text in pairs, high
+// nibble first, every other character skipped, until `limit` pairs are taken
+// or the text ends; a single digit left at the end is dropped. The bytes go
+// into `out` as far as it reaches.
+std::size_t TakePairs(std::string_view text, std::span<std::uint8_t> out, std::size_t limit) {
   std::size_t pairs = 0;
   int high = -1;
-  while (pairs < limit) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-    for (std::size_t i = 0; i < got && pairs < limit; ++i) {
-      const int nibble = HexDigit(chunk[i]);
-      if (nibble < 0) continue;
-      if (high < 0) {
-        high = nibble;
-        continue;
-      }
-      if (pairs < out.size()) out[pairs] = static_cast<std::uint8_t>(high << 4 | nibble);
-      ++pairs;
-      high = -1;
+  for (std::size_t i = 0; i < text.size() && pairs < limit; ++i) {
+    const int nibble = HexDigit(static_cast<unsigned char>(text[i]));
+    if (nibble < 0) continue;
+    if (high < 0) {
+      high = nibble;
+      continue;
     }
-    if (got < chunk.size()) break;
+    if (pairs < out.size()) out[pairs] = static_cast<std::uint8_t>(high << 4 | nibble);
+    ++pairs;
+    high = -1;
   }
-  if (std::ferror(file)) return std::nullopt;
   return pairs;
 }
 
-FilePtr OpenTuples(const std::optional<std::string>& name) {
-  return FilePtr(name ? std::fopen(name->c_str(), "rb") : nullptr);
+// The text of a tuples file, a regular file only; nothing when it cannot be
+// read (message written, `unable` last).
+std::optional<InputText> ReadTuplesText(const std::optional<std::string>& name,
+                                        const char* unable) {
+  InputText input;
+  if (name) {
+    input = ReadInputFile(*name, kMostTuplesChars, false);
+  } else {
+    input.fault = InputFault::kCannotOpen;
+  }
+  if (input.ok()) return input;
+  if (input.fault == InputFault::kNotRegular) Error(NotRegularMessage(*name));
+  Error(unable);
+  return std::nullopt;
 }
 
 // The number of bytes a tuples file holds (stopping once it is clear that
 // they fit into no SROM); ends the program when the file cannot be read.
 std::uint16_t CountTuples(const std::optional<std::string>& name, const char* unable) {
-  FilePtr file = OpenTuples(name);
-  std::optional<std::size_t> pairs;
-  if (file) pairs = TakePairs(file.get(), {}, kMostPairsCounted);
-  if (!pairs) {
-    Error(unable);
-    std::exit(1);
-  }
-  return static_cast<std::uint16_t>(*pairs);
+  const std::optional<InputText> input = ReadTuplesText(name, unable);
+  if (!input) std::exit(1);
+  if (input->cut) return static_cast<std::uint16_t>(kMostPairsCounted);
+  return static_cast<std::uint16_t>(TakePairs(input->text, {}, kMostPairsCounted));
 }
 
 // Reads the `length` bytes of a tuples file into a buffer of whole SROM
@@ -113,11 +119,8 @@ std::uint16_t CountTuples(const std::optional<std::string>& name, const char* un
 // (message written).
 std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::string>& name,
                                                     std::uint16_t length, const char* unable) {
-  FilePtr file = OpenTuples(name);
-  if (!file) {
-    Error(unable);
-    return std::nullopt;
-  }
+  const std::optional<InputText> input = ReadTuplesText(name, unable);
+  if (!input) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   try {
     bytes.assign(length + (length & 1u), 0);
@@ -125,8 +128,7 @@ std::optional<std::vector<std::uint8_t>> ReadTuples(const std::optional<std::str
     Error("calloc failed.\n");
     return std::nullopt;
   }
-  const auto pairs = TakePairs(file.get(), bytes, length);
-  if (!pairs || *pairs != length) {
+  if (TakePairs(input->text, bytes, length) != length) {
     Error(unable);
     return std::nullopt;
   }
@@ -313,11 +315,9 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   // With a template the offsets are known now, from its CIS pointer; a
   // template that cannot be read is reported when the first SROM is.
   if (!settings.FlagSeen(kFlagTemplate) || !settings.TmpltName) return std::nullopt;
-  FilePtr file(std::fopen(settings.TmpltName->c_str(), "r"));
-  if (!file) return std::nullopt;
   SromImage image{};
-  const ImageTextRead read = ReadWholeImageText(file.get(), image);
-  const std::size_t bytes = read.surplus ? 0 : read.bytes;
+  const ImageFileRead read = LoadImageText(*settings.TmpltName, image);
+  const std::size_t bytes = read.ok() ? read.bytes : 0;
   if (bytes != kSmallSromBytes && bytes != kBigSromBytes) return std::nullopt;
   const std::uint16_t cis_low = GetWord(image, kCisPointerLow);
   const std::uint16_t cis_high = GetWord(image, kCisPointerHigh);

@@ -8,8 +8,6 @@
 // code per line; burnline reads only its first line.
 #include "image_file.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "file_ptr.h"
@@ -104,6 +102,19 @@ std::size_t ParseImageText(std::string_view text, SromImage& image) {
   return reader.bytes();
 }
 
+ImageFileRead LoadImageText(const std::string& name, SromImage& image, bool update) {
+  image.fill(0);
+  image.BigSROM = 0;
+  ImageFileRead read;
+  const InputText input = ReadInputFile(name, kMostImageTextChars, update);
+  read.fault = input.fault;
+  read.error = input.error;
+  if (!input.ok()) return read;
+  read.bytes = ParseImageText(input.text, image);
+  read.too_long = input.cut && read.bytes < kImageBufferSize;
+  return read;
+}
+
 bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes) {
   if (!file) return false;
   for (const std::uint8_t b : bytes) {
@@ -125,11 +136,14 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   const std::optional<std::string> topology = TopologyName(template_name);
   // Opened for reading only: nothing writes it, and a template set may be
   // read-only (a shared folder, another user's files).
-  FilePtr file(topology ? std::fopen(topology->c_str(), "r") : nullptr);
-  // A directory of that name opens for reading, but is no topology file.
-  struct stat info {};
-  if (file && (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) file.reset();
-  if (!file) {
+  InputText input;
+  if (topology) {
+    input = ReadInputFile(*topology, kMostTopologyChars);
+  } else {
+    input.fault = InputFault::kCannotOpen;
+  }
+  if (input.fault == InputFault::kNotRegular) Error(NotRegularMessage(*topology));
+  if (input.fault == InputFault::kCannotOpen || input.fault == InputFault::kNotRegular) {
     Error("Unable to open topology file");
     return -1;
   }
@@ -137,12 +151,8 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   // leading white space, then the digits. An empty file (or one of only
   // white space) ends in EOF, not a conversion: that is a reading error too.
   unsigned int value = 0;
-  if (std::fscanf(file.get(), "%4x\n", &value) != 1) {
+  if (!input.ok() || std::sscanf(input.text.c_str(), "%4x", &value) != 1) {
     Error("Error reading topology file");
-    return -1;
-  }
-  if (std::fclose(file.release()) != 0) {
-    Error("Unable to close file");
     return -1;
   }
   return value == code ? 1 : 0;

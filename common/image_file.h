@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "input_file.h"
 #include "utildefs.h"
 
 namespace srom {
@@ -60,6 +61,23 @@ ImageTextRead ReadWholeImageText(std::FILE* file, SromImage& image);
 // The same over text in memory.
 std::size_t ParseImageText(std::string_view text, SromImage& image);
 
+// An image file read by name, as both programs read templates and SROM
+// copies: a regular file only (see input_file.h), by the reading rules, for
+// at most kMostImageTextChars characters. A file with more than 512 byte
+// pairs is read as its first 512 bytes, a 4K image.
+struct ImageFileRead {
+  InputFault fault = InputFault::kNone;
+  int error = 0;          // errno of the fault
+  std::size_t bytes = 0;  // bytes stored, 0 to 512
+  bool too_long = false;  // the file goes on past the characters read
+                          // before 512 bytes were stored: what it holds is
+                          // not known, and it is no image
+  bool ok() const { return fault == InputFault::kNone && !too_long; }
+};
+// Reads the image file `name` into `image` (cleared first; BigSROM set when
+// all 512 bytes were stored). `update` opens it for writing too, as "r+".
+ImageFileRead LoadImageText(const std::string& name, SromImage& image, bool update = false);
+
 // Writes the bytes as "%02x\n" lines; false when a line is not written whole.
 bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes);
 
@@ -67,6 +85,10 @@ bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes);
 // its first "." replaced by ".top" (a.b.txt gives a.top). Nothing when the
 // name has no "." in its last path component.
 std::optional<std::string> TopologyName(const std::string& image_name);
+
+// The most characters a topology file is read for: one line per
+// controller, and far fewer controllers than that on any board.
+inline constexpr std::size_t kMostTopologyChars = std::size_t{1} << 16;
 
 // Checks the first line of the template's topology file against a
 // controller code: 1 matches, 0 does not, -1 error (message written).

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "dev.h"
 #include "device_list.h"
-#include "file_ptr.h"
 #include "image_file.h"
+#include "input_file.h"
 #include "model_ui.h"
 #include "srom_size.h"
 #include "ui.h"
@@ -28,18 +30,25 @@ int ReadImageFile(LeafLayout& layout, const std::string& name, SromImage& image)
 }
 
 std::optional<std::size_t> ReadImageBytes(const std::string& name, SromImage& image) {
-  image.fill(0);
-  FilePtr file(std::fopen(name.c_str(), "r"));
-  if (!file) {
-    Warning("Unable to open file");
+  const ImageFileRead read = LoadImageText(name, image);
+  switch (read.fault) {
+    case InputFault::kNone:
+      break;
+    case InputFault::kNotRegular:
+      Error("File is not a regular file");
+      return std::nullopt;
+    case InputFault::kCannotOpen:
+      Warning("Unable to open file");
+      return std::nullopt;
+    case InputFault::kCannotRead:
+      Error("Error reading file");
+      return std::nullopt;
+  }
+  if (read.too_long) {
+    Error("File is longer than any SROM image file");
     return std::nullopt;
   }
-  const std::size_t bytes = ReadImageText(file.get(), image);
-  if (std::fclose(file.release()) != 0) {
-    Error("Unable to close file");
-    return std::nullopt;
-  }
-  return bytes;
+  return read.bytes;
 }
 
 int TakeImageBytes(LeafLayout& layout, const SromImage& image, std::size_t bytes) {
@@ -60,23 +69,39 @@ int TakeImageBytes(LeafLayout& layout, const SromImage& image, std::size_t bytes
 
 int ReadTopologyFile(EditorFlags& flags, const std::string& name, const char* mode,
                      DeviceList& devices) {
-  FilePtr file(std::fopen(name.c_str(), mode));
-  if (!file) {
-    Warning("Unable to open topology file");
+  const InputText input = ReadInputFile(name, kMostTopologyChars, std::string_view(mode) == "r+");
+  switch (input.fault) {
+    case InputFault::kNone:
+      break;
+    case InputFault::kNotRegular:
+      Error("Topology file is not a regular file");
+      return 0;
+    case InputFault::kCannotOpen:
+      Warning("Unable to open topology file");
+      return 0;
+    case InputFault::kCannotRead:
+      Error("Error reading topology file");
+      return 0;
+  }
+  if (input.cut) {
+    Error("Topology file is too long");
     return 0;
   }
+  const std::string& text = input.text;
+  std::size_t at = 0;
   for (;;) {
-    // One "%04x\n" line: white space, then up to four hexadecimal digits.
-    int c = std::fgetc(file.get());
-    while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
-      c = std::fgetc(file.get());
-    if (c == EOF) break;
-    std::ungetc(c, file.get());
+    // One "%04x\n" line: white space, then a number of up to four
+    // characters as the C library reads "%4x".
+    at = text.find_first_not_of(" \t\n\r\v\f", at);
+    if (at == std::string::npos) break;
     unsigned int code = 0;
-    if (std::fscanf(file.get(), "%4x", &code) != 1) {
+    int used = 0;
+    const std::string field = text.substr(at, 4);
+    if (std::sscanf(field.c_str(), "%4x%n", &code, &used) != 1) {
       Error("Error reading topology file");
       return 0;
     }
+    at += static_cast<std::size_t>(used);
     std::unique_ptr<Device> device = MakeDevice(static_cast<std::uint16_t>(code), 0);
     if (!device) {
       Error("Illegal topology file");

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "ui.h"
 
 using namespace srom;
@@ -113,6 +116,18 @@ class RecordingUi : public UserInterface {
 
  private:
   UserInterface* previous_;
+};
+
+// Things that are no regular files, made under a name: a FIFO (which no
+// one writes), an endless device, a directory.
+struct NotAFile {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+const NotAFile kNotFiles[] = {
+    {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+    {"directory", [](const std::string& path) { fs::create_directory(path); }},
 };
 
 }  // namespace
@@ -340,10 +355,94 @@ TEST(SanityCheck, TemplateNameWithoutDotFailsHarmlessly) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
 }
 
-TEST(SanityCheck, DirectoryInPlaceOfTheTopologyFile) {
+// Something that is no regular file in place of the topology file: named,
+// and never waited for (a FIFO without a writer would hold the open).
+TEST(SanityCheck, NoRegularFileInPlaceOfTheTopologyFile) {
+  for (const NotAFile& kind : kNotFiles) {
+    TempDir dir;
+    const std::string topology = (dir.path() / "a.top").string();
+    kind.make(topology);
+    RecordingUi ui;
+    EXPECT_EQ(SanityCheck((dir.path() / "a.txt").string(), 0x0009), -1) << kind.name;
+    EXPECT_EQ(ui.errors,
+              "Error : " + topology + " is not a regular file.\nUnable to open topology file")
+        << kind.name;
+  }
+}
+
+// ---- input files ----
+
+TEST(ReadInputFile, ARegularFileIsReadUpToTheLimit) {
   TempDir dir;
-  fs::create_directory(dir.path() / "a.top");
-  RecordingUi ui;
-  EXPECT_EQ(SanityCheck((dir.path() / "a.txt").string(), 0x0009), -1);
-  EXPECT_EQ(ui.errors, "Unable to open topology file");
+  const std::string name = dir.File("a.txt", "0123456789");
+  struct Case {
+    std::size_t limit;
+    std::string text;
+    bool cut;
+  };
+  for (const Case& c : {Case{100, "0123456789", false}, Case{10, "0123456789", false},
+                        Case{4, "0123", true}, Case{0, "", true}}) {
+    const InputText read = ReadInputFile(name, c.limit);
+    EXPECT_TRUE(read.ok()) << c.limit;
+    EXPECT_EQ(read.text, c.text) << c.limit;
+    EXPECT_EQ(read.cut, c.cut) << c.limit;
+  }
+  // Past the reader's own chunks too.
+  const std::string big = dir.File("big.txt", std::string(10000, 'x'));
+  const InputText read = ReadInputFile(big, 9000);
+  EXPECT_EQ(read.text, std::string(9000, 'x'));
+  EXPECT_TRUE(read.cut);
+}
+
+TEST(ReadInputFile, OnlyARegularFileIsTaken) {
+  for (const bool update : {false, true}) {
+    for (const NotAFile& kind : kNotFiles) {
+      TempDir dir;
+      const std::string name = (dir.path() / "in.txt").string();
+      kind.make(name);
+      const InputText read = ReadInputFile(name, 4096, update);
+      EXPECT_EQ(read.fault, InputFault::kNotRegular) << kind.name << ", update " << update;
+      EXPECT_EQ(read.text, "") << kind.name;
+    }
+  }
+  TempDir dir;
+  const InputText missing = ReadInputFile((dir.path() / "missing.txt").string(), 4096);
+  EXPECT_EQ(missing.fault, InputFault::kCannotOpen);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
+// A file with more than 512 byte pairs is a 4K image of its first 512 bytes,
+// however much follows; one whose 512th byte lies beyond the characters read
+// is not known to be an image at all.
+TEST(LoadImageText, ReadsAtMostTheLargestImageFromABoundedText) {
+  const std::vector<std::uint8_t> bytes = Pattern(513);
+  const std::string image_text = OnePerLine(bytes);
+  const std::string megabytes(kMostImageTextChars + 10, ' ');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t bytes;
+    bool too_long;
+  };
+  const Case cases[] = {
+      {"513 pairs", image_text, 512, false},
+      {"a long comment after the image", image_text + ";" + megabytes + "\n", 512, false},
+      {"megabytes of blanks after the image", image_text + megabytes + "ff\n", 512, false},
+      {"megabytes of blanks before the image", megabytes + image_text, 0, true},
+      {"128 pairs", OnePerLine(Pattern(128)), 128, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string name = dir.File("t.txt", c.text);
+    SromImage image{};
+    const ImageFileRead read = LoadImageText(name, image);
+    EXPECT_EQ(read.fault, InputFault::kNone) << c.name;
+    EXPECT_EQ(read.bytes, c.bytes) << c.name;
+    EXPECT_EQ(read.too_long, c.too_long) << c.name;
+    if (c.bytes == 512) {
+      EXPECT_EQ(image.BigSROM, 1) << c.name;
+      EXPECT_EQ(Stored(image, 512), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 512))
+          << c.name;
+    }
+  }
 }

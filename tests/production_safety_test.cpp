@@ -17,6 +17,7 @@
 #include "common/crc.h"
 #include "common/image_file.h"
 #include "common/utildefs.h"
+#include "support/lab_copy.h"
 #include "support/run_program.h"
 
 using namespace srom;
@@ -25,48 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-// A copy of examples/lab in a fresh directory; burnline runs in it.
-class LabCopy {
- public:
-  LabCopy() {
-    fs::copy(fs::path(SOURCE_DIR) / "examples" / "lab", dir_.path(), fs::copy_options::recursive);
-  }
-  std::string path(const std::string& name) const { return dir_ / name; }
-
-  json Machine() const { return json::parse(ReadFile(path("machine.json"))); }
-  void SetMachine(const json& machine) const { WriteFile(path("machine.json"), machine.dump(2)); }
-  void SetSromFaults(const std::string& srom, const json& faults) const {
-    json machine = Machine();
-    machine["sroms"][srom]["faults"] = faults;
-    SetMachine(machine);
-  }
-
-  ProgramResult Burnline(const std::vector<std::string>& args, const std::string& input = "",
-                         const std::string& cwd = "") const {
-    ProgramRun run;
-    run.program = BURNLINE_PATH;
-    run.args = args;
-    run.input = input;
-    run.cwd = cwd.empty() ? dir_.path() : cwd;
-    run.env["SROM_MACHINE"] = path("machine.json");
-    run.unset_env = {"SROM_MACHINE_TRACE"};
-    return RunProgram(run);
-  }
-
-  // The image a simulated SROM holds now, as its file has it.
-  SromImage Srom(const std::string& image_file, std::size_t* bytes = nullptr) const {
-    SromImage image{};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path(image_file).c_str(), "r"),
-                                                         &std::fclose);
-    const std::size_t got = file ? ReadImageText(file.get(), image) : 0;
-    if (bytes) *bytes = got;
-    return image;
-  }
-
- private:
-  TempDir dir_;
-};
 
 IeeeAddr AddressOf(const SromImage& image) {
   IeeeAddr address{};
@@ -521,23 +480,6 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                "02-00-5e-10-00-01"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
-
-// --- Files longer than any image ------------------------------------------------
-
-// A template holding one byte more than the largest image is refused with
-// the size error, not cut to its first 512 bytes.
-TEST(OversizedTemplate, IsRefusedAsOfIllegalSize) {
-  LabCopy lab;
-  WriteFile(lab.path("templates/long.txt"), ReadFile(lab.path("templates/qs6950-4k.txt")) + "00\n");
-  WriteFile(lab.path("templates/long.top"), ReadFile(lab.path("templates/qs6950-4k.top")));
-  const ProgramResult result = lab.Burnline({"srom=1", "template=templates/long.txt"});
-  EXPECT_EQ(result.exit_code, 2) << result.err;
-  EXPECT_EQ(result.err,
-            "Error : Template file templates/long.txt is of illegal size.\n"
-            "Error : SROM #1 was not programmed as asked.\n");
-  EXPECT_EQ(result.out.find("written to SROM"), std::string::npos) << result.out;
-  EXPECT_EQ(ReadFile(lab.path("addr.log")), std::string(kFirstFree) + "\n");
-}
 
 // --- The simulated part -------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace srom::platform {
 
@@ -61,6 +62,16 @@ class Platform {
 
   // True when a memory manager with virtual DMA services is active.
   virtual bool MemoryManagerActive() = 0;
+
+  // The files the platform keeps while it drives the machine (those of a
+  // simulated machine), each with what it is, as a message names it ("the
+  // image file x.srom of simulated SROM a"): a program never writes over
+  // them.
+  struct KeptFile {
+    std::string path;
+    std::string what;
+  };
+  virtual std::vector<KeptFile> KeptFiles() const { return {}; }
 
   // Name of an operating-system driver bound to the controller at `handle`,
   // which would touch the controller's registers behind our back.

@@ -1,9 +1,5 @@
 #include "machine_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -18,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "input_file.h"
 #include "sim_image_file.h"
 
 namespace srom::platform {
@@ -317,33 +314,15 @@ void ReadControllers(const json& list, const std::vector<SromDescription>& sroms
 MachineDescription ReadMachineFile(const std::string& path) {
   // A regular file of bounded size only: a FIFO or a device would hang the
   // run or feed it without end.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) Fail(std::string("cannot be opened: ") + std::strerror(errno));
-  struct stat status {};
-  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (!regular || status.st_size > static_cast<off_t>(kMostMachineFileBytes)) {
-    ::close(fd);
-    if (!regular) Fail("is not a regular file");
+  const InputText input = ReadInputFile(path, kMostMachineFileBytes);
+  if (input.fault == InputFault::kNotRegular) Fail("is not a regular file");
+  if (input.fault == InputFault::kCannotOpen)
+    Fail(std::string("cannot be opened: ") + std::strerror(input.error));
+  if (input.fault == InputFault::kCannotRead)
+    Fail(std::string("cannot be read: ") + std::strerror(input.error));
+  if (input.cut)
     Fail("is larger than " + std::to_string(kMostMachineFileBytes) + " bytes, which no machine file is");
-  }
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      Fail(std::string("cannot be read: ") + std::strerror(error));
-    }
-    if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-    if (text.size() > kMostMachineFileBytes) {
-      ::close(fd);
-      Fail("is larger than " + std::to_string(kMostMachineFileBytes) + " bytes, which no machine file is");
-    }
-  }
-  ::close(fd);
+  const std::string& text = input.text;
 
   const json machine = ParseMachineText(text);
   const ObjectReader top(machine, "",

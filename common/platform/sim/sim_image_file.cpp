@@ -13,6 +13,7 @@
 
 #include "file_ptr.h"
 #include "image_file.h"
+#include "input_file.h"
 #include "machine_file_error.h"
 
 namespace srom::platform {
@@ -28,27 +29,21 @@ std::vector<std::uint16_t> LoadImageFile(const fs::path& path, const EepromPartI
   const auto words = static_cast<std::size_t>(info.words);
   std::error_code ec;
   if (fs::is_directory(path, ec)) Fail(where + ": " + path.string() + " is a directory");
-  // Opened without waiting (a FIFO would block the open), then taken only
-  // when it is a regular file: a device or a FIFO is no image, and nothing
-  // that is not one may later be overwritten as one.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
+  // Taken only when it is a regular file (see input_file.h): a device or a
+  // FIFO is no image, and nothing that is not one may later be overwritten
+  // as one.
+  const InputFile input = OpenInputFile(path.string());
+  if (input.fault == InputFault::kNotRegular)
+    Fail(where + ": " + path.string() + " is not a regular file");
+  if (input.fault != InputFault::kNone) {
+    if (input.error != ENOENT)
+      Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(input.error));
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(dir, ec))
       Fail(where + ": the directory of " + path.string() + " does not exist");
     return std::vector<std::uint16_t>(words, 0xFFFF);
   }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    Fail(where + ": " + path.string() + " is not a regular file");
-  }
-  FilePtr file(::fdopen(fd, "r"));
-  if (!file) {
-    ::close(fd);
-    Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
-  }
+  const FilePtr& file = input.file;
   SromImage image{};
   const ImageTextRead read = ReadWholeImageText(file.get(), image);
   const std::size_t bytes = read.bytes;

@@ -138,6 +138,7 @@ struct SimMachine::Impl {
   bool memory_manager = false;
   std::vector<SimController> controllers;  // ascending bus, device, function
   std::map<std::string, std::unique_ptr<SromSlot>> sroms;
+  std::string machine_path;
   std::string trace_path;
   bool shut_down = false;
   SimMachine* next_live = nullptr;  // the list of live machines, for the exit handler
@@ -178,6 +179,7 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
   impl.memory_manager = description.memory_manager;
   sim->clock_read_ns_ = description.clock_read_ns;
   const std::optional<StopPoint> stop = StopPointFromEnvironment();
+  impl.machine_path = path;
   for (const SromDescription& srom : description.sroms) {
     RemoveStaleTemporaries(srom.image);
     auto slot = std::make_unique<SromSlot>(
@@ -402,6 +404,18 @@ bool SimMachine::MemoryManagerActive() {
 std::optional<std::string> SimMachine::BoundDriver(std::uint16_t handle) {
   const SimController* c = impl_->Find(handle);
   return c ? c->driver : std::nullopt;
+}
+
+std::vector<Platform::KeptFile> SimMachine::KeptFiles() const {
+  std::vector<KeptFile> files;
+  if (!impl_->machine_path.empty())
+    files.push_back({impl_->machine_path, "the simulated machine's file " + impl_->machine_path});
+  for (const auto& [name, slot] : impl_->sroms)
+    files.push_back({slot->image.string(),
+                     "the image file " + slot->image.string() + " of simulated SROM " + name});
+  if (!impl_->trace_path.empty())
+    files.push_back({impl_->trace_path, "the simulated machine's trace file " + impl_->trace_path});
+  return files;
 }
 
 std::uint64_t SimMachine::words_read() const {

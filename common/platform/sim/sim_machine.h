@@ -62,6 +62,8 @@ class SimMachine : public Platform {
   void WaitOnNanosecondClock(std::uint64_t ns) override;
   bool MemoryManagerActive() override;
   std::optional<std::string> BoundDriver(std::uint16_t handle) override;
+  // The machine file, every SROM's image file and the trace file.
+  std::vector<KeptFile> KeptFiles() const override;
 
   // Inspection for tests and benchmarks.
   std::uint64_t virtual_ns() const { return now_ns_; }

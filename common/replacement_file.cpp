@@ -1,0 +1,86 @@
+#include "replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace srom {
+
+namespace {
+
+// The folder of `path`, for the sync that makes the rename last.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t NewFileMode(const std::string& target) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) return old.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+ReplacementFile::~ReplacementFile() {
+  Discard();
+}
+
+bool ReplacementFile::Open() {
+  Discard();
+  std::string name = target_ + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  temp_ = name;
+  if (::fchmod(fd, NewFileMode(target_)) == 0) file_.reset(::fdopen(fd, "w"));
+  if (file_) return true;
+  const int error = errno;
+  ::close(fd);
+  Discard();
+  errno = error;
+  return false;
+}
+
+bool ReplacementFile::Commit() {
+  if (!file_) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
+  ok = ok && ::fsync(::fileno(file_.get())) == 0;
+  int error = errno;
+  if (std::fclose(file_.release()) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    Discard();
+    errno = error;
+    return false;
+  }
+  temp_.clear();
+  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void ReplacementFile::Discard() {
+  file_.reset();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace srom
