@@ -32,8 +32,15 @@ using DevGroup = List<DevInf>;  // the controllers of one SROM
 // owns every record and every group, and the lists point into it, so it can
 // be moved but not copied.
 struct Discovery {
-  List<DevInf> DevList = NewList<DevInf>();     // controllers not in a group (yet)
+  List<DevInf> DevList = NewList<DevInf>();      // controllers not in a group (yet)
   List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
+
+  // A controller of device 0019h whose revision cannot be read has no known
+  // code: discovery fails on it (message written) unless `keep_unreadable`
+  // is set, as by a caller that only describes the machine; then it is
+  // listed with the code 0019h and its handle in `unreadable`.
+  bool keep_unreadable = false;
+  std::vector<std::uint16_t> unreadable;
 
   // The owners of the records and groups; a deque never moves its elements.
   std::deque<DevInf> records;
@@ -41,8 +48,12 @@ struct Discovery {
 };
 
 // PCI location handle helpers.
-inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
-inline int GetDevNum(std::uint16_t h) { return (h >> 3) & 0x1F; }
+inline int GetBusNum(std::uint16_t h) {
+  return (h >> 8) & 0xFF;
+}
+inline int GetDevNum(std::uint16_t h) {
+  return (h >> 3) & 0x1F;
+}
 inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
   return static_cast<std::uint16_t>((h & ~0x00F8u) | ((static_cast<unsigned>(d) & 0x1Fu) << 3));
 }

@@ -135,6 +135,7 @@ bool FromFile(const Options& options, EditorFlags& flags, DecodeReport& report,
   report.source = "file " + options.image + ", topology " + topology.value_or("(none)");
   if (!ReadImageFile(flags, options.image, report.image)) return false;
   report.big = flags.BigSROM;
+  report.sized = true;
   report.read = true;
   if (!topology) {
     Error("Unable to open topology file");
@@ -172,7 +173,14 @@ std::optional<std::vector<MapSrom>> MachineMap() {
   std::vector<SromImage> contents(rest.size());
   bool alike = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) return std::nullopt;
+    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) {
+      const std::uint16_t handle = rest[i].handle;
+      Error(StrPrintf("Error : The SROM of the controller at bus %d, device %d, function %d "
+                      "cannot be read, so the SROMs cannot be numbered as burnline numbers "
+                      "them.\n",
+                      GetBusNum(handle), GetDevNum(handle), handle & 7));
+      return std::nullopt;
+    }
     for (std::size_t j = 0; j < i; ++j)
       alike = alike || ReadAlike(contents[j], contents[i]);
   }
@@ -240,7 +248,10 @@ bool FromMachine(int number, EditorState& state, DecodeReport& report, DeviceLis
   report.source += StrPrintf(": %s, bus %d, device %d", chosen.name, GetBusNum(chosen.handle),
                              GetDevNum(chosen.handle));
   CountDeviceKinds(state.flags, *devices);
+  state.SelectedPort = {};
   const bool read = GetROMCont(state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
+  // The port is selected once the whole part was read, whatever its CRCs.
+  report.sized = state.SelectedPort.CSR9 != 0;
   report.big = state.flags.BigSROM;  // the size the part was found to have
   if (!read) return false;
   report.read = true;
