@@ -90,7 +90,8 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   for (const std::uint16_t entry : search) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
-      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle)) break;
+      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle))
+        break;
       std::uint16_t code = entry;
       if (entry == 0x0019) {
         std::uint16_t revision = 0;
@@ -99,10 +100,9 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
         } else if (found.keep_unreadable) {
           found.unreadable.push_back(handle);
         } else {
-          Error(
-              StrPrintf("PCI BIOS failed in ReadConfigWord at bus %d, device %d, function %d. "
-                        "Unable to obtain device data.\n",
-                        GetBusNum(handle), GetDevNum(handle), handle & 7));
+          Error(StrPrintf("PCI BIOS failed in ReadConfigWord at bus %d, device %d, function %d. "
+                          "Unable to obtain device data.\n",
+                          GetBusNum(handle), GetDevNum(handle), handle & 7));
           return 0;
         }
       }
@@ -191,8 +191,7 @@ int GroupWParse(Discovery& found) {
       // the table does not describe the SROM this controller reaches.
       if (complete && !current->grouped) complete = false;
       if (!complete) {
-        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q))
-          ItemInfo(q)->grouped = 0;
+        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q)) ItemInfo(q)->grouped = 0;
         group = NewList<DevInf>();
         alone = true;
       }
@@ -239,10 +238,9 @@ int GroupDevices(Discovery& found) {
       const bool written = WriteMarks(remaining[i]->handle, saved[i]) != 0;
       silent.reset();
       if (!written)
-        Error(
-            StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
-                      "restored.\n",
-                      GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
+        Error(StrPrintf("Warning : Bytes 108-117 of the SROM at bus %d, device %d could not be "
+                        "restored.\n",
+                        GetBusNum(remaining[i]->handle), GetDevNum(remaining[i]->handle)));
       ok = ok && written;
     }
     return ok;
@@ -349,8 +347,7 @@ std::string SROMName(const DevGroup& group) {
     const DevInf* dev = IndxItemInfo(group, 0);
     const ControllerModel* model = FindModel(dev->code);
     if (model)
-      name =
-          StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
+      name = StrPrintf("Quillon Semiconductor %s DevNum=%d", model->map_name, GetDevNum(dev->handle));
     else
       name = StrPrintf("Quillon Semiconductor with CFID=%04x DevNum=%d", dev->code,
                        GetDevNum(dev->handle));

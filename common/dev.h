@@ -32,7 +32,7 @@ using DevGroup = List<DevInf>;  // the controllers of one SROM
 // owns every record and every group, and the lists point into it, so it can
 // be moved but not copied.
 struct Discovery {
-  List<DevInf> DevList = NewList<DevInf>();      // controllers not in a group (yet)
+  List<DevInf> DevList = NewList<DevInf>();     // controllers not in a group (yet)
   List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
 
   // A controller of device 0019h whose revision cannot be read has no known
@@ -48,12 +48,8 @@ struct Discovery {
 };
 
 // PCI location handle helpers.
-inline int GetBusNum(std::uint16_t h) {
-  return (h >> 8) & 0xFF;
-}
-inline int GetDevNum(std::uint16_t h) {
-  return (h >> 3) & 0x1F;
-}
+inline int GetBusNum(std::uint16_t h) { return (h >> 8) & 0xFF; }
+inline int GetDevNum(std::uint16_t h) { return (h >> 3) & 0x1F; }
 inline std::uint16_t SetDevNum(std::uint16_t h, int d) {
   return static_cast<std::uint16_t>((h & ~0x00F8u) | ((static_cast<unsigned>(d) & 0x1Fu) << 3));
 }

@@ -2,6 +2,7 @@
 // `/dump` on simulated machines, the SROMs left as they were, and the
 // messages and exit codes of every failure on the way.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,21 +82,19 @@ TEST(Map, NamesEveryModelByItsRevision) {
       {"0019", "41"}, {"0019", "48"}, {"0019", "49"}, {"0019", "50"}};
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const std::string name = "s" + std::to_string(i);
-    lab.AddController({.bus = 0,
-                       .device = static_cast<int>(i) + 1,
-                       .device_id = ids[i].first,
-                       .revision = ids[i].second,
-                       .srom = name});
+    lab.AddController({.bus = 0, .device = static_cast<int>(i) + 1, .device_id = ids[i].first,
+                       .revision = ids[i].second, .srom = name});
     lab.AddSrom({.name = name, .image = ValidImage({0}, kAddress)});
   }
   lab.Write();
   const auto result = lab.Burnline({"/map"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   // Discovery searches code by code; the map lists by discovery position.
-  EXPECT_EQ(MapOf(result.out),
-            kHeader + Row(1, "QS6700", 1, 0) + Row(2, "QS6601", 2, 0) + Row(3, "QS6800", 3, 0) +
-                Row(4, "QS6900", 4, 0) + Row(5, "QS6950", 5, 0) + Row(6, "QS6950", 6, 0) +
-                Row(7, "QS6950", 7, 0) + Row(8, "QS6950", 8, 0) + Row(9, "QS6900", 9, 0));
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 1, 0) + Row(2, "QS6601", 2, 0) +
+                                   Row(3, "QS6800", 3, 0) + Row(4, "QS6900", 4, 0) +
+                                   Row(5, "QS6950", 5, 0) + Row(6, "QS6950", 6, 0) +
+                                   Row(7, "QS6950", 7, 0) + Row(8, "QS6950", 8, 0) +
+                                   Row(9, "QS6900", 9, 0));
 }
 
 TEST(Map, AnExtraDeviceIdIsSearchedAndShownByItsCode) {
@@ -162,8 +161,7 @@ TEST(Grouping, AFailurePartWayStillGivesEverySromItsBytesBack) {
   // written, which ends the run after device 5's SROM was changed.
   lab.AddController({.bus = 1, .device = 4, .srom = "stuck"});
   lab.AddController({.bus = 1, .device = 5, .srom = "g"});
-  lab.AddSrom(
-      {.name = "stuck", .image = Garbage(), .faults = nlohmann::json::array({"stuck_busy"})});
+  lab.AddSrom({.name = "stuck", .image = Garbage(), .faults = nlohmann::json::array({"stuck_busy"})});
   lab.AddSrom({.name = "g", .image = Garbage()});
   lab.Write();
   const auto result = lab.Burnline({"/map"});
@@ -199,14 +197,14 @@ TEST(Grouping, LeavesEveryPowerModeAsItWas) {
 
 struct FailureCase {
   const char* name;
-  nlohmann::json extra;             // top-level machine fields
-  std::vector<std::string> faults;  // of the only controller
+  nlohmann::json extra;               // top-level machine fields
+  std::vector<std::string> faults;    // of the only controller
   std::string device_id;
   std::string input;
   int exit_code;
   std::string err;
   nlohmann::json srom_faults = nlohmann::json::array();
-  bool blank = false;  // the SROM holds no valid image
+  bool blank = false;                 // the SROM holds no valid image
 };
 
 class DiscoveryFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -214,12 +212,8 @@ class DiscoveryFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(DiscoveryFailures, EndTheRunWithTheirMessage) {
   const FailureCase& c = GetParam();
   SimLab lab;
-  lab.AddController({.bus = 1,
-                     .device = 4,
-                     .device_id = c.device_id,
-                     .revision = "22",
-                     .srom = "a",
-                     .faults = c.faults});
+  lab.AddController({.bus = 1, .device = 4, .device_id = c.device_id, .revision = "22",
+                     .srom = "a", .faults = c.faults});
   lab.AddSrom({.name = "a",
                .image = c.blank ? std::nullopt : std::optional(ValidImage({0}, kAddress)),
                .faults = c.srom_faults});
@@ -233,104 +227,50 @@ TEST_P(DiscoveryFailures, EndTheRunWithTheirMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DiscoveryFailures,
     ::testing::Values(
-        FailureCase{
-            "NoPciBios", {{"pci_bios", false}}, {}, "0009", "", 1, "Unable to find PCI BIOS.\n"},
-        FailureCase{"NoControllers",
-                    {{"controllers", nlohmann::json::array()}, {"sroms", nlohmann::json::object()}},
-                    {},
-                    "0009",
-                    "",
-                    1,
-                    "No supported NICs found on this machine\n"},
+        FailureCase{"NoPciBios", {{"pci_bios", false}}, {}, "0009", "", 1,
+                    "Unable to find PCI BIOS.\n"},
+        FailureCase{"NoControllers", {{"controllers", nlohmann::json::array()}, {"sroms", nlohmann::json::object()}},
+                    {}, "0009", "", 1, "No supported NICs found on this machine\n"},
         FailureCase{"MemoryManagerDeclined", {{"memory_manager", true}}, {}, "0009", "n", 1, ""},
         FailureCase{"MemoryManagerNoAnswer", {{"memory_manager", true}}, {}, "0009", "", 1, ""},
         FailureCase{"MemoryManagerAccepted", {{"memory_manager", true}}, {}, "0009", "xY", 0, ""},
-        FailureCase{"RevisionUnreadable",
-                    {},
-                    {"config_read_fails"},
-                    "0019",
-                    "",
-                    1,
+        FailureCase{"RevisionUnreadable", {}, {"config_read_fails"}, "0019", "", 1,
                     "PCI BIOS failed in ReadConfigWord at bus 1, device 4, function 0. Unable "
                     "to obtain device data.\n"},
-        FailureCase{"Csr9Dead",
-                    {},
-                    {"csr9_dead"},
-                    "0009",
-                    "",
-                    1,
+        FailureCase{"Csr9Dead", {}, {"csr9_dead"}, "0009", "", 1,
                     "Unable to access CSR9. Did not access SROM"
                     "Unable to access CSR9. Did not access SROM"},
-        FailureCase{"BarHigh",
-                    {},
-                    {"bar_high_nonzero"},
-                    "0009",
-                    "",
-                    1,
+        FailureCase{"BarHigh", {}, {"bar_high_nonzero"}, "0009", "", 1,
                     "Bad BIOS initialization value in CBIO reg bits 16..31\n"
                     "Bad BIOS initialization value in CBIO reg bits 16..31\n"},
-        FailureCase{"ConfigWritesFail",
-                    {},
-                    {"config_write_fails"},
-                    "0009",
-                    "",
-                    1,
+        FailureCase{"ConfigWritesFail", {}, {"config_write_fails"}, "0009", "", 1,
                     "Failed to write configuration WORD\nFailed to exit sleep mode"
                     "Failed to wake up chip"
                     "Failed to write configuration WORD\nFailed to exit sleep mode"
                     "Failed to wake up chip"},
-        FailureCase{"SromDoesNotAnswer",
-                    {},
-                    {},
-                    "0009",
-                    "",
-                    1,
+        FailureCase{"SromDoesNotAnswer", {}, {}, "0009", "", 1,
                     "SROM did not become busy in read command\nError initializing SROM"
                     "SROM did not become busy in read command\nError initializing SROM",
                     nlohmann::json::array({"no_answer"})},
         // Grouping a blank SROM writes marks into it; a part that cannot be
         // written ends the run.
-        FailureCase{"BlankSromStuckBusy",
-                    {},
-                    {},
-                    "0009",
-                    "",
-                    1,
+        FailureCase{"BlankSromStuckBusy", {}, {}, "0009", "", 1,
                     "SROM did not end busy state in write command\n"
                     "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
                     "restored.\n",
-                    nlohmann::json::array({"stuck_busy"}),
-                    true},
-        FailureCase{"BlankSromNeverBusy",
-                    {},
-                    {},
-                    "0009",
-                    "",
-                    1,
+                    nlohmann::json::array({"stuck_busy"}), true},
+        FailureCase{"BlankSromNeverBusy", {}, {}, "0009", "", 1,
                     "SROM did not become busy in write command\n"
                     "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
                     "restored.\n",
-                    nlohmann::json::array({"never_busy"}),
-                    true},
-        FailureCase{"BlankSromFailsAMarkWord",
-                    {},
-                    {},
-                    "0009",
-                    "",
-                    1,
+                    nlohmann::json::array({"never_busy"}), true},
+        FailureCase{"BlankSromFailsAMarkWord", {}, {}, "0009", "", 1,
                     "SROM did not end busy state in write command\n"
                     "Warning : Bytes 108-117 of the SROM at bus 1, device 4 could not be "
                     "restored.\n",
-                    nlohmann::json::array({{{"fail_write_at_word", 56}}}),
-                    true},
+                    nlohmann::json::array({{{"fail_write_at_word", 56}}}), true},
         // A valid SROM is grouped by reading alone: write faults do not show.
-        FailureCase{"ValidSromStuckBusy",
-                    {},
-                    {},
-                    "0009",
-                    "",
-                    0,
-                    "",
+        FailureCase{"ValidSromStuckBusy", {}, {}, "0009", "", 0, "",
                     nlohmann::json::array({"stuck_busy"})}),
     [](const auto& info) { return info.param.name; });
 
@@ -372,8 +312,7 @@ TEST(MachineFile, AMalformedFileIsNamedWithItsFault) {
   run.env = {{"SROM_MACHINE", dir / "machine.json"}};
   const auto result = RunProgram(run);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err.rfind("Error : Simulated machine file " + dir / "machine.json" + ": ", 0),
-            0u)
+  EXPECT_EQ(result.err.rfind("Error : Simulated machine file " + dir / "machine.json" + ": ", 0), 0u)
       << result.err;
 }
 
@@ -512,18 +451,14 @@ TEST(Grouping, AControllerMissingFromTheTableItReadStandsAlone) {
   lab.Write();
   const auto result = lab.Burnline({"/map"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(MapOf(result.out),
-            kHeader + Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1) + Row(3, "QS6700", 5, 1));
+  EXPECT_EQ(MapOf(result.out), kHeader + Row(1, "QS6700", 4, 1) + Row(2, "QS6700", 6, 1) +
+                                   Row(3, "QS6700", 5, 1));
 }
 
 TEST(Grouping, AControllerThatCannotReadItsSromJoinsTheTableThatListsIt) {
   SimLab lab;
   lab.AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "22", .srom = "b"});
-  lab.AddController({.bus = 1,
-                     .device = 5,
-                     .device_id = "0019",
-                     .revision = "22",
-                     .srom = "b",
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "b",
                      .faults = {"csr9_dead"}});
   lab.AddSrom({.name = "b", .image = ValidImage({4, 5}, kAddress)});
   lab.Write();
