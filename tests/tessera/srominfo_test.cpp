@@ -369,6 +369,17 @@ TEST(Srominfo, AMachineThatCannotBeReadSaysWhatFailed) {
        [](json& m) { m["sroms"]["qs6700"]["faults"] = {"no_answer"}; }, 2,
        "  error: The SROM of the controller at bus 0, device 6, function 0 cannot be read, so the "
        "SROMs cannot be numbered as burnline numbers them.\n\n"},
+      // Two blank parts read alike: grouping them writes marks, which one of
+      // them never takes. The console's "Warning : " is the message's kind.
+      {"blank parts grouped by marks that cannot be written",
+       [](json& m) {
+         m["sroms"]["qs6700"]["image"] = "blank1.srom";
+         m["sroms"]["qs6601"]["image"] = "blank2.srom";
+         m["sroms"]["qs6700"]["faults"] = {"stuck_busy"};
+       },
+       1,
+       "  error: SROM did not end busy state in write command\n"
+       "  warning: Bytes 108-117 of the SROM at bus 0, device 6 could not be restored.\n\n"},
       {"a machine file that is not JSON", [](json& m) { m = "{"; }, 1,
        "Messages\n  error: Simulated machine file "},
   };
@@ -400,6 +411,7 @@ TEST(Srominfo, AMachineThatCannotBeReadSaysWhatFailed) {
     for (const json& message : doc["messages"]) {
       const std::string said = message["text"];
       EXPECT_NE(said.rfind("Error : ", 0), 0u) << said;
+      EXPECT_NE(said.rfind("Warning : ", 0), 0u) << said;
       EXPECT_NE(said.back(), '\n') << said;
     }
   }
