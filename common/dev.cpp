@@ -100,9 +100,10 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
         } else if (found.keep_unreadable) {
           found.unreadable.push_back(handle);
         } else {
-          Error(StrPrintf("PCI BIOS failed in ReadConfigWord at bus %d, device %d, function %d. "
-                          "Unable to obtain device data.\n",
-                          GetBusNum(handle), GetDevNum(handle), handle & 7));
+          Error(
+              StrPrintf("PCI BIOS failed in ReadConfigWord at bus %d, device %d, function %d. "
+                        "Unable to obtain device data.\n",
+                        GetBusNum(handle), GetDevNum(handle), handle & 7));
           return 0;
         }
       }

@@ -175,10 +175,11 @@ std::optional<std::vector<MapSrom>> MachineMap() {
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) {
       const std::uint16_t handle = rest[i].handle;
-      Error(StrPrintf("Error : The SROM of the controller at bus %d, device %d, function %d "
-                      "cannot be read, so the SROMs cannot be numbered as burnline numbers "
-                      "them.\n",
-                      GetBusNum(handle), GetDevNum(handle), handle & 7));
+      Error(
+          StrPrintf("Error : The SROM of the controller at bus %d, device %d, function %d "
+                    "cannot be read, so the SROMs cannot be numbered as burnline numbers "
+                    "them.\n",
+                    GetBusNum(handle), GetDevNum(handle), handle & 7));
       return std::nullopt;
     }
     for (std::size_t j = 0; j < i; ++j)
