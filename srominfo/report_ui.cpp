@@ -5,9 +5,7 @@ namespace srominfo {
 using namespace tessera;
 
 ReportUi::ReportUi() : previous_(SetModelUi(this)) {}
-ReportUi::~ReportUi() {
-  SetModelUi(previous_);
-}
+ReportUi::~ReportUi() { SetModelUi(previous_); }
 
 namespace {
 
@@ -43,8 +41,8 @@ void ReportUi::Warning(std::string_view text) {
 }
 
 bool ReportUi::SaveAsBigSrom() {
-  answers.push_back(
-      {"Info leaves size exceed byte #93. Save as 4K or delete leaves?", "Delete Leaves"});
+  answers.push_back({"Info leaves size exceed byte #93. Save as 4K or delete leaves?",
+                     "Delete Leaves"});
   return false;
 }
 
@@ -58,8 +56,6 @@ bool ReportUi::TuplesInSrom() {
   return false;
 }
 
-void ReportUi::ExitProgram(int status) {
-  throw ReportExit{status};
-}
+void ReportUi::ExitProgram(int status) { throw ReportExit{status}; }
 
 }  // namespace srominfo
