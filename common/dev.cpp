@@ -97,9 +97,7 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
         std::uint16_t revision = 0;
         if (ReadConfigWord(handle, kConfigRevision, revision)) {
           code = CodeForRevision(static_cast<std::uint8_t>(revision & 0xFF));
-        } else if (found.keep_unreadable) {
-          found.unreadable.push_back(handle);
-        } else {
+        } else if (!found.keep_unreadable) {
           Error(
               StrPrintf("PCI BIOS failed in ReadConfigWord at bus %d, device %d, function %d. "
                         "Unable to obtain device data.\n",

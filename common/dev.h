@@ -38,9 +38,8 @@ struct Discovery {
   // A controller of device 0019h whose revision cannot be read has no known
   // code: discovery fails on it (message written) unless `keep_unreadable`
   // is set, as by a caller that only describes the machine; then it is
-  // listed with the code 0019h and its handle in `unreadable`.
+  // listed with the code 0019h.
   bool keep_unreadable = false;
-  std::vector<std::uint16_t> unreadable;
 
   // The owners of the records and groups; a deque never moves its elements.
   std::deque<DevInf> records;
