@@ -82,6 +82,13 @@ int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
       if (entry == 0x0019) {
         std::uint16_t revision = 0;
         if (!ReadConfigWord(handle, kConfigRevision, revision)) {
+          // A snapshot records the controller as it answers, fault and all.
+          if (found.keep_unreadable) {
+            found.records.push_back(DevInf{handle, entry, 0});
+            InsertItem(found.DevList.get(), &found.records.back());
+            ++found_count;
+            continue;
+          }
           // Without its revision the controller's model is not known: it is
           // left out, and the other controllers are found.
           Error(

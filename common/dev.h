@@ -48,6 +48,12 @@ struct Discovery {
   // SROM could not be read or marked (each reported with its reason).
   std::vector<DevInf> LeftOut;
 
+  // A controller of device 0019h whose revision cannot be read has no known
+  // code: discovery leaves it out (message written) unless `keep_unreadable`
+  // is set, as by a caller that only describes the machine; then it is
+  // listed with the code 0019h.
+  bool keep_unreadable = false;
+
   // The owners of the records and groups; a deque never moves its elements.
   std::deque<DevInf> records;
   std::deque<DevGroup> groups;

@@ -10,9 +10,10 @@
 // so that a machine file on its own (every machine.json) is an input as it
 // is. Everything is written into a directory of its own, made once per
 // process and emptied before every input. An image name in the machine file
-// that would reach outside it (an absolute name, a ".." part, a NUL byte)
-// is not given to the reader: the input is skipped, since the reader would
-// read, and a loaded machine later write, wherever such a name points.
+// that would reach outside it (an absolute name, a ".." part) is not given
+// to the reader: the input is skipped, since the reader would read, and a
+// loaded machine later write, wherever such a name points. A name with a
+// NUL byte is given to it: the reader refuses it before it opens anything.
 // Checked on every input: the reader either describes a machine whose
 // fields are inside their ranges or throws MachineFileError; nothing else
 // escapes, nothing is read or written outside the image buffers
@@ -100,8 +101,7 @@ bool ImagesStayInside(const std::string& text) {
     const auto image = item.value().find("image");
     if (image == item.value().end() || !image->is_string()) continue;
     const std::string name = image->get<std::string>();
-    if (name.find('\0') != std::string::npos) return false;
-    const fs::path path(name);
+    const fs::path path(name.substr(0, name.find('\0')));
     if (path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
     for (const fs::path& part : path)
       if (part == "..") return false;
@@ -111,7 +111,11 @@ bool ImagesStayInside(const std::string& text) {
 
 // The fields of a description, as the reader promises them.
 void CheckDescription(const MachineDescription& machine) {
+  const auto whole_name = [](const std::string& name) {
+    return !name.empty() && name.find('\0') == std::string::npos;
+  };
   for (const SromDescription& srom : machine.sroms) {
+    Require(whole_name(srom.name) && whole_name(srom.image.string()));
     const EepromPartInfo& info = PartInfo(srom.part);
     Require(srom.words.size() == static_cast<std::size_t>(info.words));
     Require(srom.write_cycle_ns <= std::uint64_t{60000000} * 1000);
@@ -122,6 +126,7 @@ void CheckDescription(const MachineDescription& machine) {
     const ControllerDescription& c = machine.controllers[i];
     Require(c.bus <= 255 && c.device <= 31 && c.function <= 7);
     Require(c.io_base % 0x80 == 0);
+    Require(!c.driver || whole_name(*c.driver));
     if (i > 0) Require(machine.controllers[i - 1].handle() < c.handle());
     bool wired = false;
     for (const SromDescription& srom : machine.sroms) wired = wired || srom.name == c.srom;

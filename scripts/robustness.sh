@@ -56,7 +56,7 @@ fi
 echo "== building the fuzz targets into $build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSROM_FUZZ=ON -DSROM_TESTS=OFF -DSROM_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined >/dev/null
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
 mkdir -p "$build"
 if ! cmake --build "$build" -j"$build_jobs" >"$build/robustness-build.log" 2>&1; then
   tail -n 30 "$build/robustness-build.log" >&2
@@ -116,11 +116,14 @@ EOF
     rom_form|leaf_codec)
       # The images as bytes, behind the target's choice bytes: every
       # controller model, at the size of the image; the leaf codec on each
-      # controller's leaf as the controller table points to it.
-      image_files | python3 - "$name" "$dir" <<'EOF' || true
+      # controller's leaf as the controller table points to it. The file
+      # names go as arguments: the program itself is Python's standard input.
+      local files=()
+      mapfile -t files < <(image_files)
+      python3 - "$name" "$dir" "${files[@]}" <<'EOF' || true
 import os, sys
 name, out = sys.argv[1], sys.argv[2]
-for path in sys.stdin.read().split():
+for path in sys.argv[3:]:
     data = []
     for token in open(path, 'rb').read().split():
         try:

@@ -413,6 +413,7 @@ DiffSide CaptureSide(const std::string& operand, const DecodeReport& report, Edi
     CountDeviceKinds(decoding.flags, devices);
     std::copy_n(rebuilt.begin(), bytes, again.image.begin());
     again.contents = true;
+    again.sized = true;
     again.big = bytes == kImageBufferSize;
     again.read = TakeImageBytes(decoding.flags, again.image, bytes) != 0;
     again.devices = &devices;

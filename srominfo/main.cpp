@@ -176,6 +176,7 @@ bool FromFile(const Options& options, EditorFlags& flags, DecodeReport& report,
   const std::optional<std::size_t> bytes = ReadImageBytes(options.image, report.image);
   if (!bytes) return false;
   report.contents = true;
+  report.sized = true;
   report.big = *bytes == kImageBufferSize;
   if (!TakeImageBytes(flags, report.image, *bytes)) return false;
   report.read = true;
@@ -228,7 +229,15 @@ std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>&
   std::vector<SromImage> contents(rest.size());
   bool alike = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) return std::nullopt;
+    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) {
+      const std::uint16_t handle = rest[i].handle;
+      Error(
+          StrPrintf("Error : The SROM of the controller at bus %d, device %d, function %d "
+                    "cannot be read, so the SROMs cannot be numbered as burnline numbers "
+                    "them.\n",
+                    GetBusNum(handle), GetDevNum(handle), handle & 7));
+      return std::nullopt;
+    }
     for (std::size_t j = 0; j < i; ++j)
       alike = alike || ReadAlike(contents[j], contents[i]);
   }
@@ -317,8 +326,11 @@ bool FromMachine(const Options& options, EditorState& state, DecodeReport& repor
   report.source += StrPrintf(": %s, bus %d, device %d", chosen.name, GetBusNum(chosen.handle),
                              GetDevNum(chosen.handle));
   CountDeviceKinds(state.flags, *devices);
+  state.SelectedPort = {};
   report.contents =
       ReadROMCont(state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
+  // The size is known once the whole part was read, whatever its CRCs.
+  report.sized = report.contents;
   report.big = state.flags.BigSROM;  // the size the part was found to have
   if (!report.contents || !CheckROMCRCs(state.flags, report.image)) return false;
   report.read = true;

@@ -290,7 +290,10 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
                  "------   ---------------------   ----------   ----------\n%s",
                  report.mapLine.c_str());
   }
-  std::fprintf(out, "Size: %s\n", report.big ? "4K (512 bytes)" : "1K (128 bytes)");
+  std::fprintf(out, "Size: %s\n",
+               !report.sized ? "unknown (nothing was read)"
+               : report.big  ? "4K (512 bytes)"
+                             : "1K (128 bytes)");
   std::fprintf(out, "Layout: %s\n", report.read ? Layout(report).c_str() : "not read");
   if (report.read) {
     std::fprintf(out, "\nID block\n");
@@ -343,7 +346,7 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
 
 json JsonReport(const DecodeReport& report, JsonValues values) {
   json doc = {{"source", report.source},
-              {"size", report.big ? 512 : 128},
+              {"size", report.sized ? json(report.big ? 512 : 128) : json(nullptr)},
               {"decoded", report.decoded}};
   if (!report.mapLine.empty()) doc["mapLine"] = report.mapLine;
   doc["layout"] = report.read ? Layout(report) : "not read";

@@ -29,6 +29,7 @@ struct DecodeReport {
   bool read = false;         // the image was read and its CRCs are right
   bool decoded = false;      // the decoding succeeded
   bool big = false;          // a 4K image
+  bool sized = false;        // read whole (whatever its CRCs): the size is known
   std::vector<std::uint16_t> codes;  // controller codes the image was decoded against
   tessera::RomStr info;
   tessera::EditorFlags flags;  // the flags the decoding (and the rebuild) left

@@ -7,7 +7,25 @@ using namespace tessera;
 ReportUi::ReportUi() : previous_(SetModelUi(this)) {}
 ReportUi::~ReportUi() { SetModelUi(previous_); }
 
-void ReportUi::Error(std::string_view text) { messages.push_back({"error", std::string(text)}); }
+namespace {
+
+bool TakePrefix(std::string_view& text, std::string_view prefix) {
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+// The shared code writes some messages as console lines: "Error : " or
+// "Warning : " before them and a line end after. The report says the kind
+// once, as the message's kind, and ends the line itself.
+void ReportUi::Error(std::string_view text) {
+  std::string kind = "error";
+  if (!TakePrefix(text, "Error : ") && TakePrefix(text, "Warning : ")) kind = "warning";
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  messages.push_back({kind, std::string(text)});
+}
 
 bool ReportUi::Prompt(std::string_view text) {
   answers.push_back({std::string(text), "No"});

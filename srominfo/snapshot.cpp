@@ -49,6 +49,14 @@ std::string ModelName(std::uint16_t code) {
   return model ? model->map_name : StrPrintf("ID=%04x", code);
 }
 
+// The model of a controller as read: a controller of device 0019h whose
+// configuration could not be read has no known revision, so no model.
+std::string ModelName(const SnapshotController& c) {
+  const bool unread =
+      std::find(c.faults.begin(), c.faults.end(), "config_read_fails") != c.faults.end();
+  return unread && c.device_id == 0x0019 ? StrPrintf("ID=%04x", c.device_id) : ModelName(c.code);
+}
+
 // What reading one controller gave: its description, and its SROM's
 // contents when they could be read through it.
 struct ControllerReading {
@@ -143,6 +151,7 @@ std::uint16_t FreeIoBase(const std::vector<ControllerReading>& readings) {
 
 std::optional<MachineSnapshot> ReadMachine() {
   Discovery found;
+  found.keep_unreadable = true;  // recorded with config_read_fails below
   if (!GetDevices(found, false, 0)) return std::nullopt;
   std::vector<DevInf> records;
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))
@@ -440,7 +449,7 @@ void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir
     std::string controllers;
     for (const SnapshotController& c : snapshot.controllers) {
       if (c.srom != s) continue;
-      controllers += (controllers.empty() ? "" : "; ") + ModelName(c.code) + " at " +
+      controllers += (controllers.empty() ? "" : "; ") + ModelName(c) + " at " +
                      Location(c.handle);
       for (const std::string& fault : c.faults) controllers += " (" + fault + ")";
     }

@@ -251,7 +251,8 @@ const std::vector<BadMachineCase>& BadMachines() {
        "controllers[0].faults: unknown fault \"csr9_deaf\""},
       {"an SROM fault on a controller",
        [](json& m) { m["controllers"][0]["faults"] = {"stuck_busy"}; },
-       "controllers[0].faults: unknown fault \"stuck_busy\""},
+       "controllers[0].faults: \"stuck_busy\" is an SROM fault; it belongs in the faults of its "
+       "SROM, sroms.a.faults"},
       {"faults not an array", [](json& m) { m["controllers"][0]["faults"] = "csr9_dead"; },
        "controllers[0].faults: must be an array"},
       {"empty driver", [](json& m) { m["controllers"][0]["driver"] = ""; },
@@ -306,6 +307,52 @@ const std::vector<BadMachineCase>& BadMachines() {
        [](json& m) { m["sroms"]["a"]["faults"] = {"fail_write_at_word"}; },
        "sroms.a.faults: fault \"fail_write_at_word\" needs a value, as "
        "{\"fail_write_at_word\": 5}"},
+      // Whole numbers beyond the 64-bit range are refused on the double the
+      // parser holds, never converted first.
+      {"a whole number of 2^63 or more", [](json& m) { m["controllers"][0]["bus"] = 1e19; },
+       "controllers[0].bus: 1e+19 is out of range (0 to 255)"},
+      {"a whole number of -2^63 or less", [](json& m) { m["controllers"][0]["device"] = -1e19; },
+       "controllers[0].device: -1e+19 is out of range (0 to 31)"},
+      {"a failing word of 2^64",
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {{{"fail_write_at_word", 18446744073709551616.0}}};
+       },
+       "sroms.a.faults: fail_write_at_word: 1.84467440737096e+19 is out of range (0 to 63)"},
+      {"an image name with a NUL",
+       [](json& m) { m["sroms"]["a"]["image"] = std::string("a\0.srom", 7); },
+       "sroms.a.image: \"a\\0.srom\" holds a NUL character, which no name may"},
+      {"an srom name with a NUL",
+       [](json& m) { m["sroms"][std::string("b\0", 2)] = m["sroms"]["a"]; },
+       "sroms: \"b\\0\" holds a NUL character, which no name may"},
+      {"a fault given twice",
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {"stuck_busy", "stuck_busy"};
+       },
+       "sroms.a.faults: fault \"stuck_busy\" is given twice"},
+      {"a failing word given twice",
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {{{"fail_write_at_word", 5}}, {{"fail_write_at_word", 9}}};
+       },
+       "sroms.a.faults: fault \"fail_write_at_word\" is given twice"},
+      {"a controller fault given twice",
+       [](json& m) {
+         m["controllers"][0]["faults"] = {"csr9_dead", "csr9_dead"};
+       },
+       "controllers[0].faults: fault \"csr9_dead\" is given twice"},
+      {"a part that does not answer, on a controller",
+       [](json& m) { m["controllers"][0]["faults"] = {"no_answer"}; },
+       "controllers[0].faults: \"no_answer\" is an SROM fault; it belongs in the faults of its "
+       "SROM, sroms.a.faults"},
+      {"a failing word on a controller",
+       [](json& m) {
+         m["controllers"][0]["faults"] = {{{"fail_write_at_word", 5}}};
+       },
+       "controllers[0].faults: \"fail_write_at_word\" is an SROM fault; it belongs in the faults "
+       "of its SROM, sroms.a.faults"},
+      {"a controller fault on an SROM",
+       [](json& m) { m["sroms"]["a"]["faults"] = {"config_read_fails"}; },
+       "sroms.a.faults: \"config_read_fails\" is a controller fault; it belongs in the faults of "
+       "a controller that uses this SROM"},
   };
   return cases;
 }

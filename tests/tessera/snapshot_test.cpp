@@ -3,6 +3,8 @@
 // its dumps, srominfo's report and the editor's Read Device. Taking it only
 // reads the SROMs: the machine's files stay byte for byte as they were, no
 // word is programmed and no command but READ reaches a part.
+#include "snapshot.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
-#include "snapshot.h"
 #include "support/run_program.h"
 #include "support/sim_lab.h"
 #include "support/tmux_pane.h"
@@ -164,6 +165,23 @@ std::string ConfigFaults(SimLab& lab) {
   return lab.Write();
 }
 
+// A two-port QS6900 board whose first port's configuration space cannot be
+// read, so that discovery cannot tell its revision: the snapshot records it
+// as it is instead of refusing the machine.
+std::string UnreadableRevision(SimLab& lab) {
+  lab.AddController({.bus = 1,
+                     .device = 4,
+                     .device_id = "0019",
+                     .revision = "22",
+                     .srom = "two",
+                     .faults = {"config_read_fails"}});
+  lab.AddController({.bus = 1, .device = 5, .device_id = "0019", .revision = "22", .srom = "two"});
+  lab.AddSrom({.name = "two", .image = ValidImage({4, 5}, kAddress)});
+  lab.AddController({.bus = 0, .device = 9, .device_id = "0009", .revision = "12", .srom = "one"});
+  lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
+  return lab.Write();
+}
+
 const std::vector<MachineCase> kMachines = {
     {"BundledLab", BundledLab,
      "b1-d4-f0.srom: 93LC46B, 128 bytes, shared by its controller table; QS6900 at bus 1, "
@@ -185,6 +203,9 @@ const std::vector<MachineCase> kMachines = {
     {"ConfigFaults", ConfigFaults,
      "b0-d13-f0: not read, no image file; QS6700 at bus 0, device 13, function 0 "
      "(config_read_fails)"},
+    {"UnreadableRevision", UnreadableRevision,
+     "b1-d4-f0.srom: 93LC46B, 128 bytes, shared by its controller table; ID=0019 at bus 1, "
+     "device 4, function 0 (config_read_fails); QS6900 at bus 1, device 5, function 0"},
 };
 
 // The editor on a machine, in tmux.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "crc.h"
@@ -340,6 +342,88 @@ TEST(Srominfo, BlankSromsAreNumberedAsTheMapNumbersThem) {
     const std::vector<std::uint8_t> bytes = lab.SromBytes(srom);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; }))
         << srom;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A machine that cannot be read is never a silent one: the report says what
+// failed, naming the controller, with one kind before each message, and
+// claims no size for a part that was not read.
+TEST(Srominfo, AMachineThatCannotBeReadSaysWhatFailed) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> change;
+    int number;
+    std::string messages;  // the report's section, or its start
+    bool nothing_read = true;
+  };
+  const Case cases[] = {
+      // The lab's CardBus card, alone on its SROM: left out of the map.
+      {"a QS69xx whose configuration cannot be read",
+       [](json& m) { m["controllers"][4]["faults"] = {"config_read_fails"}; }, 4,
+       "Messages\n"
+       "  error: The controller at bus 2, device 0, function 0 is left out: PCI BIOS failed in "
+       "ReadConfigWord. Unable to obtain device data.\n"
+       "  error: There is no SROM #4; the machine has 3.\n\n"},
+      {"an SROM that does not answer",
+       [](json& m) { m["sroms"]["qs6700"]["faults"] = {"no_answer"}; }, 2,
+       "  error: The SROM of the controller at bus 0, device 6, function 0 cannot be read, so the "
+       "SROMs cannot be numbered as burnline numbers them.\n\n"},
+      // Two blank parts read alike: grouping them writes marks, which one of
+      // them never takes; it is left out and the other is read. The
+      // console's "Warning : " is the message's kind.
+      {"blank parts grouped by marks that cannot be written",
+       [](json& m) {
+         m["sroms"]["qs6700"]["image"] = "blank1.srom";
+         m["sroms"]["qs6601"]["image"] = "blank2.srom";
+         m["sroms"]["qs6700"]["faults"] = {"stuck_busy"};
+       },
+       1,
+       "  error: The SROM of the controller at bus 0, device 6, function 0 is left out: the "
+       "grouping marks cannot be written into it (SROM did not end busy state in write "
+       "command).\n"
+       "  warning: Bytes 108-117 of the SROM at bus 0, device 6, function 0 could not be "
+       "restored.\n",
+       /*nothing_read=*/false},
+      {"a machine file that is not JSON", [](json& m) { m = "{"; }, 1,
+       "Messages\n  error: Simulated machine file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::copy(kLab, dir.path(), fs::copy_options::recursive);
+    json machine = json::parse(ReadFile(dir / "machine.json"));
+    c.change(machine);
+    WriteFile(dir / "machine.json",
+              machine.is_string() ? machine.get<std::string>() : machine.dump());
+    const std::map<std::string, std::string> env = {{"SROM_MACHINE", dir / "machine.json"}};
+    const std::string srom = "srom=" + std::to_string(c.number);
+    const ProgramResult text =
+        RunProgram({.program = SROMINFO_PATH, .args = {srom}, .cwd = dir.path(), .env = env});
+    EXPECT_EQ(text.exit_code, 1) << text.out << text.err;
+    EXPECT_NE(text.out.find(c.messages), std::string::npos) << text.out;
+    if (c.nothing_read) {
+      EXPECT_NE(text.out.find("\nSize: unknown (nothing was read)\nLayout: not read\n"),
+                std::string::npos)
+          << text.out;
+    }
+    EXPECT_EQ(text.out.find("error: Error : "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("\n\n\n"), std::string::npos) << text.out;
+
+    const ProgramResult js = RunProgram(
+        {.program = SROMINFO_PATH, .args = {"--json", srom}, .cwd = dir.path(), .env = env});
+    EXPECT_EQ(js.exit_code, 1);
+    const json doc = json::parse(js.out);
+    EXPECT_EQ(doc["size"].is_null(), c.nothing_read) << js.out;
+    for (const json& message : doc["messages"]) {
+      const std::string said = message["text"];
+      EXPECT_NE(said.rfind("Error : ", 0), 0u) << said;
+      EXPECT_NE(said.rfind("Warning : ", 0), 0u) << said;
+      EXPECT_NE(said.back(), '\n') << said;
+    }
   }
 }
 

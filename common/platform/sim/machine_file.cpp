@@ -1,14 +1,17 @@
 #include "machine_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string_view>
 
@@ -32,6 +35,20 @@ constexpr std::size_t kMostMachineFileBytes = std::size_t{1} << 20;
 [[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// `text` with each NUL written as \0, for a message.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return shown;
+}
+
+// A name of the file goes on to the programs as a C string, which ends at
+// the first NUL: the rest of the name would be lost.
+void CheckNoNul(const std::string& where, std::string_view text) {
+  if (text.find('\0') != std::string_view::npos)
+    Fail(where + ": " + Quoted(Shown(text)) + " holds a NUL character, which no name may");
+}
 
 std::string Hex(std::uint32_t value, int digits) {
   char text[16];
@@ -105,18 +122,20 @@ class ObjectReader {
     if (!field.is_string()) Fail(Where(key) + ": must be a string");
     const std::string text = field.get<std::string>();
     if (text.empty()) Fail(Where(key) + ": must not be empty");
+    CheckNoNul(Where(key), text);
     return text;
   }
 
   static std::uint64_t WholeValue(const json& field, const std::string& where, std::uint64_t max) {
     if (field.is_number_float()) {
       // Written with an exponent or a point, such as 2e3: taken when whole
-      // and in range.
+      // and in range. Both are checked on the double itself, since one of
+      // magnitude 2^63 or more has no 64-bit integer to be converted to.
       const double value = field.get<double>();
-      if (value != static_cast<double>(static_cast<std::int64_t>(value)) &&
-          !(value >= 9.2e18 || value <= -9.2e18))
+      if (std::isfinite(value) && value != std::trunc(value))
         Fail(where + ": must be a whole number");
-      if (value >= 0 && value <= static_cast<double>(max)) return static_cast<std::uint64_t>(value);
+      if (value >= 0 && value < 0x1p64 && value <= static_cast<double>(max))
+        return static_cast<std::uint64_t>(value);
       char shown[32];
       std::snprintf(shown, sizeof shown, "%.15g", value);
       Fail(where + ": " + shown + " is out of range (0 to " + std::to_string(max) + ")");
@@ -142,32 +161,57 @@ class ObjectReader {
   std::string where_;
 };
 
+// The faults of the two kinds, each given in the faults of its own kind of
+// entry.
+using Names = std::span<const std::string_view>;
+constexpr std::array<std::string_view, 4> kControllerFaults = {
+    "csr9_dead", "bar_high_nonzero", "config_read_fails", "config_write_fails"};
+constexpr std::array<std::string_view, 3> kSromFaults = {"no_answer", "stuck_busy", "never_busy"};
+constexpr std::array<std::string_view, 1> kSromValuedFaults = {"fail_write_at_word"};
+
+bool Among(Names names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The faults of the other kind of entry, for the message of a fault given
+// in the wrong list: what it is, and where it goes.
+struct OtherFaults {
+  Names plain, valued;
+  std::string kind;   // "an SROM fault"
+  std::string place;  // "the faults of its SROM, sroms.a.faults"
+};
+
 // The fault names of an optional "faults" array: each a string, or an object
-// with one field; `take` accepts or refuses each.
+// with one field, and each at most once; `take` accepts or refuses each.
 // `plain` are the faults written as a name, `valued` those written as an
 // object with their value.
 template <typename Take>
-void ReadFaults(const ObjectReader& object, std::initializer_list<std::string_view> plain,
-                std::initializer_list<std::string_view> valued, Take take) {
+void ReadFaults(const ObjectReader& object, Names plain, Names valued, const OtherFaults& other,
+                Take take) {
   const json* faults = object.Find("faults");
   if (!faults) return;
   const std::string where = object.Where("faults");
   if (!faults->is_array()) Fail(where + ": must be an array");
-  const auto among = [](std::initializer_list<std::string_view> names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+  std::set<std::string> given;
+  const auto check = [&](const std::string& name) {
+    if (Among(other.plain, name) || Among(other.valued, name))
+      Fail(where + ": " + Quoted(name) + " is " + other.kind + "; it belongs in " + other.place);
+    if (!given.insert(name).second) Fail(where + ": fault " + Quoted(name) + " is given twice");
   };
   for (const json& fault : *faults) {
     if (fault.is_string()) {
       const std::string name = fault.get<std::string>();
-      if (among(valued, name))
+      check(name);
+      if (Among(valued, name))
         Fail(where + ": fault " + Quoted(name) + " needs a value, as {" + Quoted(name) + ": 5}");
-      if (!among(plain, name) || !take(name, nullptr))
+      if (!Among(plain, name) || !take(name, nullptr))
         Fail(where + ": unknown fault " + Quoted(name));
     } else if (fault.is_object() && fault.size() == 1) {
       const std::string name = fault.begin().key();
-      if (among(plain, name))
+      check(name);
+      if (Among(plain, name))
         Fail(where + ": fault " + Quoted(name) + " takes no value; write it as " + Quoted(name));
-      if (!among(valued, name) || !take(name, &fault.begin().value()))
+      if (!Among(valued, name) || !take(name, &fault.begin().value()))
         Fail(where + ": unknown fault " + Quoted(name));
     } else {
       Fail(where + ": each fault must be a name or an object such as {\"fail_write_at_word\": 5}");
@@ -211,6 +255,7 @@ void ReadSroms(const json& list, const fs::path& dir, std::vector<SromDescriptio
   if (!list.is_object()) Fail("sroms: must be an object");
   std::map<fs::path, std::string> files;
   for (const auto& item : list.items()) {
+    CheckNoNul("sroms", item.key());
     const std::string where = "sroms." + item.key();
     const ObjectReader srom(item.value(), where, {"part", "image", "write_cycle_us", "faults"});
     const json& part_field = srom.Require("part");
@@ -229,7 +274,9 @@ void ReadSroms(const json& list, const fs::path& dir, std::vector<SromDescriptio
         srom.Whole("write_cycle_us", kMaxWriteCycleUs, kDefaultWriteCycleUs);
 
     EepromFaults faults;
-    ReadFaults(srom, {"no_answer", "stuck_busy", "never_busy"}, {"fail_write_at_word"},
+    const OtherFaults controller_faults{kControllerFaults, {}, "a controller fault",
+                                        "the faults of a controller that uses this SROM"};
+    ReadFaults(srom, kSromFaults, kSromValuedFaults, controller_faults,
                [&](const std::string& name, const json* argument) {
       if (name == "no_answer" && !argument) return faults.no_answer = true;
       if (name == "stuck_busy" && !argument) return faults.stuck_busy = true;
@@ -281,8 +328,10 @@ void ReadControllers(const json& list, const std::vector<SromDescription>& sroms
     if (!known) Fail(object.Where("srom") + ": " + Quoted(srom) + " is not in sroms");
     c.srom = srom;
     if (object.Find("driver")) c.driver = object.Text("driver");
-    ReadFaults(object, {"csr9_dead", "bar_high_nonzero", "config_read_fails", "config_write_fails"},
-               {}, [&c](const std::string& name, const json* argument) {
+    const OtherFaults srom_faults{kSromFaults, kSromValuedFaults, "an SROM fault",
+                                  "the faults of its SROM, sroms." + srom + ".faults"};
+    ReadFaults(object, kControllerFaults, {}, srom_faults,
+               [&c](const std::string& name, const json* argument) {
       if (argument) return false;
       if (name == "csr9_dead") return c.csr9_dead = true;
       if (name == "bar_high_nonzero") return c.bar_high_nonzero = true;
