@@ -39,7 +39,8 @@ copy_blocks() {
 }
 
 checked=0
-for page in README.md examples/lab/README.md docs/man/*.[0-9]; do
+for path in "$source_dir"/README.md "$source_dir"/examples/lab/README.md "$source_dir"/docs/man/*.[0-9]; do
+  page=${path#"$source_dir"/}
   block=""
   while IFS= read -r line; do
     if [ "$line" != "----" ]; then
