@@ -69,22 +69,66 @@ if [ ${#missing[@]} -gt 0 ]; then
   : >"$log"
   apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -o Dpkg::Use-Pty=0)
   step "Updating the package lists" "${apt[@]}" update
-  # What apt would do, first: the packages it adds for the missing ones, and
-  # the installed ones it would have to upgrade because a new package asks
-  # for their newer version (a -dev package asks for its library's exact
-  # version). Nothing else that is installed is upgraded.
-  plan=$(LC_ALL=C apt-get -s --no-install-recommends install "${missing[@]}" 2>>"$log") || {
+  # What apt would do, first. A new package may ask for the exact version
+  # of an installed library (a -dev package does), and apt would upgrade the
+  # library to the newer version it offers (from the security archive, say).
+  # Where the repositories still hold the new packages at the installed
+  # library's version, they are taken at that version, and nothing that is
+  # installed changes; an upgrade that cannot be avoided is named.
+  simulate() { LC_ALL=C apt-get -s --no-install-recommends install "$@" 2>>"$log"; }
+  plan=$(simulate "${missing[@]}") || {
+    printf '%s
+' "$plan" >>"$log"
     echo "setup.sh: apt cannot install ${missing[*]}; see $log" >&2
-    printf '%s\n' "$plan" >>"$log"
     exit 1
   }
-  printf '%s\n' "$plan" >>"$log"
+  printf '%s
+' "$plan" >>"$log"
+  requests=("${missing[@]}")
+  pins=()
+  # "Inst NAME [INSTALLED] (NEW ...)" is an upgrade, "Inst NAME (NEW ...)" a
+  # new package.
+  while read -r _ old new; do
+    while read -r other; do
+      [[ " ${pins[*]} " == *" $other=$old "* ]] && continue
+      if apt-cache madison "$other" 2>>"$log" | awk -F' [|] ' '{ print $2 }' | grep -qxF "$old"; then
+        pins+=("$other=$old")
+      fi
+    done < <(awk -v version="($new" '$1 == "Inst" && $3 == version { print $2 }' <<<"$plan")
+  done < <(sed -n 's/^Inst \([^ ]*\) \[\([^]]*\)\] (\([^ ]*\) .*/\1 \2 \3/p' <<<"$plan")
+  if [ ${#pins[@]} -gt 0 ]; then
+    pinned=("${missing[@]}")
+    for pin in "${pins[@]}"; do
+      for i in "${!pinned[@]}"; do [ "${pinned[$i]}" = "${pin%%=*}" ] && unset "pinned[$i]"; done
+      pinned+=("$pin")
+    done
+    printf '\n$ apt-get -s install %s\n' "${pinned[*]}" >>"$log"
+    if pinned_plan=$(simulate "${pinned[@]}"); then
+      printf '%s\n' "$pinned_plan" >>"$log"
+      plan=$pinned_plan
+      requests=("${pinned[@]}")
+    else
+      printf '%s\n' "$pinned_plan" >>"$log"
+      pins=()
+    fi
+  fi
   new=$(grep -c '^Inst [^ ]* (' <<<"$plan" || true)
   upgraded=$(sed -n 's/^Inst \([^ ]*\) \[.*/\1/p' <<<"$plan" | paste -sd' ')
-  note=""
-  [ -n "$upgraded" ] && note="; newer versions of installed $upgraded, which they require"
-  step "Installing ${missing[*]}: $new packages with what they need$note" \
-    "${apt[@]}" install --no-install-recommends --no-upgrade "${missing[@]}"
+  note="$new new package"
+  [ "$new" = 1 ] || note+="s"
+  [ ${#pins[@]} -gt 0 ] && note+=", at the versions of the installed libraries: ${pins[*]}"
+  [ -n "$upgraded" ] && note+="; newer versions of the installed $upgraded, which they require"
+  install_missing() {
+    "${apt[@]}" install --no-install-recommends --no-upgrade "${requests[@]}" || return
+    # The packages taken at a version are there for the missing ones, as
+    # the others apt adds are: removed with them.
+    local auto=()
+    for pin in "${pins[@]}"; do
+      [[ " ${missing[*]} " == *" ${pin%%=*} "* ]] || auto+=("${pin%%=*}")
+    done
+    [ ${#auto[@]} -eq 0 ] || "${as_root[@]}" apt-mark auto "${auto[@]}"
+  }
+  step "Installing ${missing[*]} ($note)" install_missing
 fi
 
 step_build() {
