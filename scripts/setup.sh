@@ -77,13 +77,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   # installed changes; an upgrade that cannot be avoided is named.
   simulate() { LC_ALL=C apt-get -s --no-install-recommends install "$@" 2>>"$log"; }
   plan=$(simulate "${missing[@]}") || {
-    printf '%s
-' "$plan" >>"$log"
+    printf '%s\n' "$plan" >>"$log"
     echo "setup.sh: apt cannot install ${missing[*]}; see $log" >&2
     exit 1
   }
-  printf '%s
-' "$plan" >>"$log"
+  printf '%s\n' "$plan" >>"$log"
   requests=("${missing[@]}")
   pins=()
   # "Inst NAME [INSTALLED] (NEW ...)" is an upgrade, "Inst NAME (NEW ...)" a
