@@ -48,6 +48,7 @@ install(FILES completions/burnline completions/tessera completions/srominfo
 # production line.
 install(FILES README.md DESTINATION ${SROM_DOC_DIR})
 install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md docs/tessera.md
+  docs/tessera-media.md docs/tessera-idblock.md docs/reliability.md docs/performance.md
   DESTINATION ${SROM_DOC_DIR}/docs)
 install(FILES cmake/debian/copyright ${SROM_CHANGELOG_GZ} DESTINATION ${SROM_DOC_DIR})
 install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -63,7 +64,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quillon Semiconductor")
 set(CPACK_PACKAGE_CONTACT ${SROM_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "SROM programmer, viewer and decoder for QS66xx-QS69xx Ethernet controllers")
+    "SROM programmer, editor and decoder for QS66xx-QS69xx Ethernet controllers")
 set(CPACK_PACKAGE_DESCRIPTION
     "Every board built on a QS6601, QS6700, QS6800, QS6900 or QS6950 PCI Ethernet
 controller keeps its identity (subsystem IDs, IEEE network address) and the
@@ -73,7 +74,7 @@ programs and inspects those SROMs:
    programs them from a template with the next IEEE address from an address
    log, verifies every write, writes Magic Packet data and CardBus tuples, and
    dumps an SROM into a file;
- - tessera, a full-screen text-mode viewer for a board's SROM;
+ - tessera, a full-screen text-mode editor for a board's SROM;
  - srominfo, a report of what an SROM image or a board's SROM holds, as text
    or JSON.
 The programs drive real hardware as root, or a simulated machine described by

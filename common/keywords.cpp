@@ -34,11 +34,20 @@ FlagInformation* Match(const char* argument, std::vector<FlagInformation>& table
 }  // namespace
 
 int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table) {
+  int stopped = 0;
+  return ParseParams(argc, argv, table, stopped);
+}
+
+int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table, int& stopped) {
+  stopped = argc;
   if (argv == nullptr) return 1;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const char* argument = argv[i];
     FlagInformation* entry = Match(Lower(argument).c_str(), table);
-    if (entry == nullptr || entry->seen != 0) return 0;
+    if (entry == nullptr || entry->seen != 0) {
+      stopped = i;
+      return 0;
+    }
     if (entry->handler) entry->handler(argument + entry->keyword.size());
     entry->seen = 1;
   }

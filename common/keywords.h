@@ -19,5 +19,8 @@ struct FlagInformation {
 // 1 when every argument from argv[1] on matched a keyword not yet seen; 0 at
 // the first that does not (later arguments are not examined).
 int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table);
+// The same; `stopped` is the index of the argument that ended the scan, or
+// argc when every argument matched.
+int ParseParams(int argc, char** argv, std::vector<FlagInformation>& table, int& stopped);
 
 }  // namespace srom

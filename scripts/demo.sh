@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up everything on a fresh Debian 12 machine, builds, and runs a
+# Sets up what the programs need on a fresh Debian 12 machine (no test or
+# packaging tools), builds them without the tests and benchmarks, and runs a
 # production job with burnline on a copy of the bundled simulated lab
 # (examples/lab): the SROM map, every board programmed from its template with
 # the next addresses from addr.log, a dump, the map, log.txt and addr.log
@@ -8,7 +9,7 @@
 # on every write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+SROM_SETUP=programs scripts/setup.sh build -DSROM_TESTS=OFF -DSROM_BENCH=OFF
 burnline=$PWD/build/burnline/burnline
 
 rm -rf demo

@@ -14,7 +14,7 @@ cxxflags="-O2 -fstack-protector-strong -Wformat -Werror=format-security -D_FORTI
 ldflags="-Wl,-z,relro -Wl,-z,now"
 
 echo "== build in $build_dir"
-scripts/setup.sh "$build_dir" -DSROM_TESTS=OFF -DSROM_BENCH=OFF -DSROM_FUZZ=OFF -DSROM_SANITIZE=OFF \
+SROM_SETUP=package scripts/setup.sh "$build_dir" -DSROM_TESTS=OFF -DSROM_BENCH=OFF -DSROM_FUZZ=OFF -DSROM_SANITIZE=OFF \
   "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
 
 echo "== package"
@@ -28,7 +28,11 @@ if command -v lintian >/dev/null 2>&1; then
   echo "== lintian"
   start=$(date +%s)
   status=0
-  report=$(lintian --pedantic --fail-on error "$deb" 2>&1) || status=$?
+  # lintian leaves a cache folder of its ELF reader in TMPDIR: one of its
+  # own, removed afterwards.
+  scratch=$(mktemp -d)
+  report=$(TMPDIR=$scratch lintian --pedantic --fail-on error "$deb" 2>&1) || status=$?
+  rm -rf "$scratch"
   printf '%s\n' "$report" | grep -v 'running with root privileges' || true
   echo "lintian took $(($(date +%s) - start)) s"
   if [ "$status" -ne 0 ]; then

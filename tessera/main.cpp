@@ -34,7 +34,14 @@ int main(int argc, char** argv) {
   }
   // The editor's data for the whole run, handed to the application.
   tessera::EditorState state;
-  tessera::ParseEditorCommandLine(argc, argv, state);
+  // The argument that ends the scan of the command line is let pass, as
+  // the editor has always let it, unless it has the form of an option: one
+  // the editor does not know is refused, still before the terminal.
+  const int stopped = tessera::ParseEditorCommandLine(argc, argv, state);
+  if (stopped < argc && argv[stopped][0] == '-' && argv[stopped][1] != '\0') {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   try {
     tv::NcursesScreen screen;
     tessera::EditorUi ui(&state);

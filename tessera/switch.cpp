@@ -33,13 +33,15 @@ std::vector<FlagInformation> MakeFlags() {
 
 void EngHandle(const char*) {}
 
-void ParseEditorCommandLine(int argc, char** argv, EditorState& state) {
+int ParseEditorCommandLine(int argc, char** argv, EditorState& state) {
   std::vector<FlagInformation> flags = MakeFlags();
-  ParseParams(argc, argv, flags);
+  int stopped = argc;
+  ParseParams(argc, argv, flags, stopped);
   if (flags.front().seen) {
     state.engineer = 1;
     state.flags.editFlag = flags.front().seen;
   }
+  return stopped;
 }
 
 }  // namespace tessera

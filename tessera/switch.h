@@ -17,9 +17,10 @@ std::vector<FlagInformation> MakeFlags();
 // The switch's handler. The switch has no value to take: the parser marks
 // the entry seen, and that mark is what the command line sets.
 void EngHandle(const char* text);
-// Parses the command line (the result is ignored, as an unknown argument
-// only ends the scan). The switch sets `engineer` (engineering mode) and the
-// edit flag of the state; without it both stay as they are.
-void ParseEditorCommandLine(int argc, char** argv, EditorState& state);
+// Parses the command line: an argument that is not the switch ends the
+// scan, and later arguments are not examined. The switch sets `engineer`
+// (engineering mode) and the edit flag of the state; without it both stay as
+// they are. Returns the index of the argument that ended the scan, or argc.
+int ParseEditorCommandLine(int argc, char** argv, EditorState& state);
 
 }  // namespace tessera

@@ -32,42 +32,102 @@ struct Ended {
   std::string out, err;
 };
 
-// Runs burnline in `cwd` on the machine there; `signals` are sent at the
-// times given (after the start).
+// A run of burnline in `cwd` on the machine there, its output in files
+// beside it. The test can hold the run still (SIGSTOP) to look at its files,
+// so that a signal reaches it at a known point of the run whatever the
+// scheduler does.
+class BurnlineRun {
+ public:
+  BurnlineRun(const std::string& cwd, const std::vector<std::string>& args) : cwd_(cwd) {
+    const std::string out = cwd + "/run.out", err = cwd + "/run.err";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(98);
+      ::setenv("SROM_MACHINE", (cwd + "/machine.json").c_str(), 1);
+      ::unsetenv("SROM_MACHINE_TRACE");
+      std::vector<char*> argv{const_cast<char*>(BURNLINE_PATH)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(BURNLINE_PATH, argv.data());
+      ::_exit(99);
+    }
+  }
+  BurnlineRun(const BurnlineRun&) = delete;
+  BurnlineRun& operator=(const BurnlineRun&) = delete;
+  ~BurnlineRun() {
+    if (!ended_) {
+      ::kill(pid_, SIGKILL);
+      Finish();
+    }
+  }
+
+  void Signal(int sig) const { ::kill(pid_, sig); }
+  bool HasEnded() {
+    siginfo_t info{};
+    return ended_ ||
+           (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_);
+  }
+  // Waits until `done` holds or the run has ended; true for the first.
+  template <typename Condition>
+  bool WaitFor(Condition done) {
+    while (!done()) {
+      if (HasEnded()) return done();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  // Holds the run still; false when it had ended.
+  bool Stop() {
+    if (HasEnded()) return false;
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    ::waitpid(pid_, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) return true;
+    Keep(status);
+    return false;
+  }
+  void Continue() const { ::kill(pid_, SIGCONT); }
+
+  Ended Finish() {
+    if (!ended_) {
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) ::kill(pid_, SIGCONT);
+      Keep(status);
+    }
+    return {signal_, exit_code_, ReadFile(cwd_ + "/run.out"), ReadFile(cwd_ + "/run.err")};
+  }
+
+ private:
+  void Keep(int status) {
+    ended_ = true;
+    if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+  }
+  std::string cwd_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int signal_ = 0, exit_code_ = -1;
+};
+
+// Runs burnline in `cwd`; `signals` are sent at the times given (after the
+// start).
 Ended RunWithSignals(const std::string& cwd, const std::vector<std::string>& args,
                      const std::vector<std::pair<Clock::duration, int>>& signals) {
-  const std::string out = cwd + "/run.out", err = cwd + "/run.err";
   const Clock::time_point start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(98);
-    ::setenv("SROM_MACHINE", (cwd + "/machine.json").c_str(), 1);
-    ::unsetenv("SROM_MACHINE_TRACE");
-    std::vector<char*> argv{const_cast<char*>(BURNLINE_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(BURNLINE_PATH, argv.data());
-    ::_exit(99);
-  }
+  BurnlineRun run(cwd, args);
   for (const auto& [at, sig] : signals) {
     std::this_thread::sleep_until(start + at);
-    ::kill(pid, sig);
+    run.Signal(sig);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Ended ended;
-  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
-  ended.out = ReadFile(out);
-  ended.err = ReadFile(err);
-  return ended;
+  return run.Finish();
 }
 
 srom::SromImage ReadImage(const std::string& path) {
@@ -109,6 +169,16 @@ std::string BlankLines() {
   return lines;
 }
 
+// Whether the image file of a blank SROM holds a written byte: one outside
+// bytes 108-117, where the grouping puts its marks and takes them out again.
+bool WriteBegun(const std::string& path) {
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  for (int i = 0; std::getline(in, line); ++i)
+    if (line != "ff" && (i < 108 || i > 117)) return true;
+  return false;
+}
+
 TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
   WriteFile(lab / "qs6950.srom", BlankLines());
   const Clock::time_point start = Clock::now();
@@ -119,7 +189,6 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
 
   std::set<std::string> given{AddressText(ReadImage(lab / "qs6950.srom"))};
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  int stoppedAfterWriting = 0;
   for (int i = 0; i < 15; ++i) {
     const int sig = signals[i % 3];
     const Clock::duration at = took * i / 14;
@@ -137,7 +206,6 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
     EXPECT_NE(ReadFile(lab / "log.txt").find(address), std::string::npos) << "not logged";
     if (run.err.find("Run stopped by ") != std::string::npos) {
       // Held during the write: the run says so once the SROM is done.
-      ++stoppedAfterWriting;
       EXPECT_EQ(run.signal, sig) << run.err;
       EXPECT_NE(run.err.find(" after SROM #1 was finished.\n"), std::string::npos) << run.err;
     } else if (run.signal != sig) {
@@ -146,7 +214,29 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
     // A signal after the SROM's bookkeeping and before the program's end
     // has nothing to wait for: it ends the run at once, the board done.
   }
-  EXPECT_GT(stoppedAfterWriting, 3) << "many signals came during the write";
+
+  // Sent once the first word is in, while the run is held still, each
+  // signal waits for the SROM and then ends the run.
+  for (const int sig : signals) {
+    SCOPED_TRACE("signal " + std::to_string(sig) + " during the write");
+    WriteFile(lab / "qs6950.srom", BlankLines());
+    const std::string log = ReadFile(lab / "log.txt");
+    BurnlineRun run(lab.path(), args);
+    ASSERT_TRUE(run.WaitFor([&] { return WriteBegun(lab / "qs6950.srom"); })) << run.Finish().err;
+    ASSERT_TRUE(run.Stop());
+    ASSERT_EQ(ReadFile(lab / "log.txt"), log) << "the SROM is not done yet";
+    run.Signal(sig);
+    run.Continue();
+    const Ended ended = run.Finish();
+    EXPECT_EQ(ended.signal, sig) << ended.err;
+    EXPECT_NE(ended.err.find("Run stopped by "), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find(" after SROM #1 was finished.\n"), std::string::npos) << ended.err;
+    const srom::SromImage image = ReadImage(lab / "qs6950.srom");
+    ASSERT_NE(srom::CheckCRC(image), 0) << "a half-written board:\n" << ended.err;
+    const std::string address = AddressText(image);
+    EXPECT_TRUE(given.insert(address).second) << "address " << address << " given twice";
+    EXPECT_NE(ReadFile(lab / "log.txt").find(address), std::string::npos) << "not logged";
+  }
   // The next board gets the address after all of them.
   WriteFile(lab / "qs6950.srom", BlankLines());
   ASSERT_EQ(RunWithSignals(lab.path(), args, {}).exit_code, 0);
@@ -155,19 +245,27 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
 
 TEST_F(BurnlineSignals, ASecondCtrlCSaysTheWriteIsFinishing) {
   WriteFile(lab / "qs6950.srom", BlankLines());
-  const Clock::time_point start = Clock::now();
-  ASSERT_EQ(RunWithSignals(lab.path(), args, {}).exit_code, 0);
-  const Clock::duration took = Clock::now() - start;
-  WriteFile(lab / "qs6950.srom", BlankLines());
-  const Ended run =
-      RunWithSignals(lab.path(), args, {{took / 2, SIGINT}, {took / 2 + took / 10, SIGINT}});
-  EXPECT_EQ(run.signal, SIGINT);
-  EXPECT_NE(run.err.find("The SROM write is finishing; the run stops when it is done.\n"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("Run stopped by Ctrl-C (SIGINT) after SROM #1 was finished.\n"),
-            std::string::npos)
-      << run.err;
+  BurnlineRun run(lab.path(), args);
+  // The first Ctrl-C once the first word is in.
+  ASSERT_TRUE(run.WaitFor([&] { return WriteBegun(lab / "qs6950.srom"); })) << run.Finish().err;
+  ASSERT_TRUE(run.Stop());
+  ASSERT_EQ(ReadFile(lab / "log.txt"), "") << "the SROM is not done yet";
+  run.Signal(SIGINT);
+  const std::string held = ReadFile(lab / "qs6950.srom");
+  run.Continue();
+  // The second once the run has written on: it has taken the first by then
+  // (two signals sent before it runs again would arrive as one).
+  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(lab / "qs6950.srom") != held; }))
+      << run.Finish().err;
+  ASSERT_TRUE(run.Stop());
+  ASSERT_EQ(ReadFile(lab / "log.txt"), "") << "the SROM is not done yet";
+  run.Signal(SIGINT);
+  run.Continue();
+  const Ended ended = run.Finish();
+  EXPECT_EQ(ended.signal, SIGINT);
+  EXPECT_EQ(ended.err,
+            "\nThe SROM write is finishing; the run stops when it is done.\n"
+            "Run stopped by Ctrl-C (SIGINT) after SROM #1 was finished.\n");
   EXPECT_NE(srom::CheckCRC(ReadImage(lab / "qs6950.srom")), 0);
 }
 

@@ -31,22 +31,54 @@ namespace {
 
 constexpr double kTickNs = 1e9 / 1193182.0;
 
+// The count at a clock reading: down by 2 per 1.193182 MHz input clock,
+// modulo 65536, also after days of uptime, where the nanoseconds times the
+// timer's clock no longer fit 64 bits.
 TEST(LinuxTickCounter, CountsDownByTwoAtTheTimerClock) {
-  const auto start = std::chrono::steady_clock::now();
-  std::uint16_t previous = linux_platform::TickCounter();
-  std::uint64_t counted = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) {
-    const std::uint16_t now = linux_platform::TickCounter();
-    ASSERT_EQ(now % 2, 0);
-    const auto step = static_cast<std::uint16_t>(previous - now);  // wraps like the timer
-    ASSERT_LT(step, 0x8000) << "the counter went up";
-    counted += step;
-    previous = now;
+  struct Case {
+    std::uint64_t ns;
+    std::uint16_t count;
+  };
+  for (const Case c :
+       {Case{0, 0x0000}, Case{838, 0x0000},  // the first input clock ends at 838.1 ns
+        Case{839, 0xfffe}, Case{1676, 0xfffe}, Case{1677, 0xfffc},
+        Case{54925000, 0x0002},       // 65535 clocks: two short of a whole turn
+        Case{1000000000, 0x9644}}) {  // 1193182 clocks, 2386364 counts
+    EXPECT_EQ(linux_platform::TickCountAt(c.ns), c.count) << c.ns << " ns";
   }
-  const double elapsed_ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  const double expected = 2 * elapsed_ns / kTickNs;
-  EXPECT_NEAR(static_cast<double>(counted), expected, expected * 0.02 + 4);
+  // Far into the uptime the count is the exact quotient, computed here
+  // without the 64-bit limit.
+  for (const std::uint64_t ns : {std::uint64_t{15460000000000},    // 4 h 18 min
+                                 std::uint64_t{8640000000000000},  // 100 days
+                                 std::uint64_t{1} << 63}) {
+    const auto ticks =
+        static_cast<std::uint64_t>(static_cast<unsigned __int128>(ns) * 1193182 / 1000000000);
+    EXPECT_EQ(linux_platform::TickCountAt(ns), static_cast<std::uint16_t>(0 - 2 * ticks)) << ns;
+  }
+}
+
+// A reading of the counter lies between the counts of two clock readings
+// taken around it, however long the process is held between them: the
+// counter never runs ahead of the clock nor falls behind it. A pair more
+// than half a turn of the counter apart (27 ms) says nothing and is left out.
+TEST(LinuxTickCounter, AReadingFollowsTheClockAroundIt) {
+  int compared = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t before = linux_platform::MonotonicNs();
+    const std::uint16_t count = linux_platform::TickCounter();
+    const std::uint64_t after = linux_platform::MonotonicNs();
+    if (after - before > 27000000) continue;
+    ASSERT_EQ(count % 2, 0);
+    const std::uint16_t first = linux_platform::TickCountAt(before);
+    const std::uint16_t last = linux_platform::TickCountAt(after);
+    // Counts down, wrapping like the timer.
+    const auto since_first = static_cast<std::uint16_t>(first - count);
+    const auto whole_span = static_cast<std::uint16_t>(first - last);
+    ASSERT_LE(since_first, whole_span)
+        << "reading " << i << ": " << count << " outside " << first << " .. " << last;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 // The delay as the real machine runs it: its tick counter and its

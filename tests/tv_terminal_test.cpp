@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/tmux_pane.h"
 #include "tv/commands.h"
 
@@ -49,32 +50,30 @@ class TvTerminalTest : public ::testing::Test {
   void SetUp() override {
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   }
-  // Starts the probe; its pid and key log go to dir_.
+  // Starts the probe; its pid and key log go to a folder of its own, which
+  // goes with the probe started before it.
   TmuxPane& start(std::vector<std::string> env, int columns = 80, int rows = 25,
                   bool ignoreHangup = false, const std::string& cwd = "") {
-    static int count = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tv_probe_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pane_ = std::make_unique<TmuxPane>(
-        TV_PROBE_PATH, std::vector<std::string>{(dir_ / "pid").string(), (dir_ / "keys").string()},
-        std::move(env), cwd, columns, rows, ignoreHangup);
+    pane_.reset();
+    dir_ = std::make_unique<TempDir>();
+    pane_ = std::make_unique<TmuxPane>(TV_PROBE_PATH,
+                                       std::vector<std::string>{*dir_ / "pid", *dir_ / "keys"},
+                                       std::move(env), cwd, columns, rows, ignoreHangup);
     return *pane_;
   }
   void TearDown() override {
     pane_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    dir_.reset();
   }
-  pid_t pid() const { return std::atoi(readFile((dir_ / "pid").string()).c_str()); }
+  pid_t pid() const { return std::atoi(readFile(*dir_ / "pid").c_str()); }
   // The keys the probe was given, one name a line.
   std::vector<std::string> keysLogged() const {
     std::vector<std::string> out;
-    std::istringstream in(readFile((dir_ / "keys").string()));
+    std::istringstream in(readFile(*dir_ / "keys"));
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
   }
-  std::filesystem::path dir_;
+  std::unique_ptr<TempDir> dir_;
   std::unique_ptr<TmuxPane> pane_;
 };
 
@@ -139,9 +138,8 @@ TEST_F(TvTerminalTest, KeysInTheFileDialogUnderEveryTerminalType) {
   for (const char* term : terms) {
     for (int rows : {24, 25}) {
       const std::string name = std::string(term) + " 80x" + std::to_string(rows);
-      const std::filesystem::path files =
-          std::filesystem::temp_directory_path() / ("tv_probe_files_" + std::to_string(::getpid()));
-      std::filesystem::create_directories(files);
+      const TempDir folder;
+      const std::filesystem::path files = folder.path();
       std::ofstream(files / "a.rom") << "x";
       TmuxPane& p = start({std::string("TERM=") + term}, 80, rows, false, files.string());
       ASSERT_TRUE(p.WaitFor("Probe ready")) << name << "\n" << p.Screen();
@@ -209,7 +207,6 @@ TEST_F(TvTerminalTest, KeysInTheFileDialogUnderEveryTerminalType) {
           << name << ": Esc cancelled the dialog, nothing else ended it";
       EXPECT_EQ(p.Display(modes), modesAsFound) << name;
       pane_.reset();
-      std::filesystem::remove_all(files);
     }
   }
 }

@@ -3,7 +3,8 @@
 # a user would: burnline /map, srominfo and its snapshot on a copy of the
 # installed example lab (the same output as the programs of the build tree),
 # the version of srominfo and tessera, tessera's refusal without a terminal, every manual page through man with warnings on, and the
-# package's control fields.
+# package's control fields; every link of the installed documentation leads
+# to an installed page.
 #   installed_package.sh WORK SOURCE_DIR BURNLINE SROMINFO
 set -uo pipefail
 work=$1
@@ -66,6 +67,16 @@ if listing=$(dpkg-deb -c "$deb"); then
 else
   fail "dpkg-deb -c"
 fi
+
+# Every link of the installed documentation leads to a page that is
+# installed with it.
+while IFS= read -r page; do
+  while IFS= read -r target; do
+    case $target in http://* | https://* | mailto:* | '#'*) continue ;; esac
+    [ -e "$(dirname "$page")/${target%%#*}" ] ||
+      fail "${page#"$root"} links to ${target%%#*}, which is not installed"
+  done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//')
+done < <(find "$doc" -name '*.md')
 
 # The engineers' mode of the editor is not for the production line: its word
 # appears nowhere in the package, not even in the editor's program file.
@@ -167,6 +178,10 @@ for page in "$root"/usr/share/man/man*/*.gz; do
   fi
 done
 
+# The editor's page names it an editor, as the README and its About box do.
+gzip -dc "$root/usr/share/man/man1/tessera.1.gz" | grep -q '^tessera \\- full\\-screen text\\-mode editor ' ||
+  fail "tessera(1) does not call tessera an editor"
+
 # The control fields: run-time libraries only, no development packages.
 control=$(dpkg-deb -I "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$control")
@@ -177,6 +192,12 @@ done
 grep -q -- '-dev\b' <<<"$depends" && fail "Depends names a development package"
 # The completions need bash-completion, which the package recommends.
 grep -q '^ Recommends: bash-completion$' <<<"$control" || fail "control does not recommend bash-completion"
+# The description names each program for what it is, as the README does.
+grep -q '^ Description: SROM programmer, editor and decoder ' <<<"$control" ||
+  fail "the package's summary: $(grep '^ Description' <<<"$control")"
+grep -q 'tessera, a full-screen text-mode editor' <<<"$control" ||
+  fail "the package's description does not call tessera an editor"
+grep -qi 'viewer' <<<"$control" && fail "the package's description calls a program a viewer"
 for field in "Package: $package" "Section: electronics" "Priority: optional" "Maintainer: "; do
   grep -q "^ $field" <<<"$control" || fail "control has no '$field'"
 done

@@ -13,8 +13,14 @@ if [ ! -f "$deb" ]; then
   exit 77
 fi
 start=$(date +%s%N)
-report=$(lintian --pedantic --fail-on error "$deb" 2>&1)
+# lintian leaves a cache folder of its ELF reader in TMPDIR: one of our own,
+# removed afterwards.
+scratch=$work/lintian-tmp
+rm -rf "$scratch"
+mkdir -p "$scratch"
+report=$(TMPDIR=$scratch lintian --pedantic --fail-on error "$deb" 2>&1)
 status=$?
+rm -rf "$scratch"
 grep -v 'running with root privileges' <<<"$report"
 echo "lintian took $((($(date +%s%N) - start) / 1000000)) ms"
 if [ "$status" -ne 0 ] || grep -q '^E: ' <<<"$report"; then

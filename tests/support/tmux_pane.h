@@ -39,7 +39,9 @@ class TmuxPane {
            ("tmux_pane_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    socket_ = "pane" + std::to_string(::getpid()) + "_" + std::to_string(count);
+    // The server's socket lives in the pane's folder and goes with it (tmux
+    // leaves its socket behind when its server is killed).
+    socket_ = Path("tmux.socket");
     std::ostringstream script;
     script << "#!/bin/sh\n";
     if (!cwd.empty()) script << "cd '" << cwd << "' || exit 99\n";
@@ -176,7 +178,7 @@ class TmuxPane {
     }
     return out;
   }
-  std::string Tmux() const { return "tmux -L " + socket_; }
+  std::string Tmux() const { return "tmux -S '" + socket_ + "'"; }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   std::filesystem::path dir_;

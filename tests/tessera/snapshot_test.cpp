@@ -754,4 +754,43 @@ TEST(HelpAndVersion, SrominfoAndTesseraAnswerBurnlineShowsItsUsage) {
   }
 }
 
+// An option the editor does not know is refused before the terminal is set
+// up: its usage on standard error, status 2. Only the argument that ends the
+// scan of the command line is looked at, as the editor has always done:
+// after the switch, or alone; one after any other word is never examined.
+TEST(HelpAndVersion, TesseraRefusesAnUnknownOptionBeforeTheTerminal) {
+  TempDir work;
+  const std::string word = tessera::MakeFlags().front().keyword;
+  const auto run = [&](const std::vector<std::string>& args) {
+    return RunProgram({.program = TESSERA_PATH,
+                       .args = args,
+                       .cwd = work.path(),
+                       .env = {{"TERM", "xterm-256color"}}});
+  };
+  const ProgramResult usage = run({"--help"});
+  ASSERT_EQ(usage.exit_code, 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"-x"},
+                                             {"--HELP"},
+                                             {"--help=1"},
+                                             {"--"},
+                                             {word, "--bogus"},
+                                             {word, "--help"}}) {
+    const std::string line = args.size() == 1 ? args[0] : args[0] + " " + args[1];
+    const ProgramResult refused = run(args);
+    EXPECT_EQ(refused.exit_code, 2) << line << "\n" << refused.err;
+    EXPECT_EQ(refused.out, "") << line;
+    EXPECT_EQ(refused.err, usage.out) << line;
+  }
+  // Started, here without a terminal, which it says.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"x", "--bogus"}, {"-"}, {word}, {word, "x"}}) {
+    const std::string line = args.size() == 1 ? args[0] : args[0] + " " + args[1];
+    const ProgramResult started = run(args);
+    EXPECT_EQ(started.exit_code, 1) << line;
+    EXPECT_EQ(started.err, "tessera: standard input and output must be a terminal\n") << line;
+  }
+}
+
 }  // namespace

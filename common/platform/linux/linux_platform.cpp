@@ -89,13 +89,16 @@ namespace linux_platform {
 // reading, however long after the last one, shows where the timer would
 // be. The wait itself does not rely on the count's phase: on this machine
 // it is a deadline on the clock (see Delay840nSec).
-std::uint16_t TickCounter() {
+std::uint16_t TickCountAt(std::uint64_t ns) {
   constexpr std::uint64_t kNs = 1000000000u;
-  const std::uint64_t t = MonotonicNs();
-  const std::uint64_t ticks = t / kNs * kTimerHz + t % kNs * kTimerHz / kNs;
+  // Whole seconds and the rest apart: ns * kTimerHz would overflow after
+  // about four hours of uptime.
+  const std::uint64_t ticks = ns / kNs * kTimerHz + ns % kNs * kTimerHz / kNs;
   // Down-counter, two counts per input clock, modulo 65536.
   return static_cast<std::uint16_t>(std::uint64_t{0} - ticks * 2);
 }
+
+std::uint16_t TickCounter() { return TickCountAt(MonotonicNs()); }
 
 std::uint64_t MonotonicNs() {
   timespec now{};

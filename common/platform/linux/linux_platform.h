@@ -33,6 +33,8 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program);
 // that steps down by 2 per 1.193182 MHz input clock, derived from
 // CLOCK_MONOTONIC. Needs no privileges.
 std::uint16_t TickCounter();
+// The count that TickCounter shows when CLOCK_MONOTONIC reads `ns`.
+std::uint16_t TickCountAt(std::uint64_t ns);
 // CLOCK_MONOTONIC in nanoseconds: the clock the delay's deadline is set on.
 std::uint64_t MonotonicNs();
 
