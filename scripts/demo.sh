@@ -63,3 +63,12 @@ cat addr.log
 step "What the QS6900's SROM holds, decoded as the editor decodes it"
 printf '$ srominfo srom=3\n'
 "$repo/build/srominfo/srominfo" srom=3 | sed -n '1,40p'
+
+# A board against the template it was programmed from: the same fields and
+# bytes but for its own address and the checksum that follows from it. The
+# QS6700 is chosen by its PCI location, which stays the same whatever the
+# SROM numbers are.
+step "The QS6700 against its template, but for its address"
+printf '$ srominfo --diff --ignore-address templates/qs6700.txt pci=00:06.0\n'
+"$repo/build/srominfo/srominfo" --diff --ignore-address templates/qs6700.txt pci=00:06.0 |
+  sed -n '1,8p;$p'
