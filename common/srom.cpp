@@ -333,9 +333,18 @@ int WriteSROM(SromPort& port, std::uint16_t& address, std::size_t count,
       return 0;
     }
     bool ready = false;
-    for (int poll = 0; poll < kWriteBusyPolls && !ready; ++poll) {
-      Delay840nSec();
-      ready = DataOut(port);
+    platform::Platform& platform = platform::CurrentPlatform();
+    const std::optional<bool> at_once =
+        platform.HasNanosecondClock()
+            ? platform.PollUntilSet(port.CSR9, kCsr9DataOut, kWriteBusyPolls, kDelayNs)
+            : std::nullopt;
+    if (at_once) {
+      ready = *at_once;
+    } else {
+      for (int poll = 0; poll < kWriteBusyPolls && !ready; ++poll) {
+        Delay840nSec();
+        ready = DataOut(port);
+      }
     }
     if (!ready) {
       Error("SROM did not end busy state in write command\n");

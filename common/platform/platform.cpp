@@ -13,15 +13,16 @@
 namespace srom::platform {
 
 namespace {
-std::unique_ptr<Platform>& Slot() {
-  static std::unique_ptr<Platform> platform;
-  return platform;
-}
+// Constant-initialized, so it is there before any other static needs it; read
+// on every platform operation, so it is a plain variable, not a function's
+// static with its guard.
+std::unique_ptr<Platform> g_platform;
+std::unique_ptr<Platform>& Slot() { return g_platform; }
 }  // namespace
 
 Platform& CurrentPlatform() {
-  auto& platform = Slot();
-  if (!platform) {
+  auto& platform = g_platform;
+  if (!platform) [[unlikely]] {
     std::fputs("Internal error: no platform selected\n", stderr);
     std::abort();
   }

@@ -59,6 +59,16 @@ class Platform {
   virtual void WaitOnNanosecondClock(std::uint64_t ns) {
     WaitForDeadline([this] { return ReadNanosecondClock(); }, ns);
   }
+  // The busy-wait for the end of an EEPROM's programming cycle: up to
+  // `polls` times, a wait of `wait_ns` on the nanosecond clock and then a
+  // 32-bit read of `port`, until the read shows `bit` set; whether it did.
+  // A platform whose machine is a model (the simulated one) may give the
+  // outcome at once, its clock and counters ending where the polls one by
+  // one would have left them; others give nothing and the caller polls.
+  virtual std::optional<bool> PollUntilSet(std::uint16_t /*port*/, std::uint32_t /*bit*/,
+                                           int /*polls*/, std::uint64_t /*wait_ns*/) {
+    return std::nullopt;
+  }
 
   // True when a memory manager with virtual DMA services is active.
   virtual bool MemoryManagerActive() = 0;

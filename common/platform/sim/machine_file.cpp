@@ -34,7 +34,14 @@ constexpr std::size_t kMostMachineFileBytes = std::size_t{1} << 20;
 
 [[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 // `text` with each NUL written as \0, for a message.
 std::string Shown(std::string_view text) {

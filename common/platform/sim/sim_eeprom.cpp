@@ -99,6 +99,13 @@ bool SimEeprom::DataOut(std::uint64_t now_ns) {
   return true;
 }
 
+std::optional<std::uint64_t> SimEeprom::DataOutSetFrom() const {
+  if (faults_.no_answer || !cs_) return 0;
+  if (busy_) return busy_forever_ ? ~std::uint64_t{0} : busy_until_ns_;
+  if (phase_ == Phase::kReadData) return std::nullopt;
+  return 0;
+}
+
 bool SimEeprom::Busy(std::uint64_t now_ns) {
   EndCycleIfDue(now_ns);
   return busy_;

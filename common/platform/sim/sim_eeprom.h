@@ -74,6 +74,11 @@ class SimEeprom {
   bool DataOut(std::uint64_t now_ns);
   // True while a programming cycle is under way at `now_ns`.
   bool Busy(std::uint64_t now_ns);
+  // From when DO reads 1 while the pins stay as they are: 0 when it does
+  // already, the end of the programming cycle under way, or never (the
+  // largest time) while a cycle never ends; nothing while DO follows the
+  // data being read out.
+  std::optional<std::uint64_t> DataOutSetFrom() const;
   // Lets a programming cycle under way run to its end, as the part does when
   // the host stops talking to it but the board keeps its power (a program
   // that exits right after starting a write). A cycle that never ends (the

@@ -157,6 +157,29 @@ struct SimMachine::Impl {
     return nullptr;
   }
   SimController* last_decoder = nullptr;
+
+  // Any width at any port, byte by byte, into the registers of the
+  // controllers that decode them; the controller whose CSR9 was written, if
+  // any.
+  SimController* WriteBytes(std::uint16_t port, int width, std::uint32_t value) {
+    const int bytes = width == 0 ? 1 : width == 1 ? 2 : width == 2 ? 4 : 0;
+    SimController* csr9_of = nullptr;
+    for (int i = 0; i < bytes; ++i) {
+      const std::uint32_t at = static_cast<std::uint32_t>(port) + static_cast<std::uint32_t>(i);
+      SimController* c = Decoder(at);
+      if (!c) continue;
+      const std::uint32_t offset = at - c->io_base;
+      const std::size_t csr = offset / kCsrStride;
+      const std::uint32_t lane = offset % kCsrStride;
+      if (lane >= 4) continue;
+      const std::uint32_t mask = 0xFFU << (8 * lane);
+      const std::uint32_t byte = (value >> (8 * i)) & 0xFF;
+      std::uint32_t& reg = c->csrs.at(csr);
+      reg = (reg & ~mask) | (byte << (8 * lane));
+      if (csr == kCsr9) csr9_of = c;
+    }
+    return csr9_of;
+  }
 };
 
 namespace {
@@ -290,30 +313,34 @@ bool SimMachine::WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std
   return true;
 }
 
+namespace {
+
+// What a read of CSR9 shows: the register as last written, with DO from the
+// SROM (1 while the controller sleeps or has none), or all ones when it is
+// dead.
+std::uint32_t Csr9Reading(SimController& c, SimCounters& counters, std::uint64_t now_ns) {
+  ++counters.csr9_reads;
+  if (c.csr9_dead) return 0xFFFFFFFF;
+  const bool data_out = !c.srom || c.asleep() || c.srom->eeprom.DataOut(now_ns);
+  return (c.csrs[kCsr9] & ~kCsr9Do) | (data_out ? kCsr9Do : 0);
+}
+
+}  // namespace
+
 std::uint32_t SimMachine::InPort(std::uint16_t port, int width) {
   now_ns_ += kPortAccessNs;
+  // The busy polls are most of a run's reads: a whole CSR9 of the controller
+  // that answered last is read at once.
+  if (SimController* c = impl_->last_decoder;
+      width == 2 && c && port == c->io_base + kCsr9 * kCsrStride)
+    return Csr9Reading(*c, counters_, now_ns_);
+  return InPortByBytes(port, width);
+}
+
+// Any width at any port, byte by byte: each byte from the register of the
+// controller that decodes it, all ones where none does; CSR9 read once.
+std::uint32_t SimMachine::InPortByBytes(std::uint16_t port, int width) {
   const int bytes = width == 0 ? 1 : width == 1 ? 2 : width == 2 ? 4 : 0;
-  // The common case, read first: an access within one register of one
-  // controller (the busy polls of CSR9 are most of a run's reads).
-  if (SimController* c = impl_->Decoder(port); c && bytes > 0) {
-    const std::uint32_t offset = port - c->io_base;
-    const std::uint32_t lane = offset % kCsrStride;
-    const std::size_t csr = offset / kCsrStride;
-    if (lane + static_cast<std::uint32_t>(bytes) <= 4) {
-      std::uint32_t reg = c->csrs.at(csr);
-      if (csr == kCsr9) {
-        ++counters_.csr9_reads;
-        if (c->csr9_dead) {
-          reg = 0xFFFFFFFF;
-        } else {
-          const bool data_out = !c->srom || c->asleep() || c->srom->eeprom.DataOut(now_ns_);
-          reg = (reg & ~kCsr9Do) | (data_out ? kCsr9Do : 0);
-        }
-      }
-      const std::uint32_t mask = bytes == 4 ? 0xFFFFFFFFU : (1U << (8 * bytes)) - 1;
-      return (reg >> (8 * lane)) & mask;
-    }
-  }
   std::uint32_t value = 0;
   SimController* csr9_of = nullptr;
   std::uint32_t csr9 = 0;
@@ -329,14 +356,7 @@ std::uint32_t SimMachine::InPort(std::uint16_t port, int width) {
         if (csr == kCsr9) {
           if (csr9_of != c) {
             csr9_of = c;
-            ++counters_.csr9_reads;
-            if (c->csr9_dead) {
-              csr9 = 0xFFFFFFFF;
-            } else {
-              const bool data_out =
-                  !c->srom || c->asleep() || c->srom->eeprom.DataOut(now_ns_);
-              csr9 = (c->csrs[kCsr9] & ~kCsr9Do) | (data_out ? kCsr9Do : 0);
-            }
+            csr9 = Csr9Reading(*c, counters_, now_ns_);
           }
           reg = csr9;
         }
@@ -350,29 +370,22 @@ std::uint32_t SimMachine::InPort(std::uint16_t port, int width) {
 
 void SimMachine::OutPort(std::uint16_t port, int width, std::uint32_t value) {
   now_ns_ += kPortAccessNs;
-  const int bytes = width == 0 ? 1 : width == 1 ? 2 : width == 2 ? 4 : 0;
-  SimController* csr9_of = nullptr;
-  for (int i = 0; i < bytes; ++i) {
-    const std::uint32_t at = static_cast<std::uint32_t>(port) + static_cast<std::uint32_t>(i);
-    SimController* c = impl_->Decoder(at);
-    if (!c) continue;
-    const std::uint32_t offset = at - c->io_base;
-    const std::size_t csr = offset / kCsrStride;
-    const std::uint32_t lane = offset % kCsrStride;
-    if (lane >= 4) continue;
-    const std::uint32_t mask = 0xFFU << (8 * lane);
-    const std::uint32_t byte = (value >> (8 * i)) & 0xFF;
-    std::uint32_t& reg = c->csrs.at(csr);
-    reg = (reg & ~mask) | (byte << (8 * lane));
-    if (csr == kCsr9) csr9_of = c;
+  // Every edge of the serial protocol is a write of the whole CSR9 of the
+  // controller that answered last.
+  SimController* csr9_of = impl_->last_decoder;
+  if (width == 2 && csr9_of && port == csr9_of->io_base + kCsr9 * kCsrStride) {
+    csr9_of->csrs[kCsr9] = value;
+  } else {
+    csr9_of = impl_->WriteBytes(port, width, value);
+    if (!csr9_of) return;
   }
-  if (!csr9_of) return;
   ++counters_.csr9_writes;
   const std::uint32_t csr9 = csr9_of->csrs[kCsr9];
   if (record_csr9_) csr9_log_.push_back(csr9);
   if (csr9_of->csr9_dead || csr9_of->asleep() || !csr9_of->srom) return;
   csr9_of->srom->eeprom.SetPins(ChipSelect(csr9), csr9 & kCsr9Sk, csr9 & kCsr9Di, now_ns_);
 }
+
 
 std::uint16_t SimMachine::ReadTickCounter() {
   now_ns_ += kTickReadNs;
@@ -389,11 +402,45 @@ std::uint64_t SimMachine::ReadNanosecondClock() {
 
 // The readings of the busy-wait, counted instead of made: the first, then
 // as many as it takes to reach the deadline, at least one. The clock ends
-// where they would have left it.
+// where they would have left it. The waits of a run are all of one length,
+// so the count is worked out once.
 void SimMachine::WaitOnNanosecondClock(std::uint64_t ns) {
-  const std::uint64_t readings =
-      1 + std::max<std::uint64_t>(1, (ns + clock_read_ns_ - 1) / clock_read_ns_);
-  now_ns_ += readings * clock_read_ns_;
+  if (ns != wait_ns_) {
+    const std::uint64_t readings =
+        1 + std::max<std::uint64_t>(1, (ns + clock_read_ns_ - 1) / clock_read_ns_);
+    wait_ns_ = ns;
+    wait_advance_ns_ = readings * clock_read_ns_;
+  }
+  now_ns_ += wait_advance_ns_;
+}
+
+// The polls of a part that is busy change nothing until its cycle ends, so
+// all but the last are counted rather than made: the clock and the CSR9
+// reads move on as they would, and the last poll is made as any other.
+std::optional<bool> SimMachine::PollUntilSet(std::uint16_t port, std::uint32_t bit, int polls,
+                                             std::uint64_t wait_ns) {
+  SimController* c = impl_->last_decoder;
+  if (!c || port != c->io_base + kCsr9 * kCsrStride || bit != kCsr9Do || polls <= 0)
+    return std::nullopt;
+  std::uint64_t set_from = 0;  // DO reads 1 from then on
+  if (!c->csr9_dead && c->srom && !c->asleep()) {
+    const std::optional<std::uint64_t> from = c->srom->eeprom.DataOutSetFrom();
+    if (!from) return std::nullopt;
+    set_from = *from;
+  }
+  WaitOnNanosecondClock(wait_ns);  // the first poll's wait, which fixes wait_advance_ns_
+  const std::uint64_t step = wait_advance_ns_ + kPortAccessNs;
+  const std::uint64_t first_read = now_ns_ + kPortAccessNs;
+  // Polls before the one that finds DO set (or before the last one).
+  std::uint64_t skipped = 0;
+  if (set_from > first_read) {
+    const std::uint64_t to_go = set_from - first_read;
+    skipped = std::min<std::uint64_t>(static_cast<std::uint64_t>(polls) - 1,
+                                      to_go / step + (to_go % step != 0));
+  }
+  now_ns_ += skipped * step;
+  counters_.csr9_reads += skipped;
+  return (InPort(port, 2) & bit) != 0;
 }
 
 bool SimMachine::MemoryManagerActive() {

@@ -60,6 +60,8 @@ class SimMachine : public Platform {
   bool HasNanosecondClock() const override { return true; }
   std::uint64_t ReadNanosecondClock() override;
   void WaitOnNanosecondClock(std::uint64_t ns) override;
+  std::optional<bool> PollUntilSet(std::uint16_t port, std::uint32_t bit, int polls,
+                                   std::uint64_t wait_ns) override;
   bool MemoryManagerActive() override;
   std::optional<std::string> BoundDriver(std::uint16_t handle) override;
   // The machine file, every SROM's image file and the trace file.
@@ -92,9 +94,12 @@ class SimMachine : public Platform {
   // was asked for; once only.
   void Shutdown();
   static void ShutdownAllAtExit();
+  std::uint32_t InPortByBytes(std::uint16_t port, int width);
   std::unique_ptr<Impl> impl_;
   std::uint64_t now_ns_ = 0;
   std::uint64_t clock_read_ns_ = kDefaultClockReadNs;  // the machine file's clock_read_ns
+  // The last wait's length and how far its readings moved the clock.
+  std::uint64_t wait_ns_ = ~std::uint64_t{0}, wait_advance_ns_ = 0;
   SimCounters counters_;
   bool record_csr9_ = false;
   std::vector<std::uint32_t> csr9_log_;
