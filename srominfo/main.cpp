@@ -116,18 +116,6 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The notices the editor gives when it lists the media of each PHY.
-void ExpandPhys(const DeviceList& devices) {
-  for (const auto& device : devices) {
-    if (device->code == 0x0014) continue;  // no PHYs
-    for (const auto& block : device->media) {
-      if (!block->IsPhy()) continue;
-      MediaList media;
-      block->ParsePhyBlock(&media);
-    }
-  }
-}
-
 bool FromFile(const Options& options, EditorFlags& flags, DecodeReport& report,
               DeviceList& devices) {
   const std::optional<std::string> topology =

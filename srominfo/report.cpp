@@ -266,6 +266,17 @@ TableEntry Entry(const SromImage& image, std::size_t i) {
 
 }  // namespace
 
+void ExpandPhys(const DeviceList& devices) {
+  for (const auto& device : devices) {
+    if (device->code == 0x0014) continue;  // no PHYs
+    for (const auto& block : device->media) {
+      if (!block->IsPhy()) continue;
+      MediaList media;
+      block->ParsePhyBlock(&media);
+    }
+  }
+}
+
 void PrintTextReport(const DecodeReport& report, std::FILE* out) {
   std::fprintf(out, "Source: %s\n", report.source.c_str());
   if (!report.mapLine.empty()) {

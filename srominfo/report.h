@@ -34,6 +34,10 @@ struct DecodeReport {
   std::vector<ReportAnswer> answers;
 };
 
+// Lists the media of every PHY block as the editor does, which gives its
+// notices (through the current seam).
+void ExpandPhys(const DeviceList& devices);
+
 void PrintTextReport(const DecodeReport& report, std::FILE* out);
 nlohmann::json JsonReport(const DecodeReport& report);
 
