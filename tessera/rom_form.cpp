@@ -320,6 +320,13 @@ int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
                       "number %d taken.",
                       deviceNumber, i, deviceNumber & kMaxDeviceNumber));
       device.handle = SetDevNum(device.handle, deviceNumber);
+    } else if (deviceNumber != 0) {
+      // The table of one controller names no device: its byte is 0, as the
+      // rebuild writes it.
+      Error(StrPrintf(
+          "Illegal device number %d in the controller table of one controller. Device number 0 "
+          "taken.",
+          deviceNumber));
     }
     if (!device.ParseInfoLeaf(flags, image, offset)) return 0;
   }

@@ -355,8 +355,9 @@ const FormatCase kFormats[] = {
     {"ExtendedMedium", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 1, 4},
     {"Phy", Concat({{0x09, 0x00, 0x1F, 0x01}, kPhySequences}), 1, 4},
     {"CompactAndReset", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, kResetTwoWords}), 1, 4},
-    {"CompactAndSkipped", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}}), 1,
-     4},
+    // The skipped block is not written again: the data left fits format 1.
+    {"CompactAndSkipped", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}}),
+     1, 1},
     {"ExtendedKeepsAHigherVersion", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 5, 5},
 };
 

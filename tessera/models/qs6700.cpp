@@ -70,10 +70,12 @@ void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, Le
     return;
   }
 
-  RaiseMinFormat(layout, 4);
   const std::uint8_t length = first & 0x7F;
   extended_ = 1;
   const std::uint8_t type = LeafByte(image, s + 1);
+  // An extended block that is kept needs format 4; a skipped one is not
+  // written again, so it needs nothing.
+  if (type == kTypeReset || type == kTypeMedium || type == kTypePhy) RaiseMinFormat(layout, 4);
   if (type == kTypeReset) return;  // the device decodes it after the media
   if (type != kTypeMedium && type != kTypePhy) {
     Error(StrPrintf("Encountered medium block of type %hx for 6700 - unsupported by this version...\n",

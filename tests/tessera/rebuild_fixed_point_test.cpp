@@ -89,7 +89,9 @@ struct WholeImage {
   const char* notSaid;
 };
 
-void PrintTo(const WholeImage& image, std::ostream* out) { *out << image.name; }
+void PrintTo(const WholeImage& image, std::ostream* out) {
+  *out << image.name;
+}
 
 class RebuildSameFields : public ::testing::TestWithParam<WholeImage> {};
 
@@ -171,7 +173,18 @@ INSTANTIATE_TEST_SUITE_P(
             "ERAAZwEAAAAAAAAAAAAAAD0AAQEAAAAAAAAAHgAAAAgfAgAInkACCRCAAAAAAAAAAAAAAAAAAAAAAAAA"
             "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
             "AAAAAAAAOVc=",
-            "0009\n", "Illegal Cardbus CIS pointer field", "The format version is 1"}),
+            "0009\n", "Illegal Cardbus CIS pointer field", "The format version is 1"},
+        // The table of one QS6700 with device number 250 (FAh): said, and
+        // written 0.
+        WholeImage{
+            "OneControllerTableDeviceNumber",
+            "ERAAZwAAAAAAAAAAAAAAAGAABAEAAAAAAAD6HgAAAAgfAgAInkACCRCAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAJkY=",
+            "0009\n",
+            "Illegal device number 250 in the controller table of one controller. Device "
+            "number 0 taken.",
+            nullptr}),
     [](const ::testing::TestParamInfo<WholeImage>& info) { return std::string(info.param.name); });
 
 }  // namespace
