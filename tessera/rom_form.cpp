@@ -56,6 +56,10 @@ void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool e
   const bool cardBus = first && IsCardBusDev(first->code);
   const std::uint8_t pointer = image[kCisPointer];
   if (pointer == 0) {
+    // Byte 4 holds the address space; without one the other three bytes
+    // point nowhere, and no pointer is written back.
+    if (GetDword(image, kCisPointer) != 0)
+      Error("The Cardbus CIS pointer has no address space (byte 4 is 0). Bytes 5-7 ignored.");
     if (!cardBus) {
       // No tuples on a board that cannot have them, whatever the data before.
       flags.CISSupp = 0;

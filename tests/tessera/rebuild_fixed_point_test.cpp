@@ -184,6 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
             "0009\n",
             "Illegal device number 250 in the controller table of one controller. Device "
             "number 0 taken.",
+            nullptr},
+        // No address space in byte 4, yet bytes 5-7 hold 50h 34h 12h: said,
+        // and no pointer is written back.
+        WholeImage{
+            "CisPointerWithoutAddressSpace",
+            "ERAAZwBQNBIAAAAAAAAAADsABAEAAAAAAAAAHgAAAAgfAgAInkACCRCAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAkME=",
+            "0009\n",
+            "The Cardbus CIS pointer has no address space (byte 4 is 0). Bytes 5-7 ignored.",
             nullptr}),
     [](const ::testing::TestParamInfo<WholeImage>& info) { return std::string(info.param.name); });
 
