@@ -358,6 +358,9 @@ const FormatCase kFormats[] = {
     // The skipped block is not written again: the data left fits format 1.
     {"CompactAndSkipped", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}}),
      1, 1},
+    // A reset block of no words is not kept: nothing needs format 4.
+    {"CompactAndEmptyReset", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x82, 0x05, 0x00}}), 1,
+     1},
     {"ExtendedKeepsAHigherVersion", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 5, 5},
 };
 

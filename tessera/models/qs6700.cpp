@@ -74,8 +74,9 @@ void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, Le
   extended_ = 1;
   const std::uint8_t type = LeafByte(image, s + 1);
   // An extended block that is kept needs format 4; a skipped one is not
-  // written again, so it needs nothing.
-  if (type == kTypeReset || type == kTypeMedium || type == kTypePhy) RaiseMinFormat(layout, 4);
+  // written again, so it needs nothing (the device raises the format for a
+  // reset block it keeps).
+  if (type == kTypeMedium || type == kTypePhy) RaiseMinFormat(layout, 4);
   if (type == kTypeReset) return;  // the device decodes it after the media
   if (type != kTypeMedium && type != kTypePhy) {
     Error(StrPrintf("Encountered medium block of type %hx for 6700 - unsupported by this version...\n",
@@ -166,6 +167,8 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
   // last counted block belong to whatever follows the leaf.
   if (resetCounted && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
     return 0;
+  // A reset block of no words is not kept, and is not written again.
+  if (resetBlock) RaiseMinFormat(layout, 4);
   return CheckOffset(layout, p);
 }
 
