@@ -361,6 +361,9 @@ const FormatCase kFormats[] = {
     // A reset block of no words is not kept: nothing needs format 4.
     {"CompactAndEmptyReset", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x82, 0x05, 0x00}}), 1,
      1},
+    // An extended medium with the placeholder's code 11 is not kept either.
+    {"CompactAndPlaceholderCode",
+     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x85, 0x00, 0x0B, 0x08, 0x00, 0x00}}), 1, 1},
     {"ExtendedKeepsAHigherVersion", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 5, 5},
 };
 

@@ -51,7 +51,7 @@ int QS6700MediaBlock::GetLength() const {
   return extended_ ? 5 : 4;
 }
 
-void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& p) {
+void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const LeafPos s = p;
   const std::uint8_t first = LeafByte(image, s);
   touched_ = 1;
@@ -73,10 +73,6 @@ void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, Le
   const std::uint8_t length = first & 0x7F;
   extended_ = 1;
   const std::uint8_t type = LeafByte(image, s + 1);
-  // An extended block that is kept needs format 4; a skipped one is not
-  // written again, so it needs nothing (the device raises the format for a
-  // reset block it keeps).
-  if (type == kTypeMedium || type == kTypePhy) RaiseMinFormat(layout, 4);
   if (type == kTypeReset) return;  // the device decodes it after the media
   if (type != kTypeMedium && type != kTypePhy) {
     Error(StrPrintf("Encountered medium block of type %hx for 6700 - unsupported by this version...\n",
@@ -158,6 +154,9 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
       Error("Illegal media code encountered");
       return 0;
     }
+    // An extended block that is kept needs format 4; one that is skipped or
+    // taken for the placeholder is not written again, so it needs nothing.
+    if (block->IsPhy() || block->GetExtended()) RaiseMinFormat(layout, 4);
     media.push_back(std::move(block));
     if (!CheckOffset(layout, p)) return 0;
   }
