@@ -87,6 +87,7 @@ struct WholeImage {
   const char* topology;
   const char* said;
   const char* notSaid;
+  bool pointerKept;  // the CIS pointer comes back as it was
 };
 
 void PrintTo(const WholeImage& image, std::ostream* out) {
@@ -138,6 +139,9 @@ TEST_P(RebuildSameFields, DecodeRebuildDecode) {
   if (c.notSaid) {
     EXPECT_FALSE(Says(first, c.notSaid)) << first["messages"].dump(1);
   }
+  if (c.pointerKept) {
+    EXPECT_EQ(second["RomStr"]["idBlock"]["cisPointer"], first["RomStr"]["idBlock"]["cisPointer"]);
+  }
   EXPECT_EQ(second["messages"], nlohmann::json::array());
 }
 
@@ -154,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
             "0009\n",
             "The modem function is enabled in the ID block, but no controller of this SROM "
             "has one. Modem data ignored.",
-            nullptr},
+            nullptr, true},
         // Device number 132 (84h) in the table of two QS6900s: said, and
         // taken as 4, which the rebuild writes.
         WholeImage{
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
             "2019\n2019\n",
             "Illegal device number 132 in entry #0 of the controller table. Device number 4 "
             "taken.",
-            nullptr},
+            nullptr, true},
         // An illegal CIS pointer (address space 1) is dropped, as the
         // decoding says; it needs no newer format.
         WholeImage{
@@ -173,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ERAAZwEAAAAAAAAAAAAAAD0AAQEAAAAAAAAAHgAAAAgfAgAInkACCRCAAAAAAAAAAAAAAAAAAAAAAAAA"
             "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
             "AAAAAAAAOVc=",
-            "0009\n", "Illegal Cardbus CIS pointer field", "The format version is 1"},
+            "0009\n", "Illegal Cardbus CIS pointer field", "The format version is 1", false},
         // The table of one QS6700 with device number 250 (FAh): said, and
         // written 0.
         WholeImage{
@@ -184,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
             "0009\n",
             "Illegal device number 250 in the controller table of one controller. Device "
             "number 0 taken.",
-            nullptr},
+            nullptr, true},
         // No address space in byte 4, yet bytes 5-7 hold 50h 34h 12h: said,
         // and no pointer is written back.
         WholeImage{
@@ -194,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AAAAAAAAkME=",
             "0009\n",
             "The Cardbus CIS pointer has no address space (byte 4 is 0). Bytes 5-7 ignored.",
-            nullptr}),
+            nullptr, false}),
     [](const ::testing::TestParamInfo<WholeImage>& info) { return std::string(info.param.name); });
 
 }  // namespace
