@@ -1,59 +1,44 @@
-// Arbitrary images decoded into the editor state as Read Device decodes
-// them (read-only, every question answered No), rebuilt, and decoded and
-// rebuilt again.
+// Arbitrary images decoded into the editor state as srominfo decodes an
+// image file (read-only, every question answered with what changes
+// nothing), rebuilt, and decoded and rebuilt again.
 //
 // Input: byte 0 picks the SROM size (bit 0: 4K) and the controllers' model
 // (bits 1-3, one of the eight codes for every controller); the rest is the
 // image (zero-filled to 512). The controller count is taken from the image
 // (byte 19, at most 8), so that the header check passes as often as it can.
 // Checked on every input: nothing is read or written outside the image
-// (AddressSanitizer), and an image rebuilt from decoded data decodes again
-// and rebuilds to the same bytes.
+// (AddressSanitizer); the image rebuilt from decoded data decodes to the
+// same fields (its report, but for what a rebuild may change, see
+// rebuild_fields.h); and it rebuilds to the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <string_view>
+#include <vector>
 
 #include "device_list.h"
 #include "editor_state.h"
-#include "model_ui.h"
+#include "report_ui.h"
+#include "support/rebuild_fields.h"
 
 using namespace tessera;
+using rebuild_fields::Decoding;
 
 namespace {
 
-struct Exit {};
+// Shows what differs before the run stops.
+[[noreturn]] void Fail(const char* what, const Decoding& first, const Decoding& second) {
+  std::fprintf(stderr, "%s\nfirst decoding:\n%s\nsecond decoding:\n%s\n", what,
+               first.report.dump(1).c_str(), second.report.dump(1).c_str());
+  std::abort();
+}
 
-class FuzzUi final : public ModelUi {
- public:
-  void Error(std::string_view) override {}
-  bool Prompt(std::string_view) override { return false; }
-  void Information(std::string_view) override {}
-  void Warning(std::string_view) override {}
-  bool SaveAsBigSrom() override { return false; }
-  Answer AskInformation(std::string_view) override { return Answer::kNo; }
-  bool TuplesInSrom() override { return false; }
-  [[noreturn]] void ExitProgram(int) override { throw Exit{}; }
-};
-
-FuzzUi Ui;
-
-void Fail() { std::abort(); }
-
-// Decodes `image` against `count` controllers of `code` with the flags at
-// their start values (read-only data, no edit flag): true when decoded.
-bool Decode(SromImage image, std::uint16_t code, std::size_t count, bool big, EditorFlags& flags,
-            DeviceList& devices, RomStr& info) {
-  flags = {};
-  flags.BigSROM = big;
-  devices.clear();
-  for (std::size_t i = 0; i < count; ++i) devices.push_back(MakeDevice(code, 0));
-  InitROMInfo(info);
-  info.devices = &devices;
+bool Rebuild(Decoding& d, SromImage& image) {
+  srominfo::ReportUi quiet;
   try {
-    return GetROMForm(flags, image, info) != 0;
-  } catch (const Exit&) {
+    return WriteROMForm(d.flags, d.info, image) != 0;
+  } catch (const srominfo::ReportExit&) {
     return false;
   }
 }
@@ -61,7 +46,6 @@ bool Decode(SromImage image, std::uint16_t code, std::size_t count, bool big, Ed
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetModelUi(&Ui);
   InitDevList();
   return 0;
 }
@@ -72,21 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t code = PreDefDevs[(data[0] >> 1) % PreDefDevs.size()]->code;
   SromImage image{};
   std::copy_n(data + 1, std::min(size - 1, big ? image.size() : std::size_t{128}), image.begin());
-  const std::size_t count = std::clamp<std::size_t>(image[19], 1, 8);
+  const std::vector<std::uint16_t> codes(std::clamp<std::size_t>(image[19], 1, 8), code);
 
-  EditorFlags flags;
-  DeviceList devices;
-  RomStr info;
-  if (!Decode(image, code, count, big, flags, devices, info)) return 0;
-  SromImage first{};
-  if (!WriteROMForm(flags, info, first)) return 0;
-  const bool firstBig = flags.BigSROM;
+  Decoding first;
+  rebuild_fields::Decode(first, image, codes, big);
+  if (!first.decoded) return 0;
+  SromImage rebuilt{};
+  if (!Rebuild(first, rebuilt)) return 0;
+  const bool rebuiltBig = first.flags.BigSROM;
 
-  DeviceList again;
-  RomStr info2;
-  if (!Decode(first, code, count, firstBig, flags, again, info2)) Fail();
-  SromImage second{};
-  if (!WriteROMForm(flags, info2, second)) Fail();
-  if (second != first || flags.BigSROM != firstBig) Fail();
+  Decoding second;
+  rebuild_fields::Decode(second, rebuilt, codes, rebuiltBig);
+  if (!second.decoded) Fail("the rebuilt image does not decode", first, second);
+  const bool said = rebuild_fields::ErrorSaid(first.report);
+  if (rebuild_fields::KeptFields(first.report, said) !=
+      rebuild_fields::KeptFields(second.report, said))
+    Fail("the rebuilt image decodes to other fields", first, second);
+  SromImage again{};
+  if (!Rebuild(second, again)) Fail("the rebuilt image does not rebuild", first, second);
+  if (again != rebuilt || second.flags.BigSROM != rebuiltBig)
+    Fail("the rebuilt image rebuilds to other bytes", first, second);
   return 0;
 }

@@ -1,26 +1,11 @@
 #include "decode.h"
 
 #include "device.h"
+#include "report.h"
 
 namespace srominfo {
 
 using namespace tessera;
-
-namespace {
-
-// The notices the editor gives when it lists the media of each PHY.
-void ExpandPhys(const DeviceList& devices) {
-  for (const auto& device : devices) {
-    if (device->code == 0x0014) continue;  // no PHYs
-    for (const auto& block : device->media) {
-      if (!block->IsPhy()) continue;
-      MediaList media;
-      block->ParsePhyBlock(&media);
-    }
-  }
-}
-
-}  // namespace
 
 bool DecodeImage(EditorState& state, DecodeReport& report, DeviceList& devices) {
   bool ok = false;

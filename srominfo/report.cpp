@@ -281,6 +281,17 @@ CrcPlaces FindCrcPlaces(const DecodeReport& report) {
   return {};
 }
 
+void ExpandPhys(const DeviceList& devices) {
+  for (const auto& device : devices) {
+    if (device->code == 0x0014) continue;  // no PHYs
+    for (const auto& block : device->media) {
+      if (!block->IsPhy()) continue;
+      MediaList media;
+      block->ParsePhyBlock(&media);
+    }
+  }
+}
+
 void PrintTextReport(const DecodeReport& report, std::FILE* out) {
   std::fprintf(out, "Source: %s\n", report.source.c_str());
   if (!report.mapLine.empty()) {

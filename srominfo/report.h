@@ -38,6 +38,10 @@ struct DecodeReport {
   std::vector<ReportAnswer> answers;
 };
 
+// Lists the media of every PHY block as the editor does, which gives its
+// notices (through the current seam).
+void ExpandPhys(const DeviceList& devices);
+
 void PrintTextReport(const DecodeReport& report, std::FILE* out);
 // The values of the fields as JSON numbers, texts and lists, or each as the
 // text report shows it ("1Fh", "[0008]", "\"TP (10BaseT)\"").

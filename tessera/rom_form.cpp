@@ -30,6 +30,7 @@ constexpr std::size_t kFormatVersion = 18;
 constexpr std::size_t kControllerCount = 19;
 constexpr std::size_t kIeeeAddress = 20;
 constexpr std::size_t kControllerTable = 26;  // 3 bytes per controller: device number, leaf offset
+constexpr int kMaxDeviceNumber = 31;          // the five bits of a PCI device number
 constexpr std::size_t kMagicPassword = 0, kMagicAddress = 6, kMagicCommand = 12;
 constexpr std::size_t kMagicFields = 14;      // password, address and command word
 
@@ -55,6 +56,10 @@ void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool e
   const bool cardBus = first && IsCardBusDev(first->code);
   const std::uint8_t pointer = image[kCisPointer];
   if (pointer == 0) {
+    // Byte 4 holds the address space; without one the other three bytes
+    // point nowhere, and no pointer is written back.
+    if (GetDword(image, kCisPointer) != 0)
+      Error("The Cardbus CIS pointer has no address space (byte 4 is 0). Bytes 5-7 ignored.");
     if (!cardBus) {
       // No tuples on a board that cannot have them, whatever the data before.
       flags.CISSupp = 0;
@@ -78,11 +83,11 @@ void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool e
     return;
   }
 
-  RaiseMinFormat(flags, 4);
   flags.CISSupp = 1;
-  // The modem of a pointer that names its tuples.
+  // The modem of a pointer that names its tuples; only a dual-function
+  // controller has one (the bit on other boards is reported by the caller).
   auto modem = [&] {
-    if (image[kFunc1Options] & 1)
+    if ((image[kFunc1Options] & 1) && flags.DualFuncDevices > 0)
       flags.EnableModem = 1;
     else if (edit && flags.DualFuncDevices > 0)
       AskModem(flags, image);
@@ -103,6 +108,9 @@ void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool e
     info.cisLow = GetWord(image, kCisPointer);
     if (info.cisLow != 0)
       info.ethTuplesOffset = static_cast<std::uint16_t>(image[kCisPointer + 1] * 8 - 512);
+    // The rebuild writes the whole pointer back, so its high word (the
+    // modem tuples code in byte 6) is kept whether or not the modem is on.
+    info.cisHigh = GetWord(image, kCisPointer + 2);
   } else {
     flags.CISDatValid = 0;
     if (!edit) {
@@ -124,6 +132,9 @@ void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool e
         flags.EnableModem = 0;
     }
   }
+  // A pointer makes format 4 the lowest; an illegal one that is dropped
+  // leaves nothing that needs it.
+  if (flags.CISSupp) RaiseMinFormat(flags, 4);
 }
 
 // In a 1K image the Magic Packet block at 96 overlaps the plain layout's ROM
@@ -260,6 +271,16 @@ int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
 
   if (flags.EnableIDBlock) {
     DecodeCisPointer(flags, image, info, edit, first);
+    // Bytes 8-14 belong to the modem function of a dual-function controller:
+    // a board without one cannot carry them, and the rebuild writes them 0.
+    // The bit goes out of the image too, which the ID block dialog reads.
+    if ((image[kFunc1Options] & 1) && flags.DualFuncDevices == 0) {
+      Error(
+          "The modem function is enabled in the ID block, but no controller of this SROM has "
+          "one. Modem data ignored.");
+      image[kFunc1Options] &= static_cast<std::uint8_t>(~1u);
+      flags.EnableModem = 0;
+    }
   } else {
     flags.CISSupp = flags.SROMTuples = flags.EnableModem = 0;
   }
@@ -270,7 +291,6 @@ int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
     info.func0Options = image[kFunc0Options];
     if (flags.EnableModem) {
       if (flags.SROMTuples) {
-        info.cisHigh = GetWord(image, kCisPointer + 2);
         if (info.cisHigh != 0)
           info.modemTuplesOffset = static_cast<std::uint16_t>(image[kCisPointer + 2] * 8 - 512);
       }
@@ -304,7 +324,23 @@ int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
     const LeafPos entry = static_cast<LeafPos>(kControllerTable + 3 * i);
     const std::uint8_t deviceNumber = LeafByte(image, entry);
     const std::uint16_t offset = LeafWord(image, entry + 1);
-    if (info.controllerCount > 1) device.handle = SetDevNum(device.handle, deviceNumber);
+    if (info.controllerCount > 1) {
+      // A PCI device number has five bits; a larger one cannot be held, and
+      // the rebuild writes what is taken.
+      if (deviceNumber > kMaxDeviceNumber)
+        Error(
+            StrPrintf("Illegal device number %d in entry #%zu of the controller table. Device "
+                      "number %d taken.",
+                      deviceNumber, i, deviceNumber & kMaxDeviceNumber));
+      device.handle = SetDevNum(device.handle, deviceNumber);
+    } else if (deviceNumber != 0) {
+      // The table of one controller names no device: its byte is 0, as the
+      // rebuild writes it.
+      Error(StrPrintf(
+          "Illegal device number %d in the controller table of one controller. Device number 0 "
+          "taken.",
+          deviceNumber));
+    }
     if (!device.ParseInfoLeaf(flags, image, offset)) return 0;
   }
 

@@ -355,8 +355,15 @@ const FormatCase kFormats[] = {
     {"ExtendedMedium", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 1, 4},
     {"Phy", Concat({{0x09, 0x00, 0x1F, 0x01}, kPhySequences}), 1, 4},
     {"CompactAndReset", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, kResetTwoWords}), 1, 4},
-    {"CompactAndSkipped", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}}), 1,
-     4},
+    // The skipped block is not written again: the data left fits format 1.
+    {"CompactAndSkipped", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}}),
+     1, 1},
+    // A reset block of no words is not kept: nothing needs format 4.
+    {"CompactAndEmptyReset", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x82, 0x05, 0x00}}), 1,
+     1},
+    // An extended medium with the placeholder's code 11 is not kept either.
+    {"CompactAndPlaceholderCode",
+     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x85, 0x00, 0x0B, 0x08, 0x00, 0x00}}), 1, 1},
     {"ExtendedKeepsAHigherVersion", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 5, 5},
 };
 

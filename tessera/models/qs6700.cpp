@@ -51,7 +51,7 @@ int QS6700MediaBlock::GetLength() const {
   return extended_ ? 5 : 4;
 }
 
-void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& p) {
+void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const LeafPos s = p;
   const std::uint8_t first = LeafByte(image, s);
   touched_ = 1;
@@ -70,7 +70,6 @@ void QS6700MediaBlock::BufToBlock(LeafLayout& layout, const SromImage& image, Le
     return;
   }
 
-  RaiseMinFormat(layout, 4);
   const std::uint8_t length = first & 0x7F;
   extended_ = 1;
   const std::uint8_t type = LeafByte(image, s + 1);
@@ -155,6 +154,9 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
       Error("Illegal media code encountered");
       return 0;
     }
+    // An extended block that is kept needs format 4; one that is skipped or
+    // taken for the placeholder is not written again, so it needs nothing.
+    if (block->IsPhy() || block->GetExtended()) RaiseMinFormat(layout, 4);
     media.push_back(std::move(block));
     if (!CheckOffset(layout, p)) return 0;
   }
@@ -164,6 +166,8 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
   // last counted block belong to whatever follows the leaf.
   if (resetCounted && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
     return 0;
+  // A reset block of no words is not kept, and is not written again.
+  if (resetBlock) RaiseMinFormat(layout, 4);
   return CheckOffset(layout, p);
 }
 
