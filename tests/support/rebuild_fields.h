@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "decode.h"
 #include "device_list.h"
 #include "editor_state.h"
 #include "report.h"
@@ -41,29 +42,21 @@ struct Decoding {
 inline void Decode(Decoding& d, const tessera::SromImage& image,
                    std::span<const std::uint16_t> codes, bool big) {
   srominfo::ReportUi ui;
-  d.flags = {};
-  d.flags.BigSROM = big;
-  if (big) d.flags.EnableMagicMode = !tessera::NullMagicBlock(d.flags, image);
+  tessera::EditorState state;
+  state.flags.BigSROM = big;
+  if (big) state.flags.EnableMagicMode = !tessera::NullMagicBlock(state.flags, image);
   d.devices.clear();
   for (std::uint16_t code : codes) d.devices.push_back(tessera::MakeDevice(code, 0));
-  tessera::CountDeviceKinds(d.flags, d.devices);
-  tessera::InitROMInfo(d.info);
-  d.info.devices = &d.devices;
-  tessera::SromImage decoding = image;
-  try {
-    d.decoded = tessera::GetROMForm(d.flags, decoding, d.info) != 0;
-    if (d.decoded) srominfo::ExpandPhys(d.devices);
-  } catch (const srominfo::ReportExit&) {
-    d.decoded = false;
-  }
+  tessera::CountDeviceKinds(state.flags, d.devices);
   srominfo::DecodeReport report;
   report.image = image;
   report.read = true;
-  report.decoded = d.decoded;
   report.big = big;
+  d.decoded = srominfo::DecodeImage(state, report, d.devices);
+  d.flags = state.flags;
+  d.info = state.CurrInfo;
+  d.info.devices = &d.devices;
   report.info = d.info;
-  report.flags = d.flags;
-  report.devices = &d.devices;
   report.messages = ui.messages;
   report.answers = ui.answers;
   d.report = srominfo::JsonReport(report);
