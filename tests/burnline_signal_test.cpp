@@ -49,14 +49,7 @@ class BurnlineRun {
       ::dup2(in, 0);
       ::dup2(o, 1);
       ::dup2(e, 2);
-      if (::chdir(cwd.c_str()) != 0) ::_exit(98);
-      ::setenv("SROM_MACHINE", (cwd + "/machine.json").c_str(), 1);
-      ::unsetenv("SROM_MACHINE_TRACE");
-      std::vector<char*> argv{const_cast<char*>(BURNLINE_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(BURNLINE_PATH, argv.data());
-      ::_exit(99);
+      ExecBurnlineInLab(cwd, args);
     }
   }
   BurnlineRun(const BurnlineRun&) = delete;

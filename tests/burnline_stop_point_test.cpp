@@ -56,15 +56,8 @@ Ended RunStoppedAt(const std::string& dir, const std::vector<std::string>& args,
     ::dup2(e, 2);
     ::close(out[0]);
     ::close(out[1]);
-    if (::chdir(dir.c_str()) != 0) ::_exit(98);
-    ::setenv("SROM_MACHINE", (dir + "/machine.json").c_str(), 1);
     ::setenv("SROM_MACHINE_STOP_AT", stop_at.c_str(), 1);
-    ::unsetenv("SROM_MACHINE_TRACE");
-    std::vector<char*> argv{const_cast<char*>(BURNLINE_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(BURNLINE_PATH, argv.data());
-    ::_exit(99);
+    ExecBurnlineInLab(dir, args);
   }
   ::close(out[1]);
   Ended ended;

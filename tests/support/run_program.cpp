@@ -176,3 +176,14 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void ExecBurnlineInLab(const std::string& dir, const std::vector<std::string>& args) {
+  if (::chdir(dir.c_str()) != 0) ::_exit(98);
+  ::setenv("SROM_MACHINE", (dir + "/machine.json").c_str(), 1);
+  ::unsetenv("SROM_MACHINE_TRACE");
+  std::vector<char*> argv{const_cast<char*>(BURNLINE_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(BURNLINE_PATH, argv.data());
+  ::_exit(99);
+}

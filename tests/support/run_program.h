@@ -45,6 +45,10 @@ class TempDir {
   std::string path_;
 };
 
+// In a forked child that is to become burnline: into the lab folder `dir`,
+// against its machine.json (no trace), and exec with `args`; never returns.
+[[noreturn]] void ExecBurnlineInLab(const std::string& dir, const std::vector<std::string>& args);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
