@@ -17,31 +17,13 @@
 #include "console.h"
 #include "dev.h"
 #include "input_file.h"
+#include "replacement_file.h"
 #include "strfmt.h"
 #include "ui.h"
 
 namespace burnline {
 
 using namespace srom;
-
-std::string RealFileName(const std::string& name) {
-  std::string path = name;
-  // As many links as the kernel itself follows.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(4096, '\0');
-    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
-    if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) return path;
-    target.resize(static_cast<std::size_t>(got));
-    if (target.front() != '/') {
-      const std::size_t slash = path.rfind('/');
-      if (slash != std::string::npos) target.insert(0, path.substr(0, slash + 1));
-    }
-    path = target;
-  }
-  return path;
-}
 
 std::string PoolFileName(const char* name) {
   const std::string log = RealFileName(kAddrLogFile);

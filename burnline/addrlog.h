@@ -32,9 +32,6 @@ inline constexpr const char* kAddrLockFile = "addr.lock";
 inline constexpr const char* kAddrPendingFile = "addr.pending";
 inline constexpr const char* kTextLogFile = "log.txt";
 
-// The file that `name` stands for: symbolic links followed to the file they
-// name (which need not exist yet); `name` itself when it is no link.
-std::string RealFileName(const std::string& name);
 // `name` in the folder of the file "addr.log" stands for: stations whose
 // folders link their address files to one shared pool take one lock and
 // keep one in-flight record there.

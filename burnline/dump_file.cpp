@@ -70,16 +70,10 @@ bool DumpFile::Open(const std::string& name) {
                     name.c_str(), kept->c_str()));
     return false;
   }
-  const std::string real = RealFileName(name);
-  struct stat info {};
-  const bool there = ::stat(real.c_str(), &info) == 0;
-  if (there && !S_ISREG(info.st_mode)) Error(NotRegularMessage(name));
   SignalHold::Begin();
-  if (!there || S_ISREG(info.st_mode)) {
-    file_.emplace(real);
-    if (file_->Open()) return true;
-    file_.reset();
-  }
+  const OutputFault fault = OpenReplacement(name, file_);
+  if (fault == OutputFault::kNone) return true;
+  if (fault == OutputFault::kNotRegular) Error(NotRegularMessage(name));
   Error(StrPrintf("Error : Unable to open file %s to write to.\n", name.c_str()));
   return false;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,5 +43,17 @@ class ReplacementFile {
   std::string temp_;
   FilePtr file_;
 };
+
+// The file that `name` stands for: symbolic links followed to the file they
+// name (which need not exist yet); `name` itself when it is no link.
+std::string RealFileName(const std::string& name);
+
+enum class OutputFault { kNone, kNotRegular, kCannotOpen };
+
+// Opens into `file` a replacement for the file `name` stands for (a link is
+// written through). A file that is there but is no regular file (a FIFO, a
+// device, a folder) is refused: it would be waited on or written into, not
+// replaced. kCannotOpen with errno set when the temporary file cannot be made.
+OutputFault OpenReplacement(const std::string& name, std::optional<ReplacementFile>& file);
 
 }  // namespace srom

@@ -36,6 +36,7 @@
 #include "image_file.h"
 #include "pci_location.h"
 #include "platform/platform.h"
+#include "replacement_file.h"
 #include "report.h"
 #include "report_ui.h"
 #include "snapshot.h"
@@ -394,17 +395,21 @@ int ListPci() {
 bool WriteRebuilt(EditorState& state, const std::string& name) {
   SromImage image{};
   if (!WriteROMForm(state.flags, state.CurrInfo, image)) return false;
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (!file) {
-    Error(StrPrintf("Unable to open %s for writing: %s", name.c_str(), std::strerror(errno)));
-    return false;
+  // Written whole or not at all; a FIFO or a device is refused, not waited on.
+  std::optional<ReplacementFile> file;
+  switch (OpenReplacement(name, file)) {
+    case OutputFault::kNone:
+      break;
+    case OutputFault::kNotRegular:
+      Error(StrPrintf("%s is not a regular file; the rebuilt image is not written.", name.c_str()));
+      return false;
+    case OutputFault::kCannotOpen:
+      Error(StrPrintf("Unable to open %s for writing: %s", name.c_str(), std::strerror(errno)));
+      return false;
   }
-  bool written = WriteImageText(file, std::span(image).first(SromBytes(state.flags)));
-  written = std::fflush(file) == 0 && written;
-  const int failure = errno;
-  if (std::fclose(file) != 0 || !written) {
-    Error(StrPrintf("Error writing to %s: %s", name.c_str(),
-                    std::strerror(written ? errno : failure)));
+  if (!WriteImageText(file->stream(), std::span(image).first(SromBytes(state.flags))) ||
+      !file->Commit()) {
+    Error(StrPrintf("Error writing to %s: %s", name.c_str(), std::strerror(errno)));
     return false;
   }
   return true;

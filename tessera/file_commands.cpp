@@ -12,6 +12,7 @@
 #include "file_commands.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "header_window.h"
 #include "image_file.h"
 #include "model_ui.h"
+#include "replacement_file.h"
 #include "srom.h"
 #include "srom_list.h"
 #include "srom_size.h"
@@ -57,9 +59,11 @@ class FlagRestore {
   bool kept_ = false;
 };
 
-bool CanOpenForReading(const std::string& name) {
-  FilePtr file(std::fopen(name.c_str(), "r"));
-  return file != nullptr;
+// Whether a file of that name is there (without opening it: a FIFO would
+// hold the open until someone writes to it).
+bool FileIsThere(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -99,44 +103,55 @@ std::optional<SaveNames> ChooseSaveName(EditorApp& app) {
     FileName = *name;
     break;
   }
-  if (CanOpenForReading(FileName) && !Prompt("File exists. Overwrite ?")) return std::nullopt;
+  if (FileIsThere(FileName) && !Prompt("File exists. Overwrite ?")) return std::nullopt;
   const std::optional<std::string> topology = TopologyName(FileName);
   if (!topology) return std::nullopt;  // not reached: the name has its dot
-  if (CanOpenForReading(*topology) &&
+  if (FileIsThere(*topology) &&
       !Prompt("A matching topology file already exists. Overwrite ?"))
     return std::nullopt;
   return SaveNames{FileName, *topology};
 }
 
 // Writes the image file ("%02x" per byte) and the topology file ("%04x"
-// per controller). A failure ends the save; a file already written stays.
+// per controller), each whole or not at all: a failure ends the save, the
+// file it was writing stays as it was, a file already written stays. A name
+// that stands for something other than a regular file (a FIFO, a device)
+// is refused.
 void WriteDataFiles(const SaveNames& names, std::span<const std::uint8_t> image,
                     const DeviceList& devices) {
-  FilePtr file(std::fopen(names.image.c_str(), "w"));
-  if (!file) {
-    Warning("Unable to open file for writing");
-    return;
+  std::optional<ReplacementFile> file;
+  switch (OpenReplacement(names.image, file)) {
+    case OutputFault::kNone:
+      break;
+    case OutputFault::kNotRegular:
+      Error("File is not a regular file");
+      return;
+    case OutputFault::kCannotOpen:
+      Warning("Unable to open file for writing");
+      return;
   }
-  if (!WriteImageText(file.get(), image) || std::fclose(file.release()) != 0) {
+  if (!WriteImageText(file->stream(), image) || !file->Commit()) {
     Error("Error writing to file");
     return;
   }
-  FilePtr topology(std::fopen(names.topology.c_str(), "w"));
-  if (!topology) {
-    Warning("Unable to open topology file for writing");
-    return;
+  std::optional<ReplacementFile> topology;
+  switch (OpenReplacement(names.topology, topology)) {
+    case OutputFault::kNone:
+      break;
+    case OutputFault::kNotRegular:
+      Error("Topology file is not a regular file");
+      return;
+    case OutputFault::kCannotOpen:
+      Warning("Unable to open topology file for writing");
+      return;
   }
   for (const std::unique_ptr<Device>& device : devices) {
-    if (std::fprintf(topology.get(), "%04x\n", device->code) != 5) {
+    if (std::fprintf(topology->stream(), "%04x\n", device->code) != 5) {
       Error("Error writing to file");
       return;
     }
   }
-  // A full disk shows only when the buffered lines reach the file.
-  if (std::fflush(topology.get()) != 0 || std::ferror(topology.get()) ||
-      std::fclose(topology.release()) != 0) {
-    Error("Error writing to file");
-  }
+  if (!topology->Commit()) Error("Error writing to file");
 }
 
 // The data came from a board that is still the chosen one: there is a

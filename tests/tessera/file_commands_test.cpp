@@ -4,6 +4,7 @@
 #include "file_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -351,16 +352,30 @@ TEST_F(FileCommands, SaveFailuresByFile) {
        "warning: Unable to open topology file for writing\n",
        true,
        false},
-      {"image_disk_full",
+      // A device or a FIFO is no file to save into: refused at once, never
+      // waited on (a FIFO's open waits for a reader).
+      {"image_is_a_device",
        [](const TempDir& d) { fs::create_symlink("/dev/full", d / "eb.txt"); },
        {true},
-       "error: Error writing to file\n",
+       "error: File is not a regular file\n",
        false,
        false},
-      {"topology_disk_full",
+      {"topology_is_a_device",
        [](const TempDir& d) { fs::create_symlink("/dev/full", d / "eb.top"); },
        {true},
-       "error: Error writing to file\n",
+       "error: Topology file is not a regular file\n",
+       true,
+       false},
+      {"image_is_a_fifo",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "eb.txt").c_str(), 0644), 0); },
+       {true},
+       "error: File is not a regular file\n",
+       false,
+       false},
+      {"topology_is_a_fifo",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "eb.top").c_str(), 0644), 0); },
+       {true},
+       "error: Topology file is not a regular file\n",
        true,
        false},
   };

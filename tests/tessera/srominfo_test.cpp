@@ -2,6 +2,7 @@
 // machine, as text and as JSON; a rebuild that gives the file back; its
 // refusals and exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -246,7 +247,7 @@ TEST(Srominfo, UsageAndFileErrors) {
        ""},
       {{"--rebuild", "/dev/full", "qs6700.txt"},
        1,
-       "error: Error writing to /dev/full: No space left on device",
+       "error: /dev/full is not a regular file; the rebuilt image is not written.",
        ""},
   };
   for (const Case& c : cases) {
@@ -255,6 +256,37 @@ TEST(Srominfo, UsageAndFileErrors) {
     EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
   }
+}
+
+// The rebuilt image replaces its file whole, through a link to the file
+// the link names; a FIFO is refused at once instead of waiting for a reader.
+TEST(Srominfo, ARebuildReplacesARegularFileAndRefusesAFifo) {
+  TempDir dir;
+  const std::string image = kLab + "/templates/qs6700.txt";
+  const std::string topology = kLab + "/templates/qs6700.top";
+  const ProgramResult plain = Srominfo({"--rebuild", dir / "plain.txt", image, topology}, dir.path());
+  ASSERT_EQ(plain.exit_code, 0) << plain.out;
+  const std::string expected = ReadFile(dir / "plain.txt");
+
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+  const ProgramResult fifo = Srominfo({"--rebuild", dir / "fifo.txt", image, topology}, dir.path());
+  EXPECT_EQ(fifo.exit_code, 1) << fifo.out;
+  EXPECT_NE(fifo.out.find("error: " + (dir / "fifo.txt") +
+                          " is not a regular file; the rebuilt image is not written."),
+            std::string::npos)
+      << fifo.out;
+
+  WriteFile(dir / "real.txt", "old\n");
+  std::filesystem::create_symlink("real.txt", dir / "link.txt");
+  const ProgramResult linked = Srominfo({"--rebuild", dir / "link.txt", image, topology}, dir.path());
+  EXPECT_EQ(linked.exit_code, 0) << linked.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(ReadFile(dir / "real.txt"), expected);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo.txt", "link.txt", "plain.txt", "real.txt"}));
 }
 
 }  // namespace
