@@ -162,7 +162,12 @@ lab|burnline|burnline pci=00:06.0 p|
 lab|burnline|burnline template=templates/qs67|templates/qs6700.top templates/qs6700.txt (filenames)
 lab|burnline|burnline /magic_format /ethernet_tuples=tuples/|tuples/ethernet.txt (filenames)
 lab|burnline|burnline /dump=2 dumpfile=qs66|qs6601.srom (filenames)
-lab|srominfo|srominfo --|--help --json --list-pci --rebuild --snapshot --version
+lab|srominfo|srominfo --|--diff --help --json --list-pci --rebuild --snapshot --version
+lab|srominfo|srominfo --d|--diff
+lab|srominfo|srominfo --diff --|--ignore-address --json
+lab|srominfo|srominfo --diff qs6700.srom p|pci= (nospace)
+lab|srominfo|srominfo --diff srom=1 pci=01:0|04.0 05.0
+lab|srominfo|srominfo --diff srom=1 pci=00:06.0 |
 lab|srominfo|srominfo --json --|--rebuild
 lab|srominfo|srominfo --s|--snapshot
 lab|srominfo|srominfo --l|--list-pci
