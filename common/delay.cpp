@@ -30,10 +30,6 @@ void WaitForStep(Counter&& counter) {
 
 }  // namespace
 
-void DelayUntilDeadline(const std::function<std::uint64_t()>& clock_ns) {
-  WaitForDeadline(clock_ns, kDelayNs);
-}
-
 void DelayOneTick(const std::function<std::uint16_t()>& counter) { WaitForStep(counter); }
 
 void Delay840nSec() {

@@ -210,6 +210,7 @@ int GroupWParse(Discovery& found) {
     }
     const bool crc_valid = CheckCRC(image) != 0;
     if (!crc_valid && !IsFormVerIntermediate1(image)) {
+      found.Invalid.push_back({current->handle, image});
       p = Next(p);
       continue;
     }
@@ -331,8 +332,8 @@ int GroupDevices(Discovery& found) {
     probes.push_back(Probe{.dev = ItemInfo(p)});
   if (probes.empty()) return 1;
 
-  // What every SROM holds. One that GroupWParse could not read is not tried
-  // again.
+  // What every SROM holds, as GroupWParse read it: one it could not read is
+  // not tried again, one it read is not read twice.
   for (Probe& probe : probes) {
     const auto unread =
         std::find_if(found.Unread.begin(), found.Unread.end(),
@@ -342,8 +343,14 @@ int GroupDevices(Discovery& found) {
       LeaveOut(probe, "it cannot be read", unread->reason);
       continue;
     }
-    if (!Held(messages,
-              [&] { return ReadWholeSROM(probe.dev->handle, probe.contents).has_value(); })) {
+    const auto read =
+        std::find_if(found.Invalid.begin(), found.Invalid.end(),
+                     [&probe](const InvalidSrom& i) { return i.handle == probe.dev->handle; });
+    if (read != found.Invalid.end()) {
+      probe.contents = read->contents;
+    } else if (!Held(messages, [&] {
+                 return ReadWholeSROM(probe.dev->handle, probe.contents).has_value();
+               })) {
       LeaveOut(probe, "it cannot be read", messages);
       continue;
     }

@@ -36,6 +36,13 @@ struct UnreadSrom {
   std::string reason;
 };
 
+// A controller whose SROM GroupWParse read but found holding no valid image
+// (blank, or neither format), with what it read.
+struct InvalidSrom {
+  std::uint16_t handle = 0;
+  SromImage contents{};
+};
+
 // What discovery found: the controllers and the SROM groups they form. It
 // owns every record and every group, and the lists point into it, so it can
 // be moved but not copied.
@@ -44,6 +51,8 @@ struct Discovery {
   List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
   // Controllers of DevList whose SROM GroupWParse could not read.
   std::vector<UnreadSrom> Unread;
+  // Those it read and left for GroupDevices: it needs not read them again.
+  std::vector<InvalidSrom> Invalid;
   // Controllers that GroupDevices left out of every group, because their
   // SROM could not be read or marked (each reported with its reason).
   std::vector<DevInf> LeftOut;

@@ -1,17 +1,11 @@
 #include "pci_location.h"
 
+#include "image_file.h"
 #include "strfmt.h"
 
 namespace srom {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A field of 1 to `max_digits` hexadecimal digits at the front of `text`,
 // taken off it; nothing when there is none or it is longer.

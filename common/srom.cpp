@@ -333,11 +333,9 @@ int WriteSROM(SromPort& port, std::uint16_t& address, std::size_t count,
       return 0;
     }
     bool ready = false;
-    platform::Platform& platform = platform::CurrentPlatform();
-    const std::optional<bool> at_once =
-        platform.HasNanosecondClock()
-            ? platform.PollUntilSet(port.CSR9, kCsr9DataOut, kWriteBusyPolls, kDelayNs)
-            : std::nullopt;
+    // A platform that models the part may give the polls' outcome at once.
+    const std::optional<bool> at_once = platform::CurrentPlatform().PollUntilSet(
+        port.CSR9, kCsr9DataOut, kWriteBusyPolls, kDelayNs);
     if (at_once) {
       ready = *at_once;
     } else {

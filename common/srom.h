@@ -56,15 +56,11 @@ struct SromPort {
 };
 
 // Waits one tick of the 1.193182 MHz timer (about 840 ns) by busy-waiting,
-// on the platform's clock: DelayUntilDeadline where the platform has a
-// nanosecond clock, else DelayOneTick on its tick counter.
+// on the platform's clock: WaitOnNanosecondClock(kDelayNs) where the
+// platform has a nanosecond clock, else DelayOneTick on its tick counter.
 void Delay840nSec();
 // The least wait of Delay840nSec on a nanosecond clock.
 inline constexpr std::uint64_t kDelayNs = 840;
-// Reads `clock_ns` once and again until a reading lies kDelayNs or more past
-// the first one: at least 840 ns, and over as soon as the clock shows it,
-// however long one reading takes.
-void DelayUntilDeadline(const std::function<std::uint64_t()>& clock_ns);
 // Reads the 16-bit down-counter once and again until the first reading minus
 // the current one (wrapping) is at least 2: the timer's next step.
 void DelayOneTick(const std::function<std::uint16_t()>& counter);

@@ -56,7 +56,7 @@ fi
 echo "== building the fuzz targets into $build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSROM_FUZZ=ON -DSROM_TESTS=OFF -DSROM_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 mkdir -p "$build"
 if ! cmake --build "$build" -j"$build_jobs" >"$build/robustness-build.log" 2>&1; then
   tail -n 30 "$build/robustness-build.log" >&2

@@ -133,7 +133,7 @@ std::vector<FieldRow> DiffFields(const Leaves& a, const Leaves& b) {
   return rows;
 }
 
-// One byte of both images; nothing beyond the end of the smaller one.
+// One byte of both images; a side has none beyond the end of its image.
 struct ByteRow {
   std::size_t offset;
   std::optional<std::uint8_t> a, b;
@@ -390,7 +390,7 @@ DiffSide CaptureSide(const std::string& operand, const DecodeReport& report, Edi
   side.source = report.source;
   side.read = report.contents;
   side.image = Capture(report, ui.messages);
-  if (!report.decoded || !report.devices) return side;
+  if (!report.decoded) return side;
 
   // The rebuild, as --rebuild writes it, and the decoding of its bytes as
   // srominfo decodes the file it writes, with the codes of the controllers

@@ -231,12 +231,10 @@ std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>&
   bool alike = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) {
-      const std::uint16_t handle = rest[i].handle;
       Error(
-          StrPrintf("Error : The SROM of the controller at bus %d, device %d, function %d "
-                    "cannot be read, so the SROMs cannot be numbered as burnline numbers "
-                    "them.\n",
-                    GetBusNum(handle), GetDevNum(handle), handle & 7));
+          StrPrintf("The SROM of the controller at %s cannot be read, so the SROMs cannot be "
+                    "numbered as burnline numbers them.",
+                    ControllerLocation(rest[i].handle).c_str()));
       return std::nullopt;
     }
     for (std::size_t j = 0; j < i; ++j)

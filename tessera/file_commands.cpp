@@ -112,6 +112,23 @@ std::optional<SaveNames> ChooseSaveName(EditorApp& app) {
   return SaveNames{FileName, *topology};
 }
 
+// Opens into `file` a replacement for the file `name` stands for; false
+// after the message when it is no regular file or cannot be made.
+bool OpenSaveFile(const std::string& name, std::optional<ReplacementFile>& file,
+                  const char* not_regular, const char* cannot_open) {
+  switch (OpenReplacement(name, file)) {
+    case OutputFault::kNone:
+      return true;
+    case OutputFault::kNotRegular:
+      Error(not_regular);
+      break;
+    case OutputFault::kCannotOpen:
+      Warning(cannot_open);
+      break;
+  }
+  return false;
+}
+
 // Writes the image file ("%02x" per byte) and the topology file ("%04x"
 // per controller), each whole or not at all: a failure ends the save, the
 // file it was writing stays as it was, a file already written stays. A name
@@ -120,31 +137,17 @@ std::optional<SaveNames> ChooseSaveName(EditorApp& app) {
 void WriteDataFiles(const SaveNames& names, std::span<const std::uint8_t> image,
                     const DeviceList& devices) {
   std::optional<ReplacementFile> file;
-  switch (OpenReplacement(names.image, file)) {
-    case OutputFault::kNone:
-      break;
-    case OutputFault::kNotRegular:
-      Error("File is not a regular file");
-      return;
-    case OutputFault::kCannotOpen:
-      Warning("Unable to open file for writing");
-      return;
-  }
+  if (!OpenSaveFile(names.image, file, "File is not a regular file",
+                    "Unable to open file for writing"))
+    return;
   if (!WriteImageText(file->stream(), image) || !file->Commit()) {
     Error("Error writing to file");
     return;
   }
   std::optional<ReplacementFile> topology;
-  switch (OpenReplacement(names.topology, topology)) {
-    case OutputFault::kNone:
-      break;
-    case OutputFault::kNotRegular:
-      Error("Topology file is not a regular file");
-      return;
-    case OutputFault::kCannotOpen:
-      Warning("Unable to open topology file for writing");
-      return;
-  }
+  if (!OpenSaveFile(names.topology, topology, "Topology file is not a regular file",
+                    "Unable to open topology file for writing"))
+    return;
   for (const std::unique_ptr<Device>& device : devices) {
     if (std::fprintf(topology->stream(), "%04x\n", device->code) != 5) {
       Error("Error writing to file");

@@ -229,10 +229,11 @@ TEST(AddressInFlight, AnAddressWhoseWriteNeverBeganIsGivenOut) {
 // during the write.
 TEST(AddressInFlight, ABoardWrittenBeforeItsRecordsFailedIsReportedAsWritten) {
   PoolLab lab;
-  // log.txt beyond the limit the run is given: its line cannot be appended.
+  // log.txt beyond the limit the run is given (8 blocks: 4K in dash, 8K in
+  // bash): its line cannot be appended.
   WriteFile(lab.path("log.txt"),
             "This is a log file of SROM blasting operations using BURNLINE.EXE\n\n" +
-                std::string(5000, '-') + "\n");
+                std::string(20000, '-') + "\n");
   const ProgramResult full =
       lab.Burnline(kBlankBoard, {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""});
   EXPECT_EQ(full.exit_code, 1) << full.err;

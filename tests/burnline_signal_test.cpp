@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "crc.h"
 #include "support/run_program.h"
+#include "support/srom_image_file.h"
 #include "utildefs.h"
 
 namespace {
@@ -33,12 +33,14 @@ struct Ended {
 };
 
 // A run of burnline in `cwd` on the machine there, its output in files
-// beside it. The test can hold the run still (SIGSTOP) to look at its files,
-// so that a signal reaches it at a known point of the run whatever the
-// scheduler does.
+// beside it. With `stop_at` (SROM_MACHINE_STOP_AT: "qs6950:100,150") the
+// simulated part stops the run at each of those words, so that a signal
+// reaches it at a known point of the write whatever the scheduler does.
 class BurnlineRun {
  public:
-  BurnlineRun(const std::string& cwd, const std::vector<std::string>& args) : cwd_(cwd) {
+  BurnlineRun(const std::string& cwd, const std::vector<std::string>& args,
+              const std::string& stop_at = "")
+      : cwd_(cwd) {
     const std::string out = cwd + "/run.out", err = cwd + "/run.err";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -49,6 +51,7 @@ class BurnlineRun {
       ::dup2(in, 0);
       ::dup2(o, 1);
       ::dup2(e, 2);
+      if (!stop_at.empty()) ::setenv("SROM_MACHINE_STOP_AT", stop_at.c_str(), 1);
       ExecBurnlineInLab(cwd, args);
     }
   }
@@ -62,25 +65,10 @@ class BurnlineRun {
   }
 
   void Signal(int sig) const { ::kill(pid_, sig); }
-  bool HasEnded() {
-    siginfo_t info{};
-    return ended_ ||
-           (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid_);
-  }
-  // Waits until `done` holds or the run has ended; true for the first.
-  template <typename Condition>
-  bool WaitFor(Condition done) {
-    while (!done()) {
-      if (HasEnded()) return done();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
-  // Holds the run still; false when it had ended.
-  bool Stop() {
-    if (HasEnded()) return false;
-    ::kill(pid_, SIGSTOP);
+  // Waits until the run has stopped itself at its next stop word; false when
+  // it ended instead.
+  bool WaitStopped() {
+    if (ended_) return false;
     int status = 0;
     ::waitpid(pid_, &status, WUNTRACED);
     if (WIFSTOPPED(status)) return true;
@@ -123,24 +111,6 @@ Ended RunWithSignals(const std::string& cwd, const std::vector<std::string>& arg
   return run.Finish();
 }
 
-srom::SromImage ReadImage(const std::string& path) {
-  srom::SromImage image{};
-  image.BigSROM = 1;
-  std::istringstream in(ReadFile(path));
-  std::string line;
-  std::size_t i = 0;
-  while (std::getline(in, line) && i < 512)
-    if (!line.empty()) image[i++] = static_cast<std::uint8_t>(std::stoi(line, nullptr, 16));
-  return image;
-}
-
-std::string AddressText(const srom::SromImage& image) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", image[20], image[21], image[22],
-                image[23], image[24], image[25]);
-  return text;
-}
-
 class BurnlineSignals : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,16 +132,6 @@ std::string BlankLines() {
   return lines;
 }
 
-// Whether the image file of a blank SROM holds a written byte: one outside
-// bytes 108-117, where the grouping puts its marks and takes them out again.
-bool WriteBegun(const std::string& path) {
-  std::istringstream in(ReadFile(path));
-  std::string line;
-  for (int i = 0; std::getline(in, line); ++i)
-    if (line != "ff" && (i < 108 || i > 117)) return true;
-  return false;
-}
-
 TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
   WriteFile(lab / "qs6950.srom", BlankLines());
   const Clock::time_point start = Clock::now();
@@ -180,7 +140,7 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
   ASSERT_EQ(whole.exit_code, 0) << whole.out << whole.err;
   ASSERT_NE(whole.out.find("written to SROM #1"), std::string::npos) << whole.out;
 
-  std::set<std::string> given{AddressText(ReadImage(lab / "qs6950.srom"))};
+  std::set<std::string> given{AddressText(ReadSromImageFile(lab / "qs6950.srom"))};
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int i = 0; i < 15; ++i) {
     const int sig = signals[i % 3];
@@ -192,7 +152,7 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
     const std::string now = ReadFile(lab / "qs6950.srom");
     if (now == BlankLines()) continue;  // stopped before the write began
     // Otherwise the board is programmed whole, verified and logged.
-    const srom::SromImage image = ReadImage(lab / "qs6950.srom");
+    const srom::SromImage image = ReadSromImageFile(lab / "qs6950.srom");
     ASSERT_NE(srom::CheckCRC(image), 0) << "a half-written board:\n" << now << run.err;
     const std::string address = AddressText(image);
     EXPECT_TRUE(given.insert(address).second) << "address " << address << " given twice";
@@ -208,15 +168,14 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
     // has nothing to wait for: it ends the run at once, the board done.
   }
 
-  // Sent once the first word is in, while the run is held still, each
-  // signal waits for the SROM and then ends the run.
+  // Sent while the run is held at a word of the write, each signal waits
+  // for the SROM and then ends the run.
   for (const int sig : signals) {
     SCOPED_TRACE("signal " + std::to_string(sig) + " during the write");
     WriteFile(lab / "qs6950.srom", BlankLines());
     const std::string log = ReadFile(lab / "log.txt");
-    BurnlineRun run(lab.path(), args);
-    ASSERT_TRUE(run.WaitFor([&] { return WriteBegun(lab / "qs6950.srom"); })) << run.Finish().err;
-    ASSERT_TRUE(run.Stop());
+    BurnlineRun run(lab.path(), args, "qs6950:100");
+    ASSERT_TRUE(run.WaitStopped()) << run.Finish().err;
     ASSERT_EQ(ReadFile(lab / "log.txt"), log) << "the SROM is not done yet";
     run.Signal(sig);
     run.Continue();
@@ -224,7 +183,7 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
     EXPECT_EQ(ended.signal, sig) << ended.err;
     EXPECT_NE(ended.err.find("Run stopped by "), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find(" after SROM #1 was finished.\n"), std::string::npos) << ended.err;
-    const srom::SromImage image = ReadImage(lab / "qs6950.srom");
+    const srom::SromImage image = ReadSromImageFile(lab / "qs6950.srom");
     ASSERT_NE(srom::CheckCRC(image), 0) << "a half-written board:\n" << ended.err;
     const std::string address = AddressText(image);
     EXPECT_TRUE(given.insert(address).second) << "address " << address << " given twice";
@@ -233,24 +192,20 @@ TEST_F(BurnlineSignals, ASignalWaitsUntilTheSromIsFinished) {
   // The next board gets the address after all of them.
   WriteFile(lab / "qs6950.srom", BlankLines());
   ASSERT_EQ(RunWithSignals(lab.path(), args, {}).exit_code, 0);
-  EXPECT_TRUE(given.insert(AddressText(ReadImage(lab / "qs6950.srom"))).second);
+  EXPECT_TRUE(given.insert(AddressText(ReadSromImageFile(lab / "qs6950.srom"))).second);
 }
 
 TEST_F(BurnlineSignals, ASecondCtrlCSaysTheWriteIsFinishing) {
   WriteFile(lab / "qs6950.srom", BlankLines());
-  BurnlineRun run(lab.path(), args);
-  // The first Ctrl-C once the first word is in.
-  ASSERT_TRUE(run.WaitFor([&] { return WriteBegun(lab / "qs6950.srom"); })) << run.Finish().err;
-  ASSERT_TRUE(run.Stop());
+  BurnlineRun run(lab.path(), args, "qs6950:100,150");
+  // The first Ctrl-C at one word of the write.
+  ASSERT_TRUE(run.WaitStopped()) << run.Finish().err;
   ASSERT_EQ(ReadFile(lab / "log.txt"), "") << "the SROM is not done yet";
   run.Signal(SIGINT);
-  const std::string held = ReadFile(lab / "qs6950.srom");
   run.Continue();
-  // The second once the run has written on: it has taken the first by then
-  // (two signals sent before it runs again would arrive as one).
-  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(lab / "qs6950.srom") != held; }))
-      << run.Finish().err;
-  ASSERT_TRUE(run.Stop());
+  // The second at a later word: the run has taken the first by then (two
+  // signals sent before it runs again would arrive as one).
+  ASSERT_TRUE(run.WaitStopped()) << run.Finish().err;
   ASSERT_EQ(ReadFile(lab / "log.txt"), "") << "the SROM is not done yet";
   run.Signal(SIGINT);
   run.Continue();
@@ -259,7 +214,7 @@ TEST_F(BurnlineSignals, ASecondCtrlCSaysTheWriteIsFinishing) {
   EXPECT_EQ(ended.err,
             "\nThe SROM write is finishing; the run stops when it is done.\n"
             "Run stopped by Ctrl-C (SIGINT) after SROM #1 was finished.\n");
-  EXPECT_NE(srom::CheckCRC(ReadImage(lab / "qs6950.srom")), 0);
+  EXPECT_NE(srom::CheckCRC(ReadSromImageFile(lab / "qs6950.srom")), 0);
 }
 
 }  // namespace

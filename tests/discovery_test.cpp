@@ -364,7 +364,8 @@ TEST_P(DeadCard, LeavesItsSromOutAndTheOthersAreServed) {
   auto result = lab.Burnline({"/map"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(MapOf(result.out), healthy);
-  EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  // Said once, and last (after the simulator's own warning, if any).
+  EXPECT_EQ(result.err.find(c.err), result.err.size() - c.err.size()) << result.err;
 
   // The healthy blank SROM got its bytes back; the dead one kept what it
   // held, where it could not take a write.

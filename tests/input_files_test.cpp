@@ -252,12 +252,15 @@ TEST(AddressLock, AFifoInPlaceOfTheLockFileHoldsNoRunUp) {
       << result.out;
 }
 
-// A tuples file of a gigabyte (a sparse file, no disk used) is not read to
-// its end: past the megabyte read of it, it holds more than any SROM.
-TEST(TuplesFile, OneOfAGigabyteIsTooLongWithoutBeingRead) {
+// A tuples file of 256 gigabytes (a sparse file, no disk used) is not read
+// to its end: past the megabyte read of it, it holds more than any SROM. A
+// read to its end would outlast the run's time limit many times over.
+TEST(TuplesFile, OneOfHundredsOfGigabytesIsTooLongWithoutBeingRead) {
   LabCopy lab;
   WriteFile(lab.path("tuples/big.txt"), "");
-  fs::resize_file(lab.path("tuples/big.txt"), std::uintmax_t{1} << 30);
+  std::error_code error;
+  fs::resize_file(lab.path("tuples/big.txt"), std::uintmax_t{1} << 38, error);
+  ASSERT_FALSE(error) << error.message();
   const ProgramResult result =
       Burnline(lab, With(kBigTemplateArgs, "/ethernet_tuples=tuples/big.txt"));
   EXPECT_EQ(result.exit_code, 1);

@@ -100,7 +100,7 @@ struct SteppedClock {
   }
 };
 
-TEST(DelayUntilDeadline, EndsWithTheFirstReadingAtLeast840nsAfterTheFirst) {
+TEST(WaitForDeadline, EndsWithTheFirstReadingAtLeast840nsAfterTheFirst) {
   struct Case {
     std::uint64_t step;
     int readings;  // the first, then every one up to the first past the deadline
@@ -108,7 +108,7 @@ TEST(DelayUntilDeadline, EndsWithTheFirstReadingAtLeast840nsAfterTheFirst) {
   for (const Case c : {Case{1, 841}, Case{100, 10}, Case{300, 4}, Case{839, 3}, Case{840, 2},
                        Case{800000, 2}}) {
     SteppedClock clock{.step = c.step};
-    DelayUntilDeadline([&clock] { return clock.Read(); });
+    platform::WaitForDeadline([&clock] { return clock.Read(); }, kDelayNs);
     EXPECT_EQ(clock.readings, c.readings) << "step " << c.step;
     EXPECT_GE(clock.now - c.step - 1000, kDelayNs) << "step " << c.step;
   }

@@ -980,6 +980,73 @@ TEST(SimMachineFile, ClockReadNsMustBeAWholeNumberOfNanosecondsFromOne) {
   }
 }
 
+// The simulated machine as it was before it gave the outcome of a busy
+// part's polls at once: every poll made one by one.
+class PollsOneByOne final : public Platform {
+ public:
+  explicit PollsOneByOne(SimMachine& sim) : sim_(sim) {}
+  bool VerifyPciBios() override { return sim_.VerifyPciBios(); }
+  bool FindPciDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
+                     std::uint16_t& handle) override {
+    return sim_.FindPciDevice(vendor, device, index, handle);
+  }
+  bool ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t& value) override {
+    return sim_.ReadConfigWord(handle, offset, value);
+  }
+  bool WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t value) override {
+    return sim_.WriteConfigWord(handle, offset, value);
+  }
+  std::uint32_t InPort(std::uint16_t port, int width) override { return sim_.InPort(port, width); }
+  void OutPort(std::uint16_t port, int width, std::uint32_t value) override {
+    sim_.OutPort(port, width, value);
+  }
+  std::uint16_t ReadTickCounter() override { return sim_.ReadTickCounter(); }
+  bool HasNanosecondClock() const override { return true; }
+  std::uint64_t ReadNanosecondClock() override { return sim_.ReadNanosecondClock(); }
+  void WaitOnNanosecondClock(std::uint64_t ns) override { sim_.WaitOnNanosecondClock(ns); }
+  bool MemoryManagerActive() override { return sim_.MemoryManagerActive(); }
+  std::optional<std::string> BoundDriver(std::uint16_t handle) override {
+    return sim_.BoundDriver(handle);
+  }
+
+ private:
+  SimMachine& sim_;
+};
+
+// Writing a part polls it through every programming cycle; the simulated
+// machine counts those polls instead of making them, and ends where making
+// them one by one ends: the same virtual time, CSR9 reads and contents, for
+// a part that takes its words and for one whose cycle never ends.
+TEST(SimMachineTime, CountedPollsEndWherePollsOneByOneEnd) {
+  for (const json& faults : {json::array(), json::array({{{"fail_write_at_word", 3}}})}) {
+    SCOPED_TRACE(faults.dump());
+    std::vector<std::uint64_t> virtual_ns, csr9_reads;
+    std::vector<std::vector<std::uint16_t>> words;
+    for (const bool counted : {true, false}) {
+      Lab lab;
+      json machine = BaseMachine();
+      machine["sroms"]["a"]["faults"] = faults;
+      std::unique_ptr<SimMachine> sim = lab.Load(machine);
+      SimMachine& m = *sim;
+      auto previous = counted ? InstallPlatform(std::move(sim))
+                              : InstallPlatform(std::make_unique<PollsOneByOne>(m));
+      std::optional<SromPort> port = InitOurDevice(kHandle);
+      ASSERT_TRUE(port);
+      const std::vector<std::uint8_t> bytes = Counting(128);
+      std::uint16_t address = 0;
+      const int written = WriteSROM(*port, address, bytes.size(), bytes);
+      EXPECT_EQ(written != 0, faults.empty());
+      virtual_ns.push_back(m.virtual_ns());
+      csr9_reads.push_back(m.counters().csr9_reads);
+      words.push_back(m.Srom("a")->words());
+      InstallPlatform(std::move(previous));
+    }
+    EXPECT_EQ(virtual_ns[0], virtual_ns[1]);
+    EXPECT_EQ(csr9_reads[0], csr9_reads[1]);
+    EXPECT_EQ(words[0], words[1]);
+  }
+}
+
 TEST(SimMachineTime, AWaitAfterARegisterAccessLastsAWhole840ns) {
   Lab lab;
   auto previous = InstallPlatform(lab.Load(BaseMachine()));

@@ -17,7 +17,6 @@ namespace {
 // on every platform operation, so it is a plain variable, not a function's
 // static with its guard.
 std::unique_ptr<Platform> g_platform;
-std::unique_ptr<Platform>& Slot() { return g_platform; }
 }  // namespace
 
 Platform& CurrentPlatform() {
@@ -30,7 +29,7 @@ Platform& CurrentPlatform() {
 }
 
 std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform) {
-  std::swap(Slot(), platform);
+  std::swap(g_platform, platform);
   return platform;
 }
 

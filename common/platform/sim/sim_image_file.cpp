@@ -127,7 +127,12 @@ void RemoveStaleTemporaries(const fs::path& path) {
   }
 }
 
-// The lines go to a temporary file beside the image, which then replaces it.
+namespace {
+
+// Writes `bytes` as "%02x\n" lines to `path` so that the file is always
+// either the old image or the new one: the lines go to a temporary file
+// beside the image, which then replaces it. False with `problem` set when
+// it could not.
 bool SaveImageFile(const fs::path& path, std::span<const std::uint8_t> bytes,
                    std::string& problem) {
   const fs::path target = SaveTarget(path);
@@ -160,6 +165,8 @@ bool SaveImageFile(const fs::path& path, std::span<const std::uint8_t> bytes,
   if (!ok) ::unlink(name.c_str());
   return ok;
 }
+
+}  // namespace
 
 namespace {
 

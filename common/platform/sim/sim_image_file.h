@@ -26,14 +26,8 @@ std::vector<std::uint16_t> LoadImageFile(const std::filesystem::path& path,
 // names); a save under way in another process keeps its own.
 void RemoveStaleTemporaries(const std::filesystem::path& path);
 
-// Writes `bytes` as "%02x\n" lines to `path` so that the file is always
-// either the old image or the new one; false with `problem` set when it
-// could not.
-bool SaveImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                   std::string& problem);
-
 // The image file of one simulated SROM as the part writes it. The first
-// save writes the whole file anew (through SaveImageFile) unless the file
+// save writes the whole file anew (a temporary file that replaces it) unless the file
 // already holds the part's contents as "%02x\n" lines, one per byte; from
 // then on a programmed word is its six characters written in place, as a
 // real part keeps each word where it is.
@@ -47,8 +41,6 @@ class ImageFileWriter {
   // Keeps the part's contents `bytes` after word `index` was programmed
   // (-1: every word); false with `problem` set when it could not.
   bool Save(std::span<const std::uint8_t> bytes, int index, std::string& problem);
-  // The file is being written in place (for tests).
-  bool in_place() const { return fd_ >= 0; }
 
  private:
   bool OpenInPlace(std::span<const std::uint8_t> bytes, int index);

@@ -101,14 +101,14 @@ struct SimController : ControllerDescription {
   std::array<std::uint32_t, kCsrCount> csrs{};
 };
 
-// SROM_MACHINE_STOP_AT=NAME:WORD: the first time the SROM NAME has
-// programmed word WORD, the program stops itself (SIGSTOP), as at a
-// debugger's breakpoint, so that a test can act at that exact point of a
-// write (send a signal, close an output, kill the program) and then let it
+// SROM_MACHINE_STOP_AT=NAME:WORD[,WORD...]: the first time the SROM NAME
+// has programmed one of the words, the program stops itself (SIGSTOP), as
+// at a debugger's breakpoint, so that a test can act at that exact point of
+// a write (send a signal, close an output, kill the program) and then let it
 // go on (SIGCONT), whatever the speed of the machine.
 struct StopPoint {
   std::string srom;
-  int word = 0;
+  std::vector<int> words;
 };
 
 std::optional<StopPoint> StopPointFromEnvironment() {
@@ -119,14 +119,21 @@ std::optional<StopPoint> StopPointFromEnvironment() {
   StopPoint stop;
   if (colon != std::string::npos && colon > 0) {
     stop.srom = value.substr(0, colon);
-    const char* first = value.data() + colon + 1;
+    const char* at = value.data() + colon + 1;
     const char* last = value.data() + value.size();
-    const auto [end, error] = std::from_chars(first, last, stop.word);
-    if (error == std::errc() && end == last && first != last && stop.word >= 0) return stop;
+    for (;;) {
+      int word = -1;
+      const auto [end, error] = std::from_chars(at, last, word);
+      if (error != std::errc() || end == at || word < 0) break;
+      stop.words.push_back(word);
+      if (end == last) return stop;
+      if (*end != ',') break;
+      at = end + 1;
+    }
   }
   std::fprintf(stderr,
-               "Warning : SROM_MACHINE_STOP_AT=%s is not an SROM name and a word (as "
-               "qs6950:100); ignored\n",
+               "Warning : SROM_MACHINE_STOP_AT=%s is not an SROM name and words (as "
+               "qs6950:100,150); ignored\n",
                text);
   return std::nullopt;
 }
@@ -210,9 +217,10 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
     SromSlot* saved = slot.get();
     slot->eeprom.OnSave([saved](int index) { return saved->Save(index); });
     if (stop && stop->srom == srom.name) {
-      slot->eeprom.OnProgrammed([word = stop->word, stopped = false](int index) mutable {
-        if (stopped || index != word) return;
-        stopped = true;
+      slot->eeprom.OnProgrammed([words = stop->words](int index) mutable {
+        const auto word = std::find(words.begin(), words.end(), index);
+        if (word == words.end()) return;
+        words.erase(word);  // once each
         std::raise(SIGSTOP);
       });
     }
@@ -400,18 +408,23 @@ std::uint64_t SimMachine::ReadNanosecondClock() {
   return now_ns_;
 }
 
-// The readings of the busy-wait, counted instead of made: the first, then
-// as many as it takes to reach the deadline, at least one. The clock ends
-// where they would have left it. The waits of a run are all of one length,
-// so the count is worked out once.
-void SimMachine::WaitOnNanosecondClock(std::uint64_t ns) {
+// How far the readings of a busy-wait of `ns` move the clock: the first,
+// then as many as it takes to reach the deadline, at least one. The waits of
+// a run are all of one length, so the count is worked out once.
+std::uint64_t SimMachine::WaitAdvanceNs(std::uint64_t ns) {
   if (ns != wait_ns_) {
     const std::uint64_t readings =
         1 + std::max<std::uint64_t>(1, (ns + clock_read_ns_ - 1) / clock_read_ns_);
     wait_ns_ = ns;
     wait_advance_ns_ = readings * clock_read_ns_;
   }
-  now_ns_ += wait_advance_ns_;
+  return wait_advance_ns_;
+}
+
+// The readings of the busy-wait, counted instead of made: the clock ends
+// where they would have left it.
+void SimMachine::WaitOnNanosecondClock(std::uint64_t ns) {
+  now_ns_ += WaitAdvanceNs(ns);
 }
 
 // The polls of a part that is busy change nothing until its cycle ends, so
@@ -428,8 +441,8 @@ std::optional<bool> SimMachine::PollUntilSet(std::uint16_t port, std::uint32_t b
     if (!from) return std::nullopt;
     set_from = *from;
   }
-  WaitOnNanosecondClock(wait_ns);  // the first poll's wait, which fixes wait_advance_ns_
-  const std::uint64_t step = wait_advance_ns_ + kPortAccessNs;
+  const std::uint64_t step = WaitAdvanceNs(wait_ns) + kPortAccessNs;
+  WaitOnNanosecondClock(wait_ns);  // the first poll's wait
   const std::uint64_t first_read = now_ns_ + kPortAccessNs;
   // Polls before the one that finds DO set (or before the last one).
   std::uint64_t skipped = 0;

@@ -95,6 +95,7 @@ class SimMachine : public Platform {
   void Shutdown();
   static void ShutdownAllAtExit();
   std::uint32_t InPortByBytes(std::uint16_t port, int width);
+  std::uint64_t WaitAdvanceNs(std::uint64_t ns);
   std::unique_ptr<Impl> impl_;
   std::uint64_t now_ns_ = 0;
   std::uint64_t clock_read_ns_ = kDefaultClockReadNs;  // the machine file's clock_read_ns
