@@ -137,8 +137,9 @@ void BM_Delay840nSec(benchmark::State& state) {
   state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
   state.counters["voluntary_switches"] = static_cast<double>(switches);
   if (mean > kMostMean + 4 * reading) {
-    const std::string error = "Delay840nSec waits more than 1.10 x 840 ns and four readings on the mean (" +
-                              std::to_string(mean) + " ns)";
+    const std::string error =
+        "Delay840nSec waits more than 1.10 x 840 ns and four readings on the mean (" +
+        std::to_string(mean) + " ns)";
     state.SkipWithError(error.c_str());
   } else if (wall > 0 && cpu / wall < 0.5) {
     state.SkipWithError("Delay840nSec gives up the processor instead of busy-waiting");
@@ -172,7 +173,9 @@ class RegisterAccess {
     stand_in_.store(value, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
-  bool port_io() const { return port_io_; }
+  bool port_io() const {
+    return port_io_;
+  }
 
  private:
   static constexpr unsigned short kPostPort = 0x80;
@@ -219,8 +222,8 @@ void BM_Delay840nSecAfterRegisterAccess(benchmark::State& state) {
   // The reading that ends the wait lies before the measurement's own
   // reading, so a wait measured here is never shorter than the wait itself.
   if (shortest < kNominalNs) {
-    const std::string error = "a wait after a register access lasted only " +
-                              std::to_string(shortest) + " ns";
+    const std::string error =
+        "a wait after a register access lasted only " + std::to_string(shortest) + " ns";
     state.SkipWithError(error.c_str());
   }
 }
@@ -251,7 +254,8 @@ bool TakeRepetitions(int& argc, char** argv, int& repetitions) {
     char* end = nullptr;
     const long parsed = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || parsed < 1 || parsed > 1000) {
-      std::fprintf(stderr, "delay_bench: --repetitions needs a whole number from 1 to 1000, not \"%s\"\n",
+      std::fprintf(stderr,
+                   "delay_bench: --repetitions needs a whole number from 1 to 1000, not \"%s\"\n",
                    value.c_str());
       return false;
     }

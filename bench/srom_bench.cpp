@@ -189,7 +189,9 @@ struct Bench {
 
 // The clock a run is timed on: the simulator's, which follows the host's in
 // the waits when they run in real time.
-double Now(const Bench& bench) { return static_cast<double>(bench.machine->virtual_ns()); }
+double Now(const Bench& bench) {
+  return static_cast<double>(bench.machine->virtual_ns());
+}
 
 // A whole-part read: select the controller (size detection is not part of
 // the floor, so the clock starts after it), then read every word.

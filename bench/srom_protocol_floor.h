@@ -123,7 +123,9 @@ constexpr std::uint64_t ProgramAndVerifyWaits(const Part& part, std::uint64_t co
 
 // Floors in nanoseconds; `write_cycle_ns` is the part's self-timed
 // programming time per word (at least the one wait after CS falls).
-constexpr std::uint64_t WholeReadFloorNs(const Part& part) { return WholeReadWaits(part) * kWaitNs; }
+constexpr std::uint64_t WholeReadFloorNs(const Part& part) {
+  return WholeReadWaits(part) * kWaitNs;
+}
 constexpr std::uint64_t ProgramAndVerifyFloorNs(const Part& part, std::uint64_t controllers,
                                                 std::uint64_t write_cycle_ns) {
   const std::uint64_t cycle = write_cycle_ns > kWaitNs ? write_cycle_ns : kWaitNs;

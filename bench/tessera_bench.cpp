@@ -15,16 +15,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "command_fields.h"
-#include "devinfo.h"
 #include "device_list.h"
+#include "devinfo.h"
 #include "editor_state.h"
 #include "editor_ui.h"
 #include "mediainfo.h"
@@ -34,8 +34,8 @@
 #include "rom_app.h"
 #include "switch.h"
 #include "template_files.h"
-#include "tv/headless_screen.h"
 #include "tv/desktop.h"
+#include "tv/headless_screen.h"
 #include "tv/msgbox.h"
 
 using namespace tessera;
@@ -107,7 +107,8 @@ double MonotonicMs() {
 bool FirstFrameComplete(std::string_view out) {
   const auto at = [&](std::string_view text, std::size_t from = 0) { return out.find(text, from); };
   const std::size_t alt_x = at("Alt-X");
-  return at("\x1b[?1049h") != std::string_view::npos && at("tessera 1.0") != std::string_view::npos &&
+  return at("\x1b[?1049h") != std::string_view::npos &&
+         at("tessera 1.0") != std::string_view::npos &&
          at("QS66xx-QS69xx controllers") != std::string_view::npos &&
          alt_x != std::string_view::npos && at("Menu", alt_x) != std::string_view::npos;
 }

@@ -114,7 +114,7 @@ bool ReplaceFile(const char* name, const std::string& text) {
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   // The new file keeps the access rights of the one it replaces.
-  struct stat old{};
+  struct stat old {};
   if (::stat(real.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = ::fsync(fd) == 0 && ok;
@@ -290,10 +290,10 @@ void AddressLog::SettleUnderLock() {
   bool malformed = false;
   const auto record = ReadPending(malformed);
   if (!record) {
-    Error(StrPrintf(
-        "Error : %s is left from an interrupted run but cannot be read.\n"
-        "        Check which addresses were used, correct %s and remove %s.\n",
-        kAddrPendingFile, kAddrLogFile, kAddrPendingFile));
+    Error(
+        StrPrintf("Error : %s is left from an interrupted run but cannot be read.\n"
+                  "        Check which addresses were used, correct %s and remove %s.\n",
+                  kAddrPendingFile, kAddrLogFile, kAddrPendingFile));
     std::exit(1);
   }
   IeeeAddr logged{};
@@ -311,10 +311,10 @@ void AddressLog::SettleUnderLock() {
         std::exit(1);
       }
     }
-    Error(StrPrintf(
-        "Warning : A previous run stopped before it began to write the address %s\n"
-        "          to an SROM. That address was not used; %s holds %s.\n",
-        written.c_str(), kAddrLogFile, AddrText(logged).c_str()));
+    Error(
+        StrPrintf("Warning : A previous run stopped before it began to write the address %s\n"
+                  "          to an SROM. That address was not used; %s holds %s.\n",
+                  written.c_str(), kAddrLogFile, AddrText(logged).c_str()));
     DropPending();
     return;
   }
@@ -327,16 +327,16 @@ void AddressLog::SettleUnderLock() {
   const std::string now =
       AddrText(have_log && Compare(logged, record->next) > 0 ? logged : record->next);
   if (record->stage == Stage::kVerified) {
-    Error(StrPrintf(
-        "Warning : A previous run wrote and verified the address %s of %s on an SROM\n"
-        "          but stopped before its records were complete. That address counts as\n"
-        "          used; %s now holds %s, and %s may lack that board's line.\n",
-        written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str(), kTextLogFile));
+    Error(
+        StrPrintf("Warning : A previous run wrote and verified the address %s of %s on an SROM\n"
+                  "          but stopped before its records were complete. That address counts as\n"
+                  "          used; %s now holds %s, and %s may lack that board's line.\n",
+                  written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str(), kTextLogFile));
   } else {
-    Error(StrPrintf(
-        "Warning : A previous run stopped while the address %s of %s was being written\n"
-        "          to an SROM. That address counts as used; %s now holds %s.\n",
-        written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str()));
+    Error(
+        StrPrintf("Warning : A previous run stopped while the address %s of %s was being written\n"
+                  "          to an SROM. That address counts as used; %s now holds %s.\n",
+                  written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str()));
   }
   DropPending();
 }
@@ -345,9 +345,13 @@ std::string AddrText(const IeeeAddr& a) {
   return StrPrintf("%02x-%02x-%02x-%02x-%02x-%02x", a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
-void PrintAddr(const IeeeAddr& address) { Error(AddrText(address)); }
+void PrintAddr(const IeeeAddr& address) {
+  Error(AddrText(address));
+}
 
-int MulticastAddr(const IeeeAddr& address) { return (address[0] & 1) ? 1 : 0; }
+int MulticastAddr(const IeeeAddr& address) {
+  return (address[0] & 1) ? 1 : 0;
+}
 
 int InrangeAddr(const IeeeAddr& address, const IeeeAddr& max) {
   return Compare(address, max) <= 0 ? 1 : 0;
@@ -422,8 +426,9 @@ int AddressLog::GetNewAddr(IeeeAddr& address, IeeeAddr& max) {
   CheckPoolFiles(text_log_);
   SettleUnderLock();
   if (!GetAddrFromFile(max, kAddrMaxFile, false, max)) {
-    Error(StrPrintf("\nError : Cannot get max address from log.\nCreate %s file with max address.\n",
-                    kAddrMaxFile));
+    Error(
+        StrPrintf("\nError : Cannot get max address from log.\nCreate %s file with max address.\n",
+                  kAddrMaxFile));
     std::exit(1);
   }
   if (!GetAddrFromFile(address, kAddrLogFile, true, max)) {
@@ -504,7 +509,7 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
 
   // One write: a line is in the log whole or, if the disk refuses it, cut
   // off again.
-  struct stat before{};
+  struct stat before {};
   const bool sized = ::fstat(fd, &before) == 0;
   const ssize_t put = ::write(fd, text.data(), text.size());
   bool ok = put == static_cast<ssize_t>(text.size());

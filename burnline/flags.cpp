@@ -4,12 +4,13 @@
 // error handling.
 #include "flags.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <new>
 
 namespace burnline {

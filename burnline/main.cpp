@@ -1,3 +1,5 @@
 #include "burnline.h"
 
-int main(int argc, char** argv) { return burnline::BurnlineMain(argc, argv); }
+int main(int argc, char** argv) {
+  return burnline::BurnlineMain(argc, argv);
+}

@@ -23,7 +23,9 @@ ProgressLine::ProgressLine(std::string label) {
   };
 }
 
-ProgressLine::~ProgressLine() { ClearProgressLine(); }
+ProgressLine::~ProgressLine() {
+  ClearProgressLine();
+}
 
 void ClearProgressLine() {
   if (!Showing) return;

@@ -30,7 +30,9 @@ void WaitForStep(Counter&& counter) {
 
 }  // namespace
 
-void DelayOneTick(const std::function<std::uint16_t()>& counter) { WaitForStep(counter); }
+void DelayOneTick(const std::function<std::uint16_t()>& counter) {
+  WaitForStep(counter);
+}
 
 void Delay840nSec() {
   Platform& platform = CurrentPlatform();

@@ -123,7 +123,9 @@ std::string ControllerLocation(std::uint16_t handle) {
                    handle & 7);
 }
 
-int FindDevices(Discovery& found) { return FindCodes(found, FamilyCodes()); }
+int FindDevices(Discovery& found) {
+  return FindCodes(found, FamilyCodes());
+}
 
 int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   List<DevInf>& list = found.DevList;

@@ -11,7 +11,7 @@
 namespace srom {
 
 struct FlagInformation {
-  std::string keyword;                              // lower case; empty ends the table
+  std::string keyword;                             // lower case; empty ends the table
   std::function<void(const char* value)> handler;  // empty: the keyword takes no value
   std::uint16_t seen = 0;
 };

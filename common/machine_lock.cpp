@@ -39,10 +39,16 @@ int OpenLockFile(const std::string& path, bool create, std::string& problem) {
   return fd;
 }
 
-MachineLock::~MachineLock() { Release(); }
+MachineLock::~MachineLock() {
+  Release();
+}
 
-bool MachineLock::Acquire() { return Lock(true); }
-bool MachineLock::TryAcquire() { return Lock(false); }
+bool MachineLock::Acquire() {
+  return Lock(true);
+}
+bool MachineLock::TryAcquire() {
+  return Lock(false);
+}
 
 void MachineLock::Release() {
   if (fd_ >= 0) ::close(fd_);
@@ -83,20 +89,21 @@ bool MachineLock::Lock(bool wait) {
   // A machine file that cannot be opened is reported when it is read.
   if (fd_ < 0 && !create) return true;
   if (fd_ < 0) {
-    Error(StrPrintf("Error : Unable to open %s to lock the controllers of this machine:\n"
-                    "        %s.\n",
-                    path.c_str(), problem.c_str()));
+    Error(
+        StrPrintf("Error : Unable to open %s to lock the controllers of this machine:\n"
+                  "        %s.\n",
+                  path.c_str(), problem.c_str()));
     return false;
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
   const int failure = errno;
-  const std::optional<std::string> holder =
-      failure == EWOULDBLOCK ? LockHolder(fd_) : std::nullopt;
+  const std::optional<std::string> holder = failure == EWOULDBLOCK ? LockHolder(fd_) : std::nullopt;
   const std::string who = holder ? " (" + *holder + ")" : "";
   if (failure == EWOULDBLOCK && !wait) {
-    Error(StrPrintf("Another program%s is using the controllers of this machine. Try again when "
-                    "it has finished.",
-                    who.c_str()));
+    Error(
+        StrPrintf("Another program%s is using the controllers of this machine. Try again when "
+                  "it has finished.",
+                  who.c_str()));
     ::close(fd_);
     fd_ = -1;
     return false;

@@ -18,11 +18,15 @@ using namespace platform;
 namespace {
 
 constexpr std::uint32_t kIdle = kCsr9RomSelect | kCsr9WriteOperation;  // 2800h
-constexpr std::uint32_t kSelected = kIdle | kCsr9ChipSelect;            // 2801h
+constexpr std::uint32_t kSelected = kIdle | kCsr9ChipSelect;           // 2801h
 
-void WriteCsr9(const SromPort& port, std::uint32_t value) { asm_out_to_port(port.CSR9, 2, value); }
+void WriteCsr9(const SromPort& port, std::uint32_t value) {
+  asm_out_to_port(port.CSR9, 2, value);
+}
 
-bool DataOut(const SromPort& port) { return (ReadRegDword(port.CSR9) & kCsr9DataOut) != 0; }
+bool DataOut(const SromPort& port) {
+  return (ReadRegDword(port.CSR9) & kCsr9DataOut) != 0;
+}
 
 void Edge(const SromPort& port, std::uint32_t value) {
   WriteCsr9(port, value);

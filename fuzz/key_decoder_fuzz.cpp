@@ -36,8 +36,8 @@
 
 #include "dataline.h"
 #include "device_list.h"
-#include "editor_state.h"
 #include "editor_app.h"
+#include "editor_state.h"
 #include "editor_ui.h"
 #include "id_block_commands.h"
 #include "support/lab_sources.h"
@@ -106,7 +106,9 @@ class FuzzUi final : public ModelUi {
 };
 
 using lab_sources::Source;
-const std::vector<Source>& Sources() { return lab_sources::AllSources(); }
+const std::vector<Source>& Sources() {
+  return lab_sources::AllSources();
+}
 
 // Decodes a source into the state as Load or Read Device leaves it.
 bool Decode(const Source& source, EditorState& state) {
@@ -151,8 +153,7 @@ void BuildCases() {
       const std::size_t media = device.media.size();
       for (bool editable : {true, false}) {
         Cases.push_back({Dialog::adapter, s, c, 0, editable});
-        for (std::size_t m = 0; m < media; ++m)
-          Cases.push_back({Dialog::media, s, c, m, editable});
+        for (std::size_t m = 0; m < media; ++m) Cases.push_back({Dialog::media, s, c, m, editable});
       }
       device.DropPhyLists();
     }

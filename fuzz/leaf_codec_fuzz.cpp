@@ -42,7 +42,9 @@ class FuzzUi final : public ModelUi {
 
 FuzzUi Ui;
 
-void Fail() { std::abort(); }
+void Fail() {
+  std::abort();
+}
 
 // Encodes the device into a fresh image; true when it was encoded.
 bool Encode(Device& device, LeafLayout& layout, std::uint16_t offset, SromImage& image,

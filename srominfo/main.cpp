@@ -237,8 +237,7 @@ std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>&
                     ControllerLocation(rest[i].handle).c_str()));
       return std::nullopt;
     }
-    for (std::size_t j = 0; j < i; ++j)
-      alike = alike || ReadAlike(contents[j], contents[i]);
+    for (std::size_t j = 0; j < i; ++j) alike = alike || ReadAlike(contents[j], contents[i]);
   }
   std::vector<MapSrom> map;
   if (alike) {
@@ -498,9 +497,9 @@ int main(int argc, char** argv) {
   if (options->json)
     // Names and messages may hold bytes that are not UTF-8: each becomes
     // U+FFFD rather than ending the run.
-    std::printf("%s\n", JsonReport(report)
-                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                             .c_str());
+    std::printf(
+        "%s\n",
+        JsonReport(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   else
     PrintTextReport(report, stdout);
   return ok && rebuilt ? 0 : 1;

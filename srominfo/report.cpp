@@ -34,8 +34,12 @@ using Fields = std::vector<Field>;
 Field Hex(std::string name, std::uint32_t value, int digits) {
   return {std::move(name), value, digits};
 }
-Field Dec(std::string name, std::uint32_t value) { return {std::move(name), value, 0}; }
-Field Text(std::string name, std::string value) { return {std::move(name), std::move(value), 0}; }
+Field Dec(std::string name, std::uint32_t value) {
+  return {std::move(name), value, 0};
+}
+Field Text(std::string name, std::string value) {
+  return {std::move(name), std::move(value), 0};
+}
 Field Words(std::string name, std::vector<std::uint16_t> value, int digits = 4) {
   return {std::move(name), std::move(value), digits};
 }
@@ -86,8 +90,9 @@ std::string Layout(const DecodeReport& report) {
     return "plain: ROM CRC over bytes 0-125 at 126-127";
   }
   if (places.romCrc) {
-    return report.big ? "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 480 (CRC-8 at 510)"
-                      : "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 96 (CRC-8 at 126)";
+    return report.big
+               ? "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 480 (CRC-8 at 510)"
+               : "Magic Packet: ROM CRC over bytes 0-93 at 94-95, block at 96 (CRC-8 at 126)";
   }
   return "no valid ROM CRC";
 }
@@ -96,7 +101,7 @@ Fields IdBlockFields(const DecodeReport& report) {
   const RomStr& info = report.info;
   const SromImage& image = report.image;
   Fields fields;
-  const char* state = NullIDBlock(image)          ? "none (all zero)"
+  const char* state = NullIDBlock(image)            ? "none (all zero)"
                       : CheckIDBlockCRC(image) != 0 ? "valid"
                                                     : "CRC-8 wrong";
   fields.push_back(Text("state", state));
@@ -104,7 +109,8 @@ Fields IdBlockFields(const DecodeReport& report) {
   if (!report.flags.EnableIDBlock) return fields;
   fields.push_back(Hex("subVendorId", info.subVendorId, 4));
   fields.push_back(Hex("subSystemId", info.subSystemId, 4));
-  const std::uint32_t cis = GetWord(image, 4) | (static_cast<std::uint32_t>(GetWord(image, 6)) << 16);
+  const std::uint32_t cis =
+      GetWord(image, 4) | (static_cast<std::uint32_t>(GetWord(image, 6)) << 16);
   fields.push_back(Hex("cisPointer", cis, 8));
   fields.push_back(Dec("CISSupp", report.flags.CISSupp));
   if (report.flags.CISSupp) {
@@ -144,11 +150,14 @@ Fields HeaderFields(const DecodeReport& report) {
 }
 
 Fields PhyRecordFields(const PhyInfo& r, bool words, bool interrupt) {
-  Fields fields = {Dec("phyNum", r.phyNum), Dec("length", r.length),
+  Fields fields = {Dec("phyNum", r.phyNum),
+                   Dec("length", r.length),
                    Words("gprSeq", r.gprSeq, words ? 4 : 2),
                    Words("resetSeq", r.resetSeq, words ? 4 : 2),
-                   Hex("mediaCaps", r.mediaCaps, 4), Hex("nwayAdv", r.nwayAdv, 4),
-                   Hex("nwayOnly", r.nwayOnly, 4), Hex("fdxMap", r.fdxMap, 4),
+                   Hex("mediaCaps", r.mediaCaps, 4),
+                   Hex("nwayAdv", r.nwayAdv, 4),
+                   Hex("nwayOnly", r.nwayOnly, 4),
+                   Hex("fdxMap", r.fdxMap, 4),
                    Hex("ttmMap", r.ttmMap, 4)};
   if (interrupt) fields.push_back(Hex("miiInterrupt", r.miiInterrupt, 2));
   return fields;
@@ -202,8 +211,11 @@ Fields BlockFields(MediaBlock& block) {
 // The MII media of a PHY block as the editor's adapter window lists them.
 Fields MiiMediumFields(MediaBlock& medium) {
   const MIIInfo info = medium.GetMIIInfo() ? *medium.GetMIIInfo() : MIIInfo{};
-  return {Dec("mediaCode", medium.GetMediaCode()), Text("mediaName", MediaName(medium.GetMediaCode())),
-          Dec("phyNum", info.phyNum), Dec("nwayAdv", info.nwayAdv), Dec("nwayOnly", info.nwayOnly),
+  return {Dec("mediaCode", medium.GetMediaCode()),
+          Text("mediaName", MediaName(medium.GetMediaCode())),
+          Dec("phyNum", info.phyNum),
+          Dec("nwayAdv", info.nwayAdv),
+          Dec("nwayOnly", info.nwayOnly),
           Dec("ttm", info.ttm)};
 }
 
@@ -215,9 +227,12 @@ MediaList PhyMediaOf(MediaBlock& phy) {
 }
 
 Fields DeviceFields(Device& device) {
-  Fields fields = {Text("name", device.name), Hex("code", device.code, 4),
-                   Hex("handle", device.handle, 4), Dec("busNumber", GetBusNum(device.handle)),
-                   Dec("deviceNumber", GetDevNum(device.handle)), Hex("connType", device.connType, 4)};
+  Fields fields = {Text("name", device.name),
+                   Hex("code", device.code, 4),
+                   Hex("handle", device.handle, 4),
+                   Dec("busNumber", GetBusNum(device.handle)),
+                   Dec("deviceNumber", GetDevNum(device.handle)),
+                   Hex("connType", device.connType, 4)};
   fields.push_back(
       Text("connTypeName", device.connTypes ? CodeName(device.connType, *device.connTypes) : ""));
   if (device.InfoLeafSize() > 0 && !device.leafExtra.empty())
@@ -311,14 +326,16 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
     PrintFields(out, IdBlockFields(report), "  ");
     std::fprintf(out, "\nHeader\n");
     PrintFields(out, HeaderFields(report), "  ");
-    const std::size_t count = std::min<std::size_t>(report.image[19], report.devices ? report.devices->size() : 0);
+    const std::size_t count =
+        std::min<std::size_t>(report.image[19], report.devices ? report.devices->size() : 0);
     if (report.devices && count) {
       std::fprintf(out, "\nController table\n");
       for (std::size_t i = 0; i < count; ++i) {
         const TableEntry entry = Entry(report.image, i);
         std::string shared;
         for (std::size_t j = 0; j < i && shared.empty(); ++j)
-          if (Entry(report.image, j).offset == entry.offset) shared = StrPrintf(", the leaf of #%zu", j);
+          if (Entry(report.image, j).offset == entry.offset)
+            shared = StrPrintf(", the leaf of #%zu", j);
         std::fprintf(out, "  #%zu  device number %d, leaf at %u (%03Xh)%s\n", i, entry.deviceNumber,
                      entry.offset, entry.offset, shared.c_str());
       }

@@ -8,11 +8,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "editor_state.h"
 #include "report_ui.h"
@@ -22,14 +21,14 @@ namespace srominfo {
 using namespace tessera;
 
 struct DecodeReport {
-  std::string source;        // "file a.txt, topology a.top" or "SROM #2: ..."
-  std::string mapLine;       // for an SROM of the machine, its lines of "burnline /map"
-  SromImage image{};         // the image as it was read
-  bool contents = false;     // the image's bytes were read (also when its CRCs are wrong)
-  bool read = false;         // the image was read and its CRCs are right
-  bool decoded = false;      // the decoding succeeded
-  bool big = false;          // a 4K image
-  bool sized = false;        // read whole (whatever its CRCs): the size is known
+  std::string source;                // "file a.txt, topology a.top" or "SROM #2: ..."
+  std::string mapLine;               // for an SROM of the machine, its lines of "burnline /map"
+  SromImage image{};                 // the image as it was read
+  bool contents = false;             // the image's bytes were read (also when its CRCs are wrong)
+  bool read = false;                 // the image was read and its CRCs are right
+  bool decoded = false;              // the decoding succeeded
+  bool big = false;                  // a 4K image
+  bool sized = false;                // read whole (whatever its CRCs): the size is known
   std::vector<std::uint16_t> codes;  // controller codes the image was decoded against
   tessera::RomStr info;
   tessera::EditorFlags flags;  // the flags the decoding (and the rebuild) left

@@ -5,7 +5,9 @@ namespace srominfo {
 using namespace tessera;
 
 ReportUi::ReportUi() : previous_(SetModelUi(this)) {}
-ReportUi::~ReportUi() { SetModelUi(previous_); }
+ReportUi::~ReportUi() {
+  SetModelUi(previous_);
+}
 
 namespace {
 
@@ -41,8 +43,8 @@ void ReportUi::Warning(std::string_view text) {
 }
 
 bool ReportUi::SaveAsBigSrom() {
-  answers.push_back({"Info leaves size exceed byte #93. Save as 4K or delete leaves?",
-                     "Delete Leaves"});
+  answers.push_back(
+      {"Info leaves size exceed byte #93. Save as 4K or delete leaves?", "Delete Leaves"});
   return false;
 }
 
@@ -56,6 +58,8 @@ bool ReportUi::TuplesInSrom() {
   return false;
 }
 
-void ReportUi::ExitProgram(int status) { throw ReportExit{status}; }
+void ReportUi::ExitProgram(int status) {
+  throw ReportExit{status};
+}
 
 }  // namespace srominfo

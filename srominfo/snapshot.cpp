@@ -35,14 +35,18 @@ constexpr std::uint16_t kConfigDeviceId = 0x02;
 // The CSR space of a controller, in ports: an I/O base is a multiple of it.
 constexpr std::uint16_t kCsrWindow = 0x80;
 
-int Function(std::uint16_t handle) { return handle & 7; }
+int Function(std::uint16_t handle) {
+  return handle & 7;
+}
 
 std::string Location(std::uint16_t handle) {
   return StrPrintf("bus %d, device %d, function %d", GetBusNum(handle), GetDevNum(handle),
                    Function(handle));
 }
 
-std::string Hex(unsigned value, int digits) { return StrPrintf("%0*x", digits, value); }
+std::string Hex(unsigned value, int digits) {
+  return StrPrintf("%0*x", digits, value);
+}
 
 std::string ModelName(std::uint16_t code) {
   const ControllerModel* model = FindModel(code);
@@ -163,9 +167,10 @@ std::optional<MachineSnapshot> ReadMachine() {
   for (const DevInf& record : records) readings.push_back(ReadController(record));
   for (ControllerReading& reading : readings) {
     if (reading.registers_read && reading.controller.io_base % kCsrWindow != 0) {
-      Error(StrPrintf("Error : The controller at %s has its CSRs at %04xh, not on an 80h "
-                      "boundary; a machine file cannot describe it.\n",
-                      Location(reading.controller.handle).c_str(), reading.controller.io_base));
+      Error(
+          StrPrintf("Error : The controller at %s has its CSRs at %04xh, not on an 80h "
+                    "boundary; a machine file cannot describe it.\n",
+                    Location(reading.controller.handle).c_str(), reading.controller.io_base));
       return std::nullopt;
     }
   }
@@ -264,7 +269,8 @@ std::optional<MachineSnapshot> ReadMachine() {
             [&sroms](std::size_t a, std::size_t b) { return sroms[a].front() < sroms[b].front(); });
 
   MachineSnapshot snapshot;
-  for (const ControllerReading& reading : readings) snapshot.controllers.push_back(reading.controller);
+  for (const ControllerReading& reading : readings)
+    snapshot.controllers.push_back(reading.controller);
   for (const std::size_t s : order) {
     const std::vector<std::size_t>& members = sroms[s];
     SnapshotSrom srom;
@@ -340,20 +346,20 @@ class SnapshotFolder {
     if (::mkdir(dir_.c_str(), 0777) == 0) {
       made_ = true;
     } else if (errno != EEXIST) {
-      return Fail(StrPrintf("Error : Cannot make the folder %s: %s\n", dir_.c_str(),
-                            std::strerror(errno)));
+      return Fail(
+          StrPrintf("Error : Cannot make the folder %s: %s\n", dir_.c_str(), std::strerror(errno)));
     }
     fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
-      return Fail(StrPrintf("Error : Cannot open the folder %s: %s\n", dir_.c_str(),
-                            std::strerror(errno)));
+      return Fail(
+          StrPrintf("Error : Cannot open the folder %s: %s\n", dir_.c_str(), std::strerror(errno)));
     if (made_) return true;
     const int listing = ::dup(fd_);
     DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!entries) {
       if (listing >= 0) ::close(listing);
-      return Fail(StrPrintf("Error : Cannot read the folder %s: %s\n", dir_.c_str(),
-                            std::strerror(errno)));
+      return Fail(
+          StrPrintf("Error : Cannot read the folder %s: %s\n", dir_.c_str(), std::strerror(errno)));
     }
     bool empty = true;
     while (const dirent* entry = ::readdir(entries)) {
@@ -362,9 +368,10 @@ class SnapshotFolder {
     }
     ::closedir(entries);
     if (!empty)
-      return Fail(StrPrintf("Error : The folder %s is not empty; a snapshot goes into a new or "
-                            "an empty folder.\n",
-                            dir_.c_str()));
+      return Fail(
+          StrPrintf("Error : The folder %s is not empty; a snapshot goes into a new or "
+                    "an empty folder.\n",
+                    dir_.c_str()));
     return true;
   }
 
@@ -438,8 +445,7 @@ bool WriteSnapshot(const MachineSnapshot& snapshot, const std::string& dir) {
   return true;
 }
 
-void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir,
-                         std::FILE* out) {
+void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir, std::FILE* out) {
   std::fprintf(out, "Snapshot of %zu controller%s and %zu SROM%s written to %s:\n",
                snapshot.controllers.size(), snapshot.controllers.size() == 1 ? "" : "s",
                snapshot.sroms.size(), snapshot.sroms.size() == 1 ? "" : "s", dir.c_str());
@@ -449,8 +455,7 @@ void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir
     std::string controllers;
     for (const SnapshotController& c : snapshot.controllers) {
       if (c.srom != s) continue;
-      controllers += (controllers.empty() ? "" : "; ") + ModelName(c) + " at " +
-                     Location(c.handle);
+      controllers += (controllers.empty() ? "" : "; ") + ModelName(c) + " at " + Location(c.handle);
       for (const std::string& fault : c.faults) controllers += " (" + fault + ")";
     }
     std::string what;
@@ -460,13 +465,19 @@ void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir
       what = std::string(srom.big ? "93C66" : "93LC46B") + ", " +
              std::to_string(srom.contents->SromBytes()) + " bytes";
     switch (srom.sharing) {
-      case Sharing::kValidTable: what += ", shared by its controller table"; break;
-      case Sharing::kCorruptedTable: what += ", shared by the table of its damaged image"; break;
-      case Sharing::kUnknown:
-        what += ", reads like another SROM: taken as one of its own (sharing is not known "
-                "without writing)";
+      case Sharing::kValidTable:
+        what += ", shared by its controller table";
         break;
-      case Sharing::kAlone: break;
+      case Sharing::kCorruptedTable:
+        what += ", shared by the table of its damaged image";
+        break;
+      case Sharing::kUnknown:
+        what +=
+            ", reads like another SROM: taken as one of its own (sharing is not known "
+            "without writing)";
+        break;
+      case Sharing::kAlone:
+        break;
     }
     std::fprintf(out, "  %s%s: %s; %s\n", srom.name.c_str(), srom.contents ? kImageSuffix : "",
                  what.c_str(), controllers.c_str());

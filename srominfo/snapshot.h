@@ -18,11 +18,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "utildefs.h"
 
@@ -49,8 +48,8 @@ enum class Sharing {
 };
 
 struct SnapshotSrom {
-  std::string name;                 // also the image file's name without ".srom"
-  bool big = false;                 // 93C66 (256 words), else 93LC46B (64 words)
+  std::string name;                         // also the image file's name without ".srom"
+  bool big = false;                         // 93C66 (256 words), else 93LC46B (64 words)
   std::optional<srom::SromImage> contents;  // nothing: could not be read
   std::vector<std::string> faults;
   Sharing sharing = Sharing::kAlone;
@@ -76,7 +75,6 @@ nlohmann::ordered_json MachineJson(const MachineSnapshot& snapshot);
 bool WriteSnapshot(const MachineSnapshot& snapshot, const std::string& dir);
 
 // The lines that tell the user what was written.
-void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir,
-                         std::FILE* out);
+void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir, std::FILE* out);
 
 }  // namespace srominfo

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "device.h"
-#include "srom.h"
 #include "leaf_layout.h"
+#include "srom.h"
 #include "utildefs.h"
 
 namespace tessera {
@@ -24,24 +24,24 @@ using DeviceList = std::vector<std::unique_ptr<Device>>;
 
 // The header record of one image.
 struct RomStr {
-  DeviceList* devices = nullptr;  // the controller list (not owned); none after a reset
-  IeeeAddr ieeeAddress{};         // bytes 20-25
-  std::uint8_t formatVersion = 4;  // byte 18
+  DeviceList* devices = nullptr;     // the controller list (not owned); none after a reset
+  IeeeAddr ieeeAddress{};            // bytes 20-25
+  std::uint8_t formatVersion = 4;    // byte 18
   std::uint8_t controllerCount = 0;  // byte 19
-  std::uint16_t subVendorId = 0;   // bytes 0-1
-  std::uint16_t subSystemId = 0;   // bytes 2-3
-  std::uint32_t cisRomOffset = 0;  // CIS pointer into the expansion ROM, bits 0-2 and 28-31 clear
-  std::uint8_t cisRomImage = 0;    // expansion ROM image number, byte 7 bits 4-7
-  std::uint16_t cisLow = 0;        // CIS pointer bits 0-15, tuples in the SROM
-  std::uint16_t cisHigh = 0;       // CIS pointer bits 16-31, tuples in the SROM
-  std::uint16_t ethTuplesOffset = 0;    // byte 5 x 8 - 512
-  std::uint16_t modemTuplesOffset = 0;  // byte 6 x 8 - 512
-  std::uint8_t modemSubSystemId = 0;  // byte 8
-  std::uint8_t modemSubClass = 0;     // byte 11
-  std::uint8_t modemInterface = 0;    // byte 10
-  std::uint8_t func0Options = 0;      // byte 17 (boot ROM size code in bits 0-1)
-  std::uint8_t func1Options = 0;      // byte 14 (bit 0: modem function enabled)
-  std::uint8_t miscOptions = 0;       // byte 15
+  std::uint16_t subVendorId = 0;     // bytes 0-1
+  std::uint16_t subSystemId = 0;     // bytes 2-3
+  std::uint32_t cisRomOffset = 0;    // CIS pointer into the expansion ROM, bits 0-2 and 28-31 clear
+  std::uint8_t cisRomImage = 0;      // expansion ROM image number, byte 7 bits 4-7
+  std::uint16_t cisLow = 0;          // CIS pointer bits 0-15, tuples in the SROM
+  std::uint16_t cisHigh = 0;         // CIS pointer bits 16-31, tuples in the SROM
+  std::uint16_t ethTuplesOffset = 0;          // byte 5 x 8 - 512
+  std::uint16_t modemTuplesOffset = 0;        // byte 6 x 8 - 512
+  std::uint8_t modemSubSystemId = 0;          // byte 8
+  std::uint8_t modemSubClass = 0;             // byte 11
+  std::uint8_t modemInterface = 0;            // byte 10
+  std::uint8_t func0Options = 0;              // byte 17 (boot ROM size code in bits 0-1)
+  std::uint8_t func1Options = 0;              // byte 14 (bit 0: modem function enabled)
+  std::uint8_t miscOptions = 0;               // byte 15
   std::array<std::uint8_t, 32> magicBlock{};  // password 0-5, address 6-11, command 12-13
 };
 
@@ -117,8 +117,7 @@ struct EditorState {
 // after a message. The size found, EnableMagicMode and ChkSumStat go into
 // the flags; the controller's serial access into `selected` once the
 // controller was selected.
-int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
-               SromPort& selected);
+int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);
 // The two steps of GetROMCont: the reading (1, or 0 after a message; the
 // contents are in `buffer` on 1) and the CRC checks of what was read.
 int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);

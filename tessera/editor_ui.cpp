@@ -43,9 +43,13 @@ tv::Command Box(std::string_view text, std::uint16_t flags) {
 }  // namespace
 
 EditorUi::EditorUi(EditorState* state) : state_(state), previous_(SetModelUi(this)) {}
-EditorUi::~EditorUi() { SetModelUi(previous_); }
+EditorUi::~EditorUi() {
+  SetModelUi(previous_);
+}
 
-void EditorUi::Error(std::string_view text) { Box(text, tv::mfError | tv::mfOKButton); }
+void EditorUi::Error(std::string_view text) {
+  Box(text, tv::mfError | tv::mfOKButton);
+}
 
 bool EditorUi::Prompt(std::string_view text) {
   return Box(text, tv::mfWarning | tv::mfYesButton | tv::mfNoButton) == tv::cmYes;
@@ -55,19 +59,28 @@ void EditorUi::Information(std::string_view text) {
   Box(text, tv::mfInformation | tv::mfOKButton);
 }
 
-void EditorUi::Warning(std::string_view text) { Box(text, tv::mfWarning | tv::mfOKButton); }
+void EditorUi::Warning(std::string_view text) {
+  Box(text, tv::mfWarning | tv::mfOKButton);
+}
 
-bool EditorUi::SaveAsBigSrom() { return TSpaceForMagic(); }
+bool EditorUi::SaveAsBigSrom() {
+  return TSpaceForMagic();
+}
 
 Answer EditorUi::AskInformation(std::string_view text) {
   switch (Box(text, tv::mfInformation | tv::mfYesNoCancel)) {
-    case tv::cmYes: return Answer::kYes;
-    case tv::cmNo: return Answer::kNo;
-    default: return Answer::kCancel;
+    case tv::cmYes:
+      return Answer::kYes;
+    case tv::cmNo:
+      return Answer::kNo;
+    default:
+      return Answer::kCancel;
   }
 }
 
-bool EditorUi::TuplesInSrom() { return TTuplesLocation(); }
+bool EditorUi::TuplesInSrom() {
+  return TTuplesLocation();
+}
 
 void EditorUi::InformationIn(const BoxBounds& b, std::string_view text) {
   tv::messageBox(tv::Rect(b.left, b.top, b.right, b.bottom), text,
@@ -112,7 +125,9 @@ int EditorUi::OpenMediaWin(Device& device, MediaBlock* block) {
   return OpenMediaInfo(device, *block, context);
 }
 
-void EditorUi::ExitProgram(int status) { std::exit(status); }
+void EditorUi::ExitProgram(int status) {
+  std::exit(status);
+}
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -106,8 +106,7 @@ std::optional<SaveNames> ChooseSaveName(EditorApp& app) {
   if (FileIsThere(FileName) && !Prompt("File exists. Overwrite ?")) return std::nullopt;
   const std::optional<std::string> topology = TopologyName(FileName);
   if (!topology) return std::nullopt;  // not reached: the name has its dot
-  if (FileIsThere(*topology) &&
-      !Prompt("A matching topology file already exists. Overwrite ?"))
+  if (FileIsThere(*topology) && !Prompt("A matching topology file already exists. Overwrite ?"))
     return std::nullopt;
   return SaveNames{FileName, *topology};
 }

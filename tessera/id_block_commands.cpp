@@ -44,9 +44,7 @@ std::string OffsetRefused(const char* which, std::uint16_t offset, const TuplesR
 class IdBlockButtons {
  public:
   explicit IdBlockButtons(EditorState& state)
-      : info_(state.CurrInfo),
-        flags_(state.flags),
-        edit_(state.flags.editFlag != 0) {}
+      : info_(state.CurrInfo), flags_(state.flags), edit_(state.flags.editFlag != 0) {}
 
   void Run(tv::Command command) {
     switch (command) {

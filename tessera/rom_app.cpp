@@ -17,22 +17,35 @@ HelpStatusLine::HelpStatusLine(const tv::Rect& bounds, std::vector<tv::StatusDef
 
 std::string HelpStatusLine::hint(tv::HelpCtx context) {
   switch (context) {
-    case hcFileMenu: return "Save or load SROM data";
-    case hcSaveData: return "Save currently entered data to disk";
-    case hcSaveSROM: return "Save exact SROM contents to disk";
-    case hcLoad: return "Load SROM data from disk";
-    case hcQuit: return "Exit to DOS";
-    case hcSromMenu: return "Command for viewing SROMs of adapters on the machine";
-    case hcReadDevice: return "Choose an SROM to view";
-    case hcCreateTemplate: return "Create a template file for writing to the SROM later";
+    case hcFileMenu:
+      return "Save or load SROM data";
+    case hcSaveData:
+      return "Save currently entered data to disk";
+    case hcSaveSROM:
+      return "Save exact SROM contents to disk";
+    case hcLoad:
+      return "Load SROM data from disk";
+    case hcQuit:
+      return "Exit to DOS";
+    case hcSromMenu:
+      return "Command for viewing SROMs of adapters on the machine";
+    case hcReadDevice:
+      return "Choose an SROM to view";
+    case hcCreateTemplate:
+      return "Create a template file for writing to the SROM later";
     case hcByteMap:
       switch (dataMode_) {
-        case 0: return "Display a byte map of the template file";
-        case 1: return "Display a byte map of the chosen SROM";
-        default: return "Display a byte map of the created template";
+        case 0:
+          return "Display a byte map of the template file";
+        case 1:
+          return "Display a byte map of the chosen SROM";
+        default:
+          return "Display a byte map of the created template";
       }
-    case hcWrite: return "Write the currently displayed data to the chosen SROM";
-    default: return "";
+    case hcWrite:
+      return "Write the currently displayed data to the chosen SROM";
+    default:
+      return "";
   }
 }
 
@@ -82,9 +95,8 @@ ROMApp::ROMApp(tv::Screen& screen, EditorState& state)
 }
 
 void ROMApp::Banner() {
-  tv::messageBox(
-      "\x03tessera 1.0\n\x03SROM editor for the\n\x03QS66xx-QS69xx controllers",
-      tv::mfInformation | tv::mfOKButton);
+  tv::messageBox("\x03tessera 1.0\n\x03SROM editor for the\n\x03QS66xx-QS69xx controllers",
+                 tv::mfInformation | tv::mfOKButton);
 }
 
 bool ROMApp::UpgradeQuestion(int which) {

@@ -19,7 +19,7 @@ namespace tessera {
 namespace {
 
 // Image bytes of the ID block and the header.
-constexpr std::size_t kCisPointer = 4;      // 4-7
+constexpr std::size_t kCisPointer = 4;  // 4-7
 constexpr std::size_t kModemSubSystem = 8;
 constexpr std::size_t kModemInterface = 10;
 constexpr std::size_t kModemSubClass = 11;
@@ -32,7 +32,7 @@ constexpr std::size_t kIeeeAddress = 20;
 constexpr std::size_t kControllerTable = 26;  // 3 bytes per controller: device number, leaf offset
 constexpr int kMaxDeviceNumber = 31;          // the five bits of a PCI device number
 constexpr std::size_t kMagicPassword = 0, kMagicAddress = 6, kMagicCommand = 12;
-constexpr std::size_t kMagicFields = 14;      // password, address and command word
+constexpr std::size_t kMagicFields = 14;  // password, address and command word
 
 std::uint32_t GetDword(const SromImage& image, std::size_t at) {
   return GetWord(image, at) | (static_cast<std::uint32_t>(GetWord(image, at + 2)) << 16);
@@ -43,7 +43,9 @@ void PutDword(SromImage& image, std::size_t at, std::uint32_t value) {
   PutWord(image, at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-bool IsYes(Answer answer) { return answer == Answer::kYes; }
+bool IsYes(Answer answer) {
+  return answer == Answer::kYes;
+}
 
 // The modem bit of byte 14, else the question.
 void ModemFromImageOrAsk(EditorFlags& flags, SromImage& image) {
@@ -195,8 +197,7 @@ bool AskTuplesLocation(EditorFlags& flags, SromImage& image, RomStr& info) {
   return flags.SROMTuples != 0;
 }
 
-int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
-               SromPort& selected) {
+int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected) {
   return ReadROMCont(flags, chosenDev, buffer, selected) && CheckROMCRCs(flags, buffer) ? 1 : 0;
 }
 
@@ -242,8 +243,8 @@ int CheckROMCRCs(EditorFlags& flags, const SromImage& buffer) {
 
 int GetROMForm(EditorFlags& flags, SromImage& image, RomStr& info) {
   const bool edit = flags.editFlag != 0;
-  const Device* first = info.devices && !info.devices->empty() ? info.devices->front().get()
-                                                                 : nullptr;
+  const Device* first =
+      info.devices && !info.devices->empty() ? info.devices->front().get() : nullptr;
   // ID block.
   if (NullIDBlock(image)) {
     if (edit) {
@@ -445,7 +446,8 @@ int WriteROMForm(EditorFlags& flags, RomStr& info, SromImage& image) {
   }
   const std::size_t block = MagicBlockOffset(flags);
   if (flags.ValidMagicPswd)
-    std::copy_n(info.magicBlock.begin() + kMagicPassword, 6, image.begin() + block + kMagicPassword);
+    std::copy_n(info.magicBlock.begin() + kMagicPassword, 6,
+                image.begin() + block + kMagicPassword);
   if (flags.ValidMagicData) {
     std::copy_n(info.magicBlock.begin() + kMagicAddress, 6, image.begin() + block + kMagicAddress);
     std::copy_n(info.magicBlock.begin() + kMagicCommand, 2, image.begin() + block + kMagicCommand);
@@ -459,7 +461,9 @@ int WriteROMForm(EditorFlags& flags, RomStr& info, SromImage& image) {
   return 1;
 }
 
-void InitROMInfo(RomStr& info) { info = RomStr{}; }
+void InitROMInfo(RomStr& info) {
+  info = RomStr{};
+}
 
 void ResetIDBlock(RomStr& info, SromImage& image) {
   // The expansion ROM offset and image number stay for the ID block dialog.

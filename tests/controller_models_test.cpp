@@ -97,11 +97,21 @@ TEST_F(ControllerModelsInTheEditor, NameTheFamilyOfTheModelTheEditorBuilds) {
     EXPECT_EQ(std::string(device->name), model.editor_name);
     const Device& built = *device;
     switch (model.family) {
-      case ControllerFamily::QS6601: EXPECT_EQ(typeid(built), typeid(QS6601)); break;
-      case ControllerFamily::QS6700: EXPECT_EQ(typeid(built), typeid(QS6700)); break;
-      case ControllerFamily::QS6800: EXPECT_EQ(typeid(built), typeid(QS6800)); break;
-      case ControllerFamily::QS6900: EXPECT_EQ(typeid(built), typeid(QS6900)); break;
-      case ControllerFamily::QS6950: EXPECT_EQ(typeid(built), typeid(QS6950)); break;
+      case ControllerFamily::QS6601:
+        EXPECT_EQ(typeid(built), typeid(QS6601));
+        break;
+      case ControllerFamily::QS6700:
+        EXPECT_EQ(typeid(built), typeid(QS6700));
+        break;
+      case ControllerFamily::QS6800:
+        EXPECT_EQ(typeid(built), typeid(QS6800));
+        break;
+      case ControllerFamily::QS6900:
+        EXPECT_EQ(typeid(built), typeid(QS6900));
+        break;
+      case ControllerFamily::QS6950:
+        EXPECT_EQ(typeid(built), typeid(QS6950));
+        break;
     }
   }
 }

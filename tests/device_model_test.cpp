@@ -48,15 +48,14 @@ TEST_F(DeviceModel, TablesHoldEveryNameInOrderWithAnEndRecord) {
 }
 
 TEST_F(DeviceModel, PerModelListsFollowTheirModels) {
-  const std::vector<std::uint16_t> later = {0x0000, 0x0100, 0x0204, 0x0001, 0x0002,
-                                            0x0800, 0x8800, 0x0003, 0x0205, 0x0006,
-                                            0x0007, 0x0208, 0x0009, 0x020A, 0x000D,
-                                            0x020E, 0x000F, 0x0010, 0x0211, 0xFFFF};
-  EXPECT_EQ(Codes(QS6601ConnTypes), (std::vector<std::uint16_t>{0x0000, 0x0100, 0x0204, 0x0400,
-                                                                0x0001, 0x0002, 0x0800, 0x0900,
-                                                                0xFFFF}));
-  for (const CodeList* list : {&QS6700ConnTypes, &QS6800ConnTypes, &QS6900ConnTypes,
-                               &QS6950ConnTypes})
+  const std::vector<std::uint16_t> later = {0x0000, 0x0100, 0x0204, 0x0001, 0x0002, 0x0800, 0x8800,
+                                            0x0003, 0x0205, 0x0006, 0x0007, 0x0208, 0x0009, 0x020A,
+                                            0x000D, 0x020E, 0x000F, 0x0010, 0x0211, 0xFFFF};
+  EXPECT_EQ(Codes(QS6601ConnTypes),
+            (std::vector<std::uint16_t>{0x0000, 0x0100, 0x0204, 0x0400, 0x0001, 0x0002, 0x0800,
+                                        0x0900, 0xFFFF}));
+  for (const CodeList* list :
+       {&QS6700ConnTypes, &QS6800ConnTypes, &QS6900ConnTypes, &QS6950ConnTypes})
     EXPECT_EQ(Codes(*list), later);
   EXPECT_EQ(Codes(QS6601Medias), (std::vector<std::uint16_t>{0, 1, 2, 4}));
   EXPECT_EQ(Codes(QS6800Medias), (std::vector<std::uint16_t>{0, 1, 2, 4, 9, 10, 13, 14, 15}));
@@ -226,7 +225,7 @@ TEST_F(DeviceModel, NewBlocksCarryTheTypeTheyAreWrittenWith) {
     std::uint8_t blockType, extended, mii;
   };
   const Case cases[] = {
-      {0x0009, 0, 0, 0, 0}, {0x0009, 9, 1, 1, 1},  {0x0019, 4, 2, 0, 0}, {0x0019, 13, 3, 1, 1},
+      {0x0009, 0, 0, 0, 0}, {0x0009, 9, 1, 1, 1}, {0x0019, 4, 2, 0, 0}, {0x0019, 13, 3, 1, 1},
       {0x2019, 3, 4, 0, 0}, {0x2019, 5, 4, 0, 0}, {0x2019, 4, 2, 0, 0}, {0x4019, 5, 4, 0, 0},
   };
   for (const Case& c : cases) {
@@ -238,7 +237,9 @@ TEST_F(DeviceModel, NewBlocksCarryTheTypeTheyAreWrittenWith) {
     EXPECT_EQ(block->IsPhy(), 0);
     if (c.mii) {
       ASSERT_NE(block->GetMIIInfo(), nullptr);
-      EXPECT_EQ(*block->GetMIIInfo(), (MIIInfo{.phyAddr = 1, .phyNum = 0, .nwayAdv = 1,
+      EXPECT_EQ(*block->GetMIIInfo(), (MIIInfo{.phyAddr = 1,
+                                               .phyNum = 0,
+                                               .nwayAdv = 1,
                                                .nwayOnly = 0,
                                                .ttm = std::uint8_t(c.code == 9 || c.code == 10)}));
     } else {
@@ -292,8 +293,18 @@ TEST_F(DeviceModel, MissingFieldsReportTheirOperation) {
       {0x0014, [](MediaBlock& b) { return b.SetTTM_Bit(1); }, "SetTTM_Bit"},
       {0x0014, [](MediaBlock& b) { return b.GetMII(); }, "getmii"},
       {0x0014, [](MediaBlock& b) { return b.GetBitmapsUpToDate(); }, "getbitmapsuptodate"},
-      {0x0014, [](MediaBlock& b) { b.ParsePhyBlock(nullptr); return 0; }, "parsephyblock"},
-      {0x0014, [](MediaBlock& b) { b.UpdateBitMaps(nullptr); return 0; }, "updatebitmaps"},
+      {0x0014,
+       [](MediaBlock& b) {
+         b.ParsePhyBlock(nullptr);
+         return 0;
+       },
+       "parsephyblock"},
+      {0x0014,
+       [](MediaBlock& b) {
+         b.UpdateBitMaps(nullptr);
+         return 0;
+       },
+       "updatebitmaps"},
   };
   for (const Case& c : cases) {
     ui.Clear();
@@ -462,12 +473,10 @@ namespace {
 // for each: the reset and GPR blocks and a PHY's interrupt byte count too.
 TEST_F(DeviceModel, SharedLeafNeedsTheSameDeviceBlocksAndPhyRecords) {
   SromImage image{};
-  const std::uint8_t leaf[] = {0x00, 0x08, 0x04,
-                               0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08,                  // SIA
-                               0x8D, 0x03, 0x00, 0x00, 0x00, 0x00, 0x08, 0x20, 0x00,      // PHY
-                               0x00, 0x00, 0x00, 0x08, 0x5A,
-                               0x84, 0x05, 0x01, 0x01, 0x08,                              // reset
-                               0x85, 0x06, 0x09, 0x01, 0x34, 0x12};                       // GPR
+  const std::uint8_t leaf[] = {0x00, 0x08, 0x04, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08,  // SIA
+                               0x8D, 0x03, 0x00, 0x00, 0x00, 0x00, 0x08, 0x20, 0x00,        // PHY
+                               0x00, 0x00, 0x00, 0x08, 0x5A, 0x84, 0x05, 0x01, 0x01, 0x08,  // reset
+                               0x85, 0x06, 0x09, 0x01, 0x34, 0x12};                         // GPR
   std::copy(std::begin(leaf), std::end(leaf), image.begin() + 30);
   struct Case {
     const char* what;
@@ -501,7 +510,8 @@ namespace {
 TEST_F(DeviceModel, SiaAndSymBlocksOfOneCodeDoNotShareALeaf) {
   SromImage image{};
   const std::uint8_t sia[] = {0x00, 0x08, 0x01, 0x86, 0x02, 0x03, 0x0F, 0x08, 0x00, 0x08};
-  const std::uint8_t sym[] = {0x00, 0x08, 0x01, 0x88, 0x04, 0x03, 0x0F, 0x08, 0x00, 0x08, 0x00, 0x00};
+  const std::uint8_t sym[] = {0x00, 0x08, 0x01, 0x88, 0x04, 0x03,
+                              0x0F, 0x08, 0x00, 0x08, 0x00, 0x00};
   std::copy(std::begin(sia), std::end(sia), image.begin() + 30);
   std::copy(std::begin(sym), std::end(sym), image.begin() + 50);
   auto a = MakeDevice(0x2019, 0);
@@ -524,10 +534,11 @@ TEST_F(DeviceModel, ADecodedLeafBringsItsOwnDeviceBlocksOnly) {
         0x00, 0x00},
        {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08}},
       {0x4019,
-       {0x00, 0x08, 0x03, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08, 0x84, 0x05, 0x01, 0x01, 0x08,
-        0x85, 0x06, 0x09, 0x01, 0x34, 0x12},
+       {0x00, 0x08, 0x03, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08, 0x84,
+        0x05, 0x01, 0x01, 0x08, 0x85, 0x06, 0x09, 0x01, 0x34, 0x12},
        {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x01, 0x08}},
-      {0x0009, {0x00, 0x08, 0x1F, 0x02, 0x00, 0x06, 0x00, 0x00, 0x84, 0x05, 0x01, 0x01, 0x08},
+      {0x0009,
+       {0x00, 0x08, 0x1F, 0x02, 0x00, 0x06, 0x00, 0x00, 0x84, 0x05, 0x01, 0x01, 0x08},
        {0x00, 0x08, 0x1F, 0x01, 0x00, 0x06, 0x00, 0x00}},
   };
   for (const Case& c : cases) {

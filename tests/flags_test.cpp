@@ -269,7 +269,8 @@ struct RefusedCase {
   const char* message;  // written before the usage text
 };
 
-constexpr char kPciFormat[] = "PCI location format is BB:DD.F or 0000:BB:DD.F, as lspci shows it.\n";
+constexpr char kPciFormat[] =
+    "PCI location format is BB:DD.F or 0000:BB:DD.F, as lspci shows it.\n";
 constexpr char kNumberAndPci[] = "Choose the SROM either by SROMNum or by pci=, not both.\n";
 
 class FlagsRefused : public FlagsTest, public ::testing::WithParamInterface<RefusedCase> {};

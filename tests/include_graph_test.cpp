@@ -24,10 +24,8 @@ const fs::path kRoot = SOURCE_DIR;
 // each other, as in every framework of its kind.
 const std::vector<std::string> kProgramFolders = {"common", "burnline", "tessera", "srominfo"};
 // The include folders the libraries export, in the order the build searches.
-const std::vector<std::string> kIncludeFolders = {"common",         "tessera",
-                                                  "tessera/models", "tessera/dialogs",
-                                                  "burnline",       "srominfo",
-                                                  ""};
+const std::vector<std::string> kIncludeFolders = {
+    "common", "tessera", "tessera/models", "tessera/dialogs", "burnline", "srominfo", ""};
 
 bool IsSource(const fs::path& p) {
   const std::string ext = p.extension().string();

@@ -40,7 +40,9 @@ const fs::path kLab = fs::path(SOURCE_DIR) / "examples" / "lab";
 
 // The image's size decides where CheckCRC and NullMagicBlock look; an image
 // file read whole (512 bytes) is a 4K image.
-int BigFor(std::size_t image_size) { return image_size == kBigSromBytes ? 1 : 0; }
+int BigFor(std::size_t image_size) {
+  return image_size == kBigSromBytes ? 1 : 0;
+}
 
 struct LoadedImage {
   SromImage image{};

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/timer_platform.h"
 #include "srom.h"
 #include "support/command_line.h"
+#include "support/timer_platform.h"
 
 using namespace srom;
 using namespace srom::platform;
@@ -105,8 +105,8 @@ TEST(WaitForDeadline, EndsWithTheFirstReadingAtLeast840nsAfterTheFirst) {
     std::uint64_t step;
     int readings;  // the first, then every one up to the first past the deadline
   };
-  for (const Case c : {Case{1, 841}, Case{100, 10}, Case{300, 4}, Case{839, 3}, Case{840, 2},
-                       Case{800000, 2}}) {
+  for (const Case c :
+       {Case{1, 841}, Case{100, 10}, Case{300, 4}, Case{839, 3}, Case{840, 2}, Case{800000, 2}}) {
     SteppedClock clock{.step = c.step};
     platform::WaitForDeadline([&clock] { return clock.Read(); }, kDelayNs);
     EXPECT_EQ(clock.readings, c.readings) << "step " << c.step;
@@ -162,7 +162,8 @@ TEST(LinuxTickCounter, AWaitAfterARegisterAccessLastsAWholePeriod) {
   double shortest_ns = 1e9;
   for (int i = 0; i < 2000; ++i) {
     // Something else takes a moment, as a port access does, then the wait.
-    const auto busy_until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(300 + i % 700);
+    const auto busy_until =
+        std::chrono::steady_clock::now() + std::chrono::nanoseconds(300 + i % 700);
     while (std::chrono::steady_clock::now() < busy_until) {
     }
     const auto start = std::chrono::steady_clock::now();

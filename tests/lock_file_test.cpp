@@ -37,8 +37,9 @@ TEST(LockFile, AFailureNamesThePathThatFailedAndWhy) {
     std::string path;
     std::string problem;
   };
-  for (const Case& c : {Case{dir / "none/lock/machine.lock", dir / "none/lock: No such file or directory"},
-                        Case{dir / "file/machine.lock", dir / "file/machine.lock: Not a directory"}}) {
+  for (const Case& c :
+       {Case{dir / "none/lock/machine.lock", dir / "none/lock: No such file or directory"},
+        Case{dir / "file/machine.lock", dir / "file/machine.lock: Not a directory"}}) {
     std::string problem;
     EXPECT_EQ(OpenLockFile(c.path, true, problem), -1) << c.path;
     EXPECT_EQ(problem, c.problem);

@@ -42,7 +42,8 @@ class PciLocationLab : public ::testing::Test {
                        .env = {{"SROM_MACHINE", lab / "machine.json"}},
                        .unset_env = {"SROM_MACHINE_TRACE"}});
   }
-  ProgramResult Burnline(const std::vector<std::string>& args, const std::string& input = "") const {
+  ProgramResult Burnline(const std::vector<std::string>& args,
+                         const std::string& input = "") const {
     return Run(BURNLINE_PATH, args, input);
   }
   ProgramResult Srominfo(const std::vector<std::string>& args) const {

@@ -3,13 +3,13 @@
 // every model with MII PHYs: the QS6700 (type 1 PHY blocks, byte sequences)
 // and the QS6800, QS6900 and QS6950 (type 3, word sequences and an interrupt
 // byte).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "media_block.h"
 #include "support/leaf_images.h"
@@ -18,7 +18,6 @@
 using namespace tessera;
 
 namespace {
-
 
 constexpr std::uint16_t kQS6700 = 0x0009;
 constexpr std::size_t kLeafAt = 30;
@@ -94,8 +93,8 @@ struct Medium {
 };
 
 std::ostream& operator<<(std::ostream& out, const Medium& m) {
-  return out << "{code " << m.code << ", phy " << m.phyNum << ", adv " << m.nwayAdv
-             << ", only " << m.nwayOnly << ", ttm " << m.ttm << "}";
+  return out << "{code " << m.code << ", phy " << m.phyNum << ", adv " << m.nwayAdv << ", only "
+             << m.nwayOnly << ", ttm " << m.ttm << "}";
 }
 
 std::vector<Medium> MiiMedia(Device& device) {
@@ -116,9 +115,9 @@ struct Bitmaps {
 };
 
 std::ostream& operator<<(std::ostream& out, const Bitmaps& b) {
-  return out << std::hex << "{phy " << b.phyNum << ", caps " << b.mediaCaps << ", adv "
-             << b.nwayAdv << ", only " << b.nwayOnly << ", fdx " << b.fdxMap << ", ttm "
-             << b.ttmMap << "}" << std::dec;
+  return out << std::hex << "{phy " << b.phyNum << ", caps " << b.mediaCaps << ", adv " << b.nwayAdv
+             << ", only " << b.nwayOnly << ", fdx " << b.fdxMap << ", ttm " << b.ttmMap << "}"
+             << std::dec;
 }
 
 class PhyGrouping : public ModelFixture, public ::testing::WithParamInterface<std::uint16_t> {
@@ -193,8 +192,8 @@ class PhyGrouping : public ModelFixture, public ::testing::WithParamInterface<st
   std::vector<std::string> ExpandOnePhy(std::uint16_t caps, std::uint16_t adv, std::uint16_t fdx,
                                         std::uint16_t ttm) {
     std::unique_ptr<Device> device = Decoded(
-        PhyLeaf(GetParam(), {{.phyNum = 5, .mediaCaps = caps, .nwayAdv = adv, .fdxMap = fdx,
-                              .ttmMap = ttm}}));
+        PhyLeaf(GetParam(),
+                {{.phyNum = 5, .mediaCaps = caps, .nwayAdv = adv, .fdxMap = fdx, .ttmMap = ttm}}));
     EXPECT_EQ(device->ParsePhyBlocks(), 1);
     return ui.log;
   }
@@ -220,17 +219,16 @@ TEST_P(PhyGrouping, AdvertisementOnlyPhyIsReportedAsWithoutCapability) {
   std::unique_ptr<Device> device =
       Decoded(PhyLeaf(GetParam(), {{.phyNum = 0, .mediaCaps = 0, .nwayAdv = 0x0200}}));
   EXPECT_EQ(device->ParsePhyBlocks(), 1);
-  EXPECT_EQ(ui.log,
-            (std::vector<std::string>{
-                "warning: 100BaseT4 in Nway Advertisement but not in Media Capabilities",
-                "error: Illegal template: No media capability defined for the phy"}));
+  EXPECT_EQ(ui.log, (std::vector<std::string>{
+                        "warning: 100BaseT4 in Nway Advertisement but not in Media Capabilities",
+                        "error: Illegal template: No media capability defined for the phy"}));
   EXPECT_EQ(MiiMedia(*device), (std::vector<Medium>{{15, 0, 1, 1, 0}}));
 }
 
 TEST_P(PhyGrouping, MediumOfTwoPhysEndsTheProgram) {
-  std::unique_ptr<Device> device = Decoded(
-      PhyLeaf(GetParam(), {{.phyNum = 0, .mediaCaps = 0x0800, .ttmMap = 0x0800},
-                           {.phyNum = 1, .mediaCaps = 0x2800, .ttmMap = 0x0800}}));
+  std::unique_ptr<Device> device =
+      Decoded(PhyLeaf(GetParam(), {{.phyNum = 0, .mediaCaps = 0x0800, .ttmMap = 0x0800},
+                                   {.phyNum = 1, .mediaCaps = 0x2800, .ttmMap = 0x0800}}));
   try {
     device->ParsePhyBlocks();
     ADD_FAILURE() << "the program went on";
@@ -262,11 +260,21 @@ TEST_P(PhyGrouping, PhyNumbersBecomeConsecutiveAfterTheOtherMedia) {
 TEST_P(PhyGrouping, ConsistentPhysComeBackUnchanged) {
   // Full-duplex capabilities exactly in the FDX maps, 10BaseT capabilities
   // exactly in the TTM maps, nothing advertised without being a capability.
-  const std::vector<PhySpec> phys = {
-      {.phyNum = 0, .gprSeq = {0x01, 0x0F}, .resetSeq = {0x08}, .mediaCaps = 0x1800,
-       .nwayAdv = 0x0040, .fdxMap = 0x1000, .ttmMap = 0x1800, .miiInterrupt = 0x5A},
-      {.phyNum = 1, .resetSeq = {0x80, 0x00, 0x3F}, .mediaCaps = 0xE000, .nwayAdv = 0x0380,
-       .fdxMap = 0x4000, .ttmMap = 0x0000, .miiInterrupt = 0x03}};
+  const std::vector<PhySpec> phys = {{.phyNum = 0,
+                                      .gprSeq = {0x01, 0x0F},
+                                      .resetSeq = {0x08},
+                                      .mediaCaps = 0x1800,
+                                      .nwayAdv = 0x0040,
+                                      .fdxMap = 0x1000,
+                                      .ttmMap = 0x1800,
+                                      .miiInterrupt = 0x5A},
+                                     {.phyNum = 1,
+                                      .resetSeq = {0x80, 0x00, 0x3F},
+                                      .mediaCaps = 0xE000,
+                                      .nwayAdv = 0x0380,
+                                      .fdxMap = 0x4000,
+                                      .ttmMap = 0x0000,
+                                      .miiInterrupt = 0x03}};
   const Bytes leaf = PhyLeaf(GetParam(), phys, {0x0801, 0x0000});
   std::unique_ptr<Device> device = Decoded(leaf);
 
@@ -281,10 +289,19 @@ TEST_P(PhyGrouping, ConsistentPhysComeBackUnchanged) {
 }
 
 TEST_P(PhyGrouping, LeafPhyNumbersAreRenumberedWithTheirSequences) {
-  PhySpec three = {.phyNum = 3, .gprSeq = {0x11}, .resetSeq = {0x22, 0x33}, .mediaCaps = 0x0800,
-                   .nwayAdv = 0x0020, .ttmMap = 0x0800, .miiInterrupt = 0x0C};
-  PhySpec seven = {.phyNum = 7, .gprSeq = {0x44, 0x55}, .mediaCaps = 0x4000, .nwayAdv = 0x0100,
-                   .fdxMap = 0x4000, .miiInterrupt = 0x0D};
+  PhySpec three = {.phyNum = 3,
+                   .gprSeq = {0x11},
+                   .resetSeq = {0x22, 0x33},
+                   .mediaCaps = 0x0800,
+                   .nwayAdv = 0x0020,
+                   .ttmMap = 0x0800,
+                   .miiInterrupt = 0x0C};
+  PhySpec seven = {.phyNum = 7,
+                   .gprSeq = {0x44, 0x55},
+                   .mediaCaps = 0x4000,
+                   .nwayAdv = 0x0100,
+                   .fdxMap = 0x4000,
+                   .miiInterrupt = 0x0D};
   std::unique_ptr<Device> device = Decoded(PhyLeaf(GetParam(), {three, seven}));
 
   EXPECT_EQ(device->ParsePhyBlocks(), 1);
@@ -299,9 +316,9 @@ TEST_P(PhyGrouping, LeafPhyNumbersAreRenumberedWithTheirSequences) {
 
 TEST_P(PhyGrouping, AdvertisementOnlyFullDuplexMediaSetTheirFdxBits) {
   std::unique_ptr<Device> device = WithMedia({0});
-  AddMii(*device, 13, 0);                // a capability
-  AddMii(*device, 14, 0, 1, 1, 1);       // 100BaseX FDX, advertised only
-  AddMii(*device, 10, 0, 1, 1, 1, 1);    // 10BaseT FDX, advertised only
+  AddMii(*device, 13, 0);              // a capability
+  AddMii(*device, 14, 0, 1, 1, 1);     // 100BaseX FDX, advertised only
+  AddMii(*device, 10, 0, 1, 1, 1, 1);  // 10BaseT FDX, advertised only
   int firstPhy = -1;
   EXPECT_EQ(device->CollectPhyBlocks(&firstPhy), 1);
   EXPECT_EQ(PhyBitmaps(*device),
@@ -342,11 +359,16 @@ TEST_P(PhyGrouping, TtmBitContraryToTheMediumIsWarned) {
     std::string warning;
   };
   const Case cases[] = {
-      {0x8000, 0x0000, 0x8000, "warning: Mismatch between medium (100BaseT4) and TTM bit on phy chip #5"},
-      {0x4000, 0x4000, 0x4000, "warning: Mismatch between medium (100BaseX FDX) and TTM bit on phy chip #5"},
-      {0x2000, 0x0000, 0x2000, "warning: Mismatch between medium (100BaseX HDX) and TTM bit on phy chip #5"},
-      {0x0800, 0x0000, 0x0000, "warning: Mismatch between medium (10BaseT HDX) and TTM bit on phy chip #5"},
-      {0x1000, 0x1000, 0x0000, "warning: Mismatch between medium (10BaseT FDX) and TTM bit on phy chip #5"},
+      {0x8000, 0x0000, 0x8000,
+       "warning: Mismatch between medium (100BaseT4) and TTM bit on phy chip #5"},
+      {0x4000, 0x4000, 0x4000,
+       "warning: Mismatch between medium (100BaseX FDX) and TTM bit on phy chip #5"},
+      {0x2000, 0x0000, 0x2000,
+       "warning: Mismatch between medium (100BaseX HDX) and TTM bit on phy chip #5"},
+      {0x0800, 0x0000, 0x0000,
+       "warning: Mismatch between medium (10BaseT HDX) and TTM bit on phy chip #5"},
+      {0x1000, 0x1000, 0x0000,
+       "warning: Mismatch between medium (10BaseT FDX) and TTM bit on phy chip #5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warning);
@@ -363,9 +385,8 @@ TEST_P(PhyGrouping, AdvertisementWithoutCapabilityIsWarnedAndKeptAsAdvertisedOnl
     std::string name;
   };
   const Case cases[] = {
-      {0x0200, 15, "100BaseT4"},       {0x0100, 14, "100BaseX FDX"},
-      {0x0080, 13, "100BaseX HDX"},    {0x0020, 9, tenBaseT},
-      {0x0040, 10, tenBaseT + " FDX"},
+      {0x0200, 15, "100BaseT4"}, {0x0100, 14, "100BaseX FDX"},    {0x0080, 13, "100BaseX HDX"},
+      {0x0020, 9, tenBaseT},     {0x0040, 10, tenBaseT + " FDX"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,8 +421,11 @@ TEST_P(PhyGrouping, MediaNamingPhy21hAreKeyedByAddress) {
 }
 
 TEST_P(PhyGrouping, AddressKeysKeepTheOldPhyBlock) {
-  const Bytes leaf = PhyLeaf(GetParam(), {{.phyNum = 0, .gprSeq = {0x21}, .resetSeq = {0x42},
-                                           .mediaCaps = 0x2000, .nwayAdv = 0x0080,
+  const Bytes leaf = PhyLeaf(GetParam(), {{.phyNum = 0,
+                                           .gprSeq = {0x21},
+                                           .resetSeq = {0x42},
+                                           .mediaCaps = 0x2000,
+                                           .nwayAdv = 0x0080,
                                            .miiInterrupt = 0x99}});
   std::unique_ptr<Device> device = Decoded(leaf);
   EXPECT_EQ(device->ParsePhyBlocks(), 1);
@@ -439,11 +463,16 @@ INSTANTIATE_TEST_SUITE_P(PhyModels, PhyGrouping,
                          ::testing::Values(0x0009, 0x0019, 0x2019, 0x4019, 0x4819),
                          [](const auto& info) {
                            switch (info.param) {
-                             case 0x0009: return std::string("QS6700");
-                             case 0x0019: return std::string("QS6800");
-                             case 0x2019: return std::string("QS6900");
-                             case 0x4019: return std::string("QS6950");
-                             default: return std::string("QS6950Rev48");
+                             case 0x0009:
+                               return std::string("QS6700");
+                             case 0x0019:
+                               return std::string("QS6800");
+                             case 0x2019:
+                               return std::string("QS6900");
+                             case 0x4019:
+                               return std::string("QS6950");
+                             default:
+                               return std::string("QS6950Rev48");
                            }
                          });
 
@@ -459,11 +488,10 @@ using PhyWindow = ModelFixture;
 // PHY block the dialogs made (and handed to the device) is the one reused.
 TEST_F(PhyWindow, CollectingTakesThePhyBlocksOfThePhyList) {
   // Two PHYs: 10BaseT HDX with reset word 1111h, 100BaseTx HDX with 2222h.
-  const std::uint8_t leaf[] = {0x00, 0x08, 0x02,
-                               0x8F, 0x03, 0x00, 0x00, 0x01, 0x11, 0x11, 0x00, 0x08, 0x20, 0x00,
-                               0x00, 0x00, 0x00, 0x08, 0x00,
-                               0x8F, 0x03, 0x01, 0x00, 0x01, 0x22, 0x22, 0x00, 0x20, 0x80, 0x00,
-                               0x00, 0x00, 0x00, 0x00, 0x00};
+  const std::uint8_t leaf[] = {0x00, 0x08, 0x02, 0x8F, 0x03, 0x00, 0x00, 0x01, 0x11,
+                               0x11, 0x00, 0x08, 0x20, 0x00, 0x00, 0x00, 0x00, 0x08,
+                               0x00, 0x8F, 0x03, 0x01, 0x00, 0x01, 0x22, 0x22, 0x00,
+                               0x20, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   SromImage image{};
   std::copy(std::begin(leaf), std::end(leaf), image.begin() + 30);
   auto device = MakeDevice(0x2019, 0);

@@ -89,7 +89,8 @@ struct RoundTripCase {
 const RoundTripCase kRoundTrips[] = {
     // Powerup & Dynamic AutoSense with Nway, TP without EXT: four bytes.
     {"NwayAutosenseTp", {0x00, 0x09, 0x01, 0x00}, "conn 0900; 0"},
-    {"BncWithCsrs", Concat({{0x01, 0x00, 0x01}, kBncExt}), "conn 0001; 1 ext 40 [09 EF 05 07 06 00]"},
+    {"BncWithCsrs", Concat({{0x01, 0x00, 0x01}, kBncExt}),
+     "conn 0001; 1 ext 40 [09 EF 05 07 06 00]"},
     {"FourMedia", Concat({{0x00, 0x08, 0x04, 0x00}, kBncExt, {0x02, 0x04}}),
      "conn 0800; 0; 1 ext 40 [09 EF 05 07 06 00]; 2; 4"},
     {"AllWithCsrs", Concat({{0x00, 0x04, 0x03}, kTpFdExt, kAuiExt, kBncExt}),
@@ -132,24 +133,45 @@ struct ErrorCase {
 
 const ErrorCase kErrors[] = {
     // SYM_SCR and Powerup Autosense only are connection types of the later models.
-    {"ConnectionType0003", {0x03, 0x00, 0x01, 0x00}, 0,
-     {"error: Illegal connection type encountered."}, "conn 0003"},
-    {"ConnectionType8800", {0x00, 0x88, 0x01, 0x00}, 0,
-     {"error: Illegal connection type encountered."}, "conn 8800"},
+    {"ConnectionType0003",
+     {0x03, 0x00, 0x01, 0x00},
+     0,
+     {"error: Illegal connection type encountered."},
+     "conn 0003"},
+    {"ConnectionType8800",
+     {0x00, 0x88, 0x01, 0x00},
+     0,
+     {"error: Illegal connection type encountered."},
+     "conn 8800"},
     {"NoMedia", {0x00, 0x08, 0x00, 0x00}, 0, {"error: Illegal media count."}, "conn 0800"},
     // Refused before any block is read.
-    {"FiveMedia", {0x00, 0x08, 0x05, 0x00, 0x01, 0x02, 0x04, 0x00}, 0,
-     {"error: Illegal media count."}, "conn 0800"},
+    {"FiveMedia",
+     {0x00, 0x08, 0x05, 0x00, 0x01, 0x02, 0x04, 0x00},
+     0,
+     {"error: Illegal media count."},
+     "conn 0800"},
     // SYM_SCR is not a QS6601 medium; the TP block before it stays.
-    {"MediaCode3", {0x00, 0x08, 0x02, 0x00, 0x03}, 0, {"error: Illegal media code encountered"},
+    {"MediaCode3",
+     {0x00, 0x08, 0x02, 0x00, 0x03},
+     0,
+     {"error: Illegal media code encountered"},
      "conn 0800; 0"},
-    {"MediaCode5WithExt", Concat({{0x00, 0x08, 0x01}, {0x45, 1, 2, 3, 4, 5, 6}}), 0,
-     {"error: Illegal media code encountered"}, "conn 0800"},
-    {"MediaCode9", {0x00, 0x08, 0x01, 0x09}, 0, {"error: Illegal media code encountered"},
+    {"MediaCode5WithExt",
+     Concat({{0x00, 0x08, 0x01}, {0x45, 1, 2, 3, 4, 5, 6}}),
+     0,
+     {"error: Illegal media code encountered"},
+     "conn 0800"},
+    {"MediaCode9",
+     {0x00, 0x08, 0x01, 0x09},
+     0,
+     {"error: Illegal media code encountered"},
      "conn 0800"},
     // MII BNC (11) passes the legality check and is kept.
     {"MediaCode11Kept", {0x00, 0x08, 0x02, 0x00, 0x0B}, 1, {}, "conn 0800; 0; 11"},
-    {"MediaCode11WithExtKept", Concat({{0x00, 0x08, 0x01}, {0x4B, 1, 2, 3, 4, 5, 6}}), 1, {},
+    {"MediaCode11WithExtKept",
+     Concat({{0x00, 0x08, 0x01}, {0x4B, 1, 2, 3, 4, 5, 6}}),
+     1,
+     {},
      "conn 0800; 11 ext 40 [01 02 03 04 05 06]"},
 };
 
@@ -329,7 +351,11 @@ const MissingCase kMissingInBlock[] = {
     {"isexternalphy", [](MediaBlock& b) { return long{b.IsExternalPhy()}; }},
     {"makeexternalphy", [](MediaBlock& b) { return long{b.MakeExternalPhy(1)}; }},
     {"getphyinfo", [](MediaBlock& b) { return long{b.GetPhyInfo() != nullptr}; }},
-    {"setphyinfo", [](MediaBlock& b) { b.SetPhyInfo(PhyInfo{}); return 0L; }},
+    {"setphyinfo",
+     [](MediaBlock& b) {
+       b.SetPhyInfo(PhyInfo{});
+       return 0L;
+     }},
     {"GetPhyNum", [](MediaBlock& b) { return long{b.GetPhyNum()}; }},
     {"SetPhyNum", [](MediaBlock& b) { return long{b.SetPhyNum(1)}; }},
     {"GetPhyAddr", [](MediaBlock& b) { return long{b.GetPhyAddr()}; }},
@@ -343,7 +369,11 @@ const MissingCase kMissingInBlock[] = {
     {"getextended", [](MediaBlock& b) { return long{b.GetExtended()}; }},
     {"setextended", [](MediaBlock& b) { return long{b.SetExtended(1)}; }},
     {"getMIIinfo", [](MediaBlock& b) { return long{b.GetMIIInfo() != nullptr}; }},
-    {"setMIIinfo", [](MediaBlock& b) { b.SetMIIInfo(MIIInfo{}); return 0L; }},
+    {"setMIIinfo",
+     [](MediaBlock& b) {
+       b.SetMIIInfo(MIIInfo{});
+       return 0L;
+     }},
     {"getgpd", [](MediaBlock& b) { return long{b.GetGPD()}; }},
     {"setgpd", [](MediaBlock& b) { return long{b.SetGPD(5)}; }},
     {"getgppd", [](MediaBlock& b) { return long{b.GetGPPD()}; }},
@@ -354,7 +384,11 @@ const MissingCase kMissingInBlock[] = {
     {"setcommand", [](MediaBlock& b) { return long{b.SetCommand(0x4000)}; }},
     {"getmii", [](MediaBlock& b) { return long{b.GetMII()}; }},
     {"setmii", [](MediaBlock& b) { return long{b.SetMII(1)}; }},
-    {"updatebitmaps", [](MediaBlock& b) { b.UpdateBitMaps(&b); return 0L; }},
+    {"updatebitmaps",
+     [](MediaBlock& b) {
+       b.UpdateBitMaps(&b);
+       return 0L;
+     }},
     {"setbitmapsuptodate", [](MediaBlock& b) { return long{b.SetBitmapsUpToDate(1)}; }},
     {"getbitmapsuptodate", [](MediaBlock& b) { return long{b.GetBitmapsUpToDate()}; }},
     // Nothing is appended to the list handed in.
@@ -387,16 +421,46 @@ struct DeviceMissingCase {
 
 const DeviceMissingCase kMissingInDevice[] = {
     {"getresetseqlen", [](Device& d) { return long{d.GetResetSeqLen()}; }},
-    {"setresetseqlen", [](Device& d) { d.SetResetSeqLen(2); return 0L; }},
+    {"setresetseqlen",
+     [](Device& d) {
+       d.SetResetSeqLen(2);
+       return 0L;
+     }},
     // The words handed in come back as they were.
-    {"getreserseq", [](Device& d) { SeqWords w{}; d.GetResetSeq(w); return long{w[0]}; }},
-    {"setresetseq", [](Device& d) { d.SetResetSeq(SeqWords{1, 2}, 1); return 0L; }},
+    {"getreserseq",
+     [](Device& d) {
+       SeqWords w{};
+       d.GetResetSeq(w);
+       return long{w[0]};
+     }},
+    {"setresetseq",
+     [](Device& d) {
+       d.SetResetSeq(SeqWords{1, 2}, 1);
+       return 0L;
+     }},
     {"getgprseqlen", [](Device& d) { return long{d.GetGPRSeqLen()}; }},
-    {"setgprseqlen", [](Device& d) { d.SetGPRSeqLen(3); return 0L; }},
-    {"getgprseq", [](Device& d) { SeqWords w{}; d.GetGPRSeq(w); return long{w[0]}; }},
-    {"setgprseq", [](Device& d) { d.SetGPRSeq(SeqWords{1, 2, 3}, 1); return 0L; }},
+    {"setgprseqlen",
+     [](Device& d) {
+       d.SetGPRSeqLen(3);
+       return 0L;
+     }},
+    {"getgprseq",
+     [](Device& d) {
+       SeqWords w{};
+       d.GetGPRSeq(w);
+       return long{w[0]};
+     }},
+    {"setgprseq",
+     [](Device& d) {
+       d.SetGPRSeq(SeqWords{1, 2, 3}, 1);
+       return 0L;
+     }},
     {"getgprmask", [](Device& d) { return long{d.GetGPRMask()}; }},
-    {"setgprmask", [](Device& d) { d.SetGPRMask(0x0F); return 0L; }},
+    {"setgprmask",
+     [](Device& d) {
+       d.SetGPRMask(0x0F);
+       return 0L;
+     }},
 };
 
 class QS6601DeviceLacks : public QS6601Test,

@@ -71,8 +71,8 @@ std::string Describe(Device& device) {
               " ttm " + Hex(r->ttmMap, 4);
     } else {
       text += std::string(block->GetExtended() ? "ext " : "compact ") +
-              std::to_string(block->GetMediaCode()) + " gpd " + Hex(block->GetGPD(), 2) +
-              " cmd " + Hex(block->GetCommand(), 4);
+              std::to_string(block->GetMediaCode()) + " gpd " + Hex(block->GetGPD(), 2) + " cmd " +
+              Hex(block->GetCommand(), 4);
     }
   }
   auto& mii = dynamic_cast<MiiDevice&>(device);
@@ -112,9 +112,9 @@ struct RoundTripCase {
   friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const Bytes kTpCompact = {0x00, 0x06, 0x00, 0x40};         // TP, gpd 06h, command 4000h
-const Bytes kSymCompact = {0x03, 0x0B, 0x4E, 0x00};        // SYM_SCR, gpd 0Bh, command 004Eh
-const Bytes kTpFdCompact = {0x04, 0x01, 0x00, 0x00};       // TP full duplex
+const Bytes kTpCompact = {0x00, 0x06, 0x00, 0x40};    // TP, gpd 06h, command 4000h
+const Bytes kSymCompact = {0x03, 0x0B, 0x4E, 0x00};   // SYM_SCR, gpd 0Bh, command 004Eh
+const Bytes kTpFdCompact = {0x04, 0x01, 0x00, 0x00};  // TP full duplex
 const Bytes kSymExtended = {0x85, 0x00, 0x03, 0x0B, 0x4E, 0x00};
 const Bytes kFiberExtended = {0x85, 0x00, 0x07, 0x2C, 0x21, 0x80};
 // A PHY without sequences: 10/100 half and full duplex, all advertised.
@@ -122,12 +122,12 @@ const Bytes kPhyNoSequences = {0x8C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x78,
                                0xE0, 0x01, 0x00, 0x50, 0x00, 0x18};
 // PHY 2 with a two-byte general-purpose and a three-byte reset sequence; it
 // can 10BaseT and 100BaseX half duplex and advertises all five media.
-const Bytes kPhySequences = {0x91, 0x01, 0x02, 0x02, 0xAA, 0xBB, 0x03, 0x01, 0x02, 0x03,
-                             0x00, 0x28, 0xE0, 0x03, 0x00, 0x00, 0x00, 0x08};
+const Bytes kPhySequences = {0x91, 0x01, 0x02, 0x02, 0xAA, 0xBB, 0x03, 0x01, 0x02,
+                             0x03, 0x00, 0x28, 0xE0, 0x03, 0x00, 0x00, 0x00, 0x08};
 const Bytes kResetTwoWords = {0x86, 0x05, 0x02, 0x34, 0x12, 0x78, 0x56};
-const Bytes kResetTenWords = {0x96, 0x05, 0x0A, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,
-                              0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08, 0x00, 0x09, 0x00, 0x0A,
-                              0x00};
+const Bytes kResetTenWords = {0x96, 0x05, 0x0A, 0x01, 0x00, 0x02, 0x00, 0x03,
+                              0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0x07,
+                              0x00, 0x08, 0x00, 0x09, 0x00, 0x0A, 0x00};
 
 const RoundTripCase kRoundTrips[] = {
     {"CompactMedium", Concat({{0x00, 0x08, 0x1F, 0x01}, kTpCompact}),
@@ -137,7 +137,8 @@ const RoundTripCase kRoundTrips[] = {
      "compact 0 gpd 06 cmd 4000"},
     {"ExtendedMedium", Concat({{0x04, 0x02, 0x1F, 0x01}, kSymExtended}),
      "conn 0204 gpc 1F; ext 3 gpd 0B cmd 004E"},
-    {"CompactAndExtended", Concat({{0x00, 0x88, 0x00, 0x03}, kTpCompact, kFiberExtended, kSymCompact}),
+    {"CompactAndExtended",
+     Concat({{0x00, 0x88, 0x00, 0x03}, kTpCompact, kFiberExtended, kSymCompact}),
      "conn 8800 gpc 00; compact 0 gpd 06 cmd 4000; ext 7 gpd 2C cmd 8021; "
      "compact 3 gpd 0B cmd 004E"},
     {"PhyWithoutSequences", Concat({{0x0D, 0x00, 0x1F, 0x01}, kPhyNoSequences}),
@@ -145,13 +146,15 @@ const RoundTripCase kRoundTrips[] = {
     {"PhyWithSequences", Concat({{0x09, 0x00, 0x1F, 0x01}, kPhySequences}),
      "conn 0009 gpc 1F; phy 2 gpr [AA BB] reset [01 02 03] caps 2800 adv 03E0 only 0340 "
      "fdx 0000 ttm 0800"},
-    {"MediumAndTwoPhys", Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, kPhyNoSequences, kPhySequences}),
+    {"MediumAndTwoPhys",
+     Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, kPhyNoSequences, kPhySequences}),
      "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000; "
      "phy 0 gpr [] reset [] caps 7800 adv 01E0 only 0000 fdx 5000 ttm 1800; "
      "phy 2 gpr [AA BB] reset [01 02 03] caps 2800 adv 03E0 only 0340 fdx 0000 ttm 0800"},
     {"MediumAndReset", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, kResetTwoWords}),
      "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000; reset 2 [1234 5678]"},
-    {"TwoMediaAndReset", Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, kSymExtended, kResetTwoWords}),
+    {"TwoMediaAndReset",
+     Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, kSymExtended, kResetTwoWords}),
      "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000; ext 3 gpd 0B cmd 004E; reset 2 [1234 5678]"},
     {"PhyAndTenWordReset", Concat({{0x0E, 0x02, 0x1F, 0x02}, kPhySequences, kResetTenWords}),
      "conn 020E gpc 1F; phy 2 gpr [AA BB] reset [01 02 03] caps 2800 adv 03E0 only 0340 "
@@ -253,52 +256,86 @@ const std::string kBadLength = "error: Illegal data - length of media block for 
 
 const ErrorCase kErrors[] = {
     // 0400h is a QS6601 connection type only.
-    {"ConnectionType0400", Concat({{0x00, 0x04, 0x1F, 0x01}, kTpCompact}), 0,
-     {"error: Illegal connection type encountered."}, "conn 0400 gpc --"},
-    {"ConnectionType8900", Concat({{0x00, 0x89, 0x1F, 0x01}, kTpCompact}), 0,
-     {"error: Illegal connection type encountered."}, "conn 8900 gpc --"},
+    {"ConnectionType0400",
+     Concat({{0x00, 0x04, 0x1F, 0x01}, kTpCompact}),
+     0,
+     {"error: Illegal connection type encountered."},
+     "conn 0400 gpc --"},
+    {"ConnectionType8900",
+     Concat({{0x00, 0x89, 0x1F, 0x01}, kTpCompact}),
+     0,
+     {"error: Illegal connection type encountered."},
+     "conn 8900 gpc --"},
     // MII AUI is a connection type of no model.
-    {"ConnectionType000C", Concat({{0x0C, 0x00, 0x1F, 0x01}, kTpCompact}), 0,
-     {"error: Illegal connection type encountered."}, "conn 000C gpc --"},
+    {"ConnectionType000C",
+     Concat({{0x0C, 0x00, 0x1F, 0x01}, kTpCompact}),
+     0,
+     {"error: Illegal connection type encountered."},
+     "conn 000C gpc --"},
     {"NoBlocks", {0x00, 0x08, 0x1F, 0x00}, 0, {"error: Illegal media count."}, "conn 0800 gpc --"},
-    {"OnlyAResetBlock", Concat({{0x00, 0x08, 0x1F, 0x01}, kResetTwoWords}), 0,
-     {"error: Illegal media count."}, "conn 0800 gpc --"},
+    {"OnlyAResetBlock",
+     Concat({{0x00, 0x08, 0x1F, 0x01}, kResetTwoWords}),
+     0,
+     {"error: Illegal media count."},
+     "conn 0800 gpc --"},
     // MII AUI (12) belongs to no model; what was decoded before stays.
-    {"MediaCode12", Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x0C, 0x00, 0x00, 0x00}}), 0,
-     {"error: Illegal media code encountered"}, "conn 0800 gpc --; compact 0 gpd 06 cmd 4000"},
+    {"MediaCode12",
+     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x0C, 0x00, 0x00, 0x00}}),
+     0,
+     {"error: Illegal media code encountered"},
+     "conn 0800 gpc --; compact 0 gpd 06 cmd 4000"},
     {"ExtendedMediaCode17",
-     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x85, 0x00, 0x11, 0x00, 0x00, 0x00}}), 0,
-     {"error: Illegal media code encountered"}, "conn 0800 gpc --; compact 0 gpd 06 cmd 4000"},
+     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x85, 0x00, 0x11, 0x00, 0x00, 0x00}}),
+     0,
+     {"error: Illegal media code encountered"},
+     "conn 0800 gpc --; compact 0 gpd 06 cmd 4000"},
     // Length 8 for two words (6).
     {"ResetLengthDisagrees",
-     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x88, 0x05, 0x02, 0x34, 0x12, 0x78, 0x56, 0, 0}}),
-     0, {"error: Incorrect Block Format"}, "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
+     Concat(
+         {{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x88, 0x05, 0x02, 0x34, 0x12, 0x78, 0x56, 0, 0}}),
+     0,
+     {"error: Incorrect Block Format"},
+     "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
     // Eleven words, length 24: one more than a reset sequence holds.
     {"ResetOfElevenWords",
-     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x98, 0x05, 0x0B}, Bytes(22, 0x11)}), 0,
-     {"error: Incorrect Block Format"}, "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
+     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x98, 0x05, 0x0B}, Bytes(22, 0x11)}),
+     0,
+     {"error: Incorrect Block Format"},
+     "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
     // A type 2 block is reported and skipped; the blocks after it decode.
     {"UnsupportedType2",
-     Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}, kTpFdCompact}), 1,
+     Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}, kTpFdCompact}),
+     1,
      {kUnsupportedType2, kNotModified},
      "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000; compact 4 gpd 01 cmd 0000"},
     {"UnsupportedTypeAFirst",
-     Concat({{0x00, 0x08, 0x1F, 0x02}, {0x81, 0x0A}, kSymExtended}), 1,
-     {kUnsupportedTypeA, kNotModified}, "conn 0800 gpc 1F; ext 3 gpd 0B cmd 004E"},
+     Concat({{0x00, 0x08, 0x1F, 0x02}, {0x81, 0x0A}, kSymExtended}),
+     1,
+     {kUnsupportedTypeA, kNotModified},
+     "conn 0800 gpc 1F; ext 3 gpd 0B cmd 004E"},
     // An extended medium says six bytes follow; five are its fields.
-    {"ExtendedMediumLength6", Concat({{0x00, 0x08, 0x1F, 0x01}, {0x86, 0x00, 0x03, 0x0B, 0x4E, 0x00}}),
-     1, {kBadLength}, "conn 0800 gpc 1F; ext 3 gpd 0B cmd 004E"},
+    {"ExtendedMediumLength6",
+     Concat({{0x00, 0x08, 0x1F, 0x01}, {0x86, 0x00, 0x03, 0x0B, 0x4E, 0x00}}),
+     1,
+     {kBadLength},
+     "conn 0800 gpc 1F; ext 3 gpd 0B cmd 004E"},
     {"PhyLength13",
      Concat({{0x0D, 0x00, 0x1F, 0x01},
              {0x8D, 0x01, 0x00, 0x00, 0x00, 0x00, 0x78, 0xE0, 0x01, 0x00, 0x50, 0x00, 0x18}}),
-     1, {kBadLength},
+     1,
+     {kBadLength},
      "conn 000D gpc 1F; phy 0 gpr [] reset [] caps 7800 adv 01E0 only 0000 fdx 5000 ttm 1800"},
     // MII BNC (11) is the decoder's placeholder: such a medium is dropped
     // without a word, compact or extended.
-    {"CompactCode11Dropped", Concat({{0x00, 0x08, 0x1F, 0x02}, {0x0B, 0x00, 0x00, 0x00}, kTpCompact}),
-     1, {}, "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
+    {"CompactCode11Dropped",
+     Concat({{0x00, 0x08, 0x1F, 0x02}, {0x0B, 0x00, 0x00, 0x00}, kTpCompact}),
+     1,
+     {},
+     "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
     {"ExtendedCode11Dropped",
-     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x85, 0x00, 0x0B, 0x00, 0x00, 0x00}}), 1, {},
+     Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0x85, 0x00, 0x0B, 0x00, 0x00, 0x00}}),
+     1,
+     {},
      "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
 };
 
@@ -387,8 +424,8 @@ struct OffsetCase {
   LeafPos at;
   int result;
   Lines log;
-  std::size_t media;     // blocks decoded
-  std::size_t written;   // leaf bytes written when encoding at `at`
+  std::size_t media;    // blocks decoded
+  std::size_t written;  // leaf bytes written when encoding at `at`
   friend void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -461,7 +498,7 @@ struct MagicCase {
   const char* name;
   int bigSrom;  // layout.BigSROM before
   LeafPos at;
-  std::uint8_t blocks;     // compact blocks of the leaf
+  std::uint8_t blocks;  // compact blocks of the leaf
   std::deque<bool> saveAsBig;
   int result;
   Lines log;
@@ -548,7 +585,11 @@ const MissingCase kMissingInBlock[] = {
     {"getextbit", [](MediaBlock& b) { return long{b.GetEXTbit()}; }},
     {"setextbit", [](MediaBlock& b) { return long{b.SetEXTbit(0x40)}; }},
     {"getextdata", [](MediaBlock& b) { return long{b.GetEXTData() != nullptr}; }},
-    {"setextdata", [](MediaBlock& b) { b.SetEXTData(ExtData{1, 2, 3, 4, 5, 6}); return 0L; }},
+    {"setextdata",
+     [](MediaBlock& b) {
+       b.SetEXTData(ExtData{1, 2, 3, 4, 5, 6});
+       return 0L;
+     }},
     {"getfunc1_hwoptions", [](MediaBlock& b) { return long{b.GetFunc1_HwOptions()}; }},
     {"setfunc1_hwoptions", [](MediaBlock& b) { return long{b.SetFunc1_HwOptions(7)}; }},
     {"getmischwoptions", [](MediaBlock& b) { return long{b.GetMiscHwOptions()}; }},
@@ -582,12 +623,29 @@ struct DeviceMissingCase {
 
 const DeviceMissingCase kMissingInDevice[] = {
     {"getgprseqlen", [](Device& d) { return long{d.GetGPRSeqLen()}; }},
-    {"setgprseqlen", [](Device& d) { d.SetGPRSeqLen(3); return 0L; }},
+    {"setgprseqlen",
+     [](Device& d) {
+       d.SetGPRSeqLen(3);
+       return 0L;
+     }},
     // The words handed in come back as they were.
-    {"getgprseq", [](Device& d) { SeqWords w{}; d.GetGPRSeq(w); return long{w[0]}; }},
-    {"setgprseq", [](Device& d) { d.SetGPRSeq(SeqWords{1, 2, 3}, 1); return 0L; }},
+    {"getgprseq",
+     [](Device& d) {
+       SeqWords w{};
+       d.GetGPRSeq(w);
+       return long{w[0]};
+     }},
+    {"setgprseq",
+     [](Device& d) {
+       d.SetGPRSeq(SeqWords{1, 2, 3}, 1);
+       return 0L;
+     }},
     {"getgprmask", [](Device& d) { return long{d.GetGPRMask()}; }},
-    {"setgprmask", [](Device& d) { d.SetGPRMask(0x0F); return 0L; }},
+    {"setgprmask",
+     [](Device& d) {
+       d.SetGPRMask(0x0F);
+       return 0L;
+     }},
 };
 
 class QS6700DeviceLacks : public QS6700Test,

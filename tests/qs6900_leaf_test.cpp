@@ -2,14 +2,14 @@
 // (80h + L, type), SIA media with optional CSR13-CSR15 values, SYM media with
 // a command word (QS6900, QS6950), MII PHY blocks with word sequences and an
 // interrupt byte, the device reset block and the QS6950 GPR block.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "media_block.h"
 #include "qs6900_family.h"
@@ -20,9 +20,7 @@ using namespace tessera;
 
 namespace {
 
-
-constexpr std::uint16_t kQS6800 = 0x0019, kQS6900 = 0x2019, kQS6950 = 0x4019,
-                        kQS6950Rev49 = 0x4919;
+constexpr std::uint16_t kQS6800 = 0x0019, kQS6900 = 0x2019, kQS6950 = 0x4019, kQS6950Rev49 = 0x4919;
 constexpr std::size_t kLeafAt = 30;  // 27 + 3: the leaf of a single controller
 
 // TP, gppc 080Fh, gppd 0801h. L = 6.
@@ -66,7 +64,9 @@ std::vector<int> MediaCodes(Device& device) {
   return codes;
 }
 
-int Length(MediaBlock& block) { return static_cast<ModelMediaBlock&>(block).GetLength(); }
+int Length(MediaBlock& block) {
+  return static_cast<ModelMediaBlock&>(block).GetLength();
+}
 
 const std::string kBlockNotSaved =
     "error: Block's data will not be saved or displayed.Data in template file / SROM will not be "
@@ -127,22 +127,22 @@ TEST_P(QS69FamilyRoundTrip, DecodedLeafIsWrittenBackByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     QS69Leaves, QS69FamilyRoundTrip,
-    ::testing::Values(
-        RoundTripCase{"QS6800Sia", kQS6800, Leaf(1, {kSia})},
-        RoundTripCase{"QS6800SiaWithCsrs", kQS6800, Leaf(2, {kSiaExt, kBnc})},
-        RoundTripCase{"QS6800PhyAndReset", kQS6800, Leaf(4, {kSia, kPhy, kPhyT4, kReset})},
-        RoundTripCase{"QS6900Sia", kQS6900, Leaf(2, {kSia, kSiaExt})},
-        RoundTripCase{"QS6900SymScrAsSiaBlock", kQS6900, Leaf(1, {kSiaSymScr})},
-        RoundTripCase{"QS6900Sym", kQS6900, Leaf(1, {kSym})},
-        RoundTripCase{"QS6900SymWithCsrs", kQS6900, Leaf(2, {kSymExt, kSym})},
-        RoundTripCase{"QS6900PhyAndReset", kQS6900, Leaf(3, {kSym, kPhy, kReset})},
-        RoundTripCase{"QS6950SiaAndSym", kQS6950, Leaf(3, {kSiaExt, kSym, kSymExt})},
-        RoundTripCase{"QS6950ResetOnly", kQS6950, Leaf(2, {kSia, kReset})},
-        RoundTripCase{"QS6950GprOnly", kQS6950, Leaf(2, {kSia, kGpr})},
-        RoundTripCase{"QS6950MediaResetAndGpr", kQS6950,
-                      Leaf(5, {kSiaExt, kSymExt, kPhy, kReset, kGpr})},
-        RoundTripCase{"QS6950Rev49MediaResetAndGpr", kQS6950Rev49,
-                      Leaf(4, {kSym, kPhyT4, kReset, kGpr})}),
+    ::testing::Values(RoundTripCase{"QS6800Sia", kQS6800, Leaf(1, {kSia})},
+                      RoundTripCase{"QS6800SiaWithCsrs", kQS6800, Leaf(2, {kSiaExt, kBnc})},
+                      RoundTripCase{"QS6800PhyAndReset", kQS6800,
+                                    Leaf(4, {kSia, kPhy, kPhyT4, kReset})},
+                      RoundTripCase{"QS6900Sia", kQS6900, Leaf(2, {kSia, kSiaExt})},
+                      RoundTripCase{"QS6900SymScrAsSiaBlock", kQS6900, Leaf(1, {kSiaSymScr})},
+                      RoundTripCase{"QS6900Sym", kQS6900, Leaf(1, {kSym})},
+                      RoundTripCase{"QS6900SymWithCsrs", kQS6900, Leaf(2, {kSymExt, kSym})},
+                      RoundTripCase{"QS6900PhyAndReset", kQS6900, Leaf(3, {kSym, kPhy, kReset})},
+                      RoundTripCase{"QS6950SiaAndSym", kQS6950, Leaf(3, {kSiaExt, kSym, kSymExt})},
+                      RoundTripCase{"QS6950ResetOnly", kQS6950, Leaf(2, {kSia, kReset})},
+                      RoundTripCase{"QS6950GprOnly", kQS6950, Leaf(2, {kSia, kGpr})},
+                      RoundTripCase{"QS6950MediaResetAndGpr", kQS6950,
+                                    Leaf(5, {kSiaExt, kSymExt, kPhy, kReset, kGpr})},
+                      RoundTripCase{"QS6950Rev49MediaResetAndGpr", kQS6950Rev49,
+                                    Leaf(4, {kSym, kPhyT4, kReset, kGpr})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QS69FamilyLeaf, MediaPhyResetAndGprBlocksDecodeIntoTheirFields) {
@@ -191,12 +191,12 @@ TEST_F(QS69FamilyLeaf, MediaPhyResetAndGprBlocksDecodeIntoTheirFields) {
   SeqWords words{};
   EXPECT_EQ(device->GetResetSeqLen(), 2);
   device->GetResetSeq(words);
-  EXPECT_EQ(words, (SeqWords{0x0801, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                             0xFFFF, 0xFFFF}));
+  EXPECT_EQ(words, (SeqWords{0x0801, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                             0xFFFF}));
   EXPECT_EQ(device->GetGPRSeqLen(), 2);
   device->GetGPRSeq(words);
-  EXPECT_EQ(words, (SeqWords{0x1234, 0x5678, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                             0xFFFF, 0xFFFF}));
+  EXPECT_EQ(words, (SeqWords{0x1234, 0x5678, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                             0xFFFF}));
   EXPECT_EQ(device->GetGPRMask(), 0x09);
 }
 
@@ -301,8 +301,7 @@ struct DecodeCase {
   std::vector<int> mediaCodes;  // what stays in the media list (11: a PHY block)
 };
 
-class QS69FamilyDecode : public QS69FamilyLeaf,
-                         public ::testing::WithParamInterface<DecodeCase> {};
+class QS69FamilyDecode : public QS69FamilyLeaf, public ::testing::WithParamInterface<DecodeCase> {};
 
 TEST_P(QS69FamilyDecode, ReportsAndKeepsWhatWasDecoded) {
   const DecodeCase& c = GetParam();
@@ -323,8 +322,8 @@ const Bytes kType10 = {0x82, 0x0A, 0x00};
 // Reset block whose length byte (5) disagrees with its two words.
 const Bytes kResetBadLength = {0x85, 0x05, 0x02, 0x01, 0x08, 0x00, 0x00};
 // Reset block of eleven words.
-const Bytes kResetEleven = {0x98, 0x05, 0x0B, 1, 0, 2, 0, 3, 0, 4, 0,  5, 0, 6,
-                            0,    7,    0,    8, 0, 9, 0, 10, 0, 11, 0};
+const Bytes kResetEleven = {0x98, 0x05, 0x0B, 1, 0, 2, 0, 3, 0,  4, 0,  5, 0,
+                            6,    0,    7,    0, 8, 0, 9, 0, 10, 0, 11, 0};
 const Bytes kGprMask00 = {0x87, 0x06, 0x00, 0x02, 0x34, 0x12, 0x78, 0x56};
 const Bytes kGprMask10 = {0x87, 0x06, 0x10, 0x02, 0x34, 0x12, 0x78, 0x56};
 const Bytes kGprBadLength = {0x88, 0x06, 0x01, 0x02, 0x34, 0x12, 0x78, 0x56};
@@ -336,8 +335,9 @@ const Bytes kPhyBadLength = {0x90, 0x03, 0x00, 0x00, 0x00, 0x00, 0x80,
 
 DecodeCase ConnTypeCase(const char* name, std::uint16_t code) {
   // 0400h is a connection type of the QS6601 only.
-  return {name, code, Leaf(1, {kSia}, 0x0400), {}, 0,
-          {"error: Illegal connection type encountered."}, {}};
+  return {name, code, Leaf(1, {kSia}, 0x0400),
+          {},   0,    {"error: Illegal connection type encountered."},
+          {}};
 }
 
 DecodeCase CountCase(const char* name, std::uint16_t code, Bytes leaf) {
@@ -358,13 +358,15 @@ DecodeCase NonExtendedCase(const char* name, std::uint16_t code, const std::stri
 
 DecodeCase SkippedTypeCase(const char* name, std::uint16_t code, const Bytes& block,
                            const std::string& type, const std::string& model) {
-  return {name, code, Leaf(3, {kSia, block, kBnc}), {}, 1,
-          {UnsupportedType(type, model), kNotModified}, {0, 1}};
+  return {name,  code, Leaf(3, {kSia, block, kBnc}),
+          {},    1,    {UnsupportedType(type, model), kNotModified},
+          {0, 1}};
 }
 
 DecodeCase LengthCase(const char* name, std::uint16_t code, const std::string& model) {
-  return {name, code, Leaf(2, {kSia, kSiaTooLong}), {}, 1,
-          {"error: Illegal data - length of media block for " + model + " illegal"}, {0, 1}};
+  return {name,  code, Leaf(2, {kSia, kSiaTooLong}),
+          {},    1,    {"error: Illegal data - length of media block for " + model + " illegal"},
+          {0, 1}};
 }
 
 DecodeCase FormatCase(const char* name, std::uint16_t code, const Bytes& block) {
@@ -384,18 +386,36 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase("QS6950OnlyReset", kQS6950, Leaf(1, {kReset})),
         CountCase("QS6950OnlyGpr", kQS6950, Leaf(1, {kGpr})),
         // A lone GPR block is an unknown block to the QS6900: skipped.
-        DecodeCase{"QS6900OnlyGprIsSkipped", kQS6900, Leaf(1, {kGpr}), {}, 1,
-                   {UnsupportedType("6", "6900"), kNotModified}, {}},
+        DecodeCase{"QS6900OnlyGprIsSkipped",
+                   kQS6900,
+                   Leaf(1, {kGpr}),
+                   {},
+                   1,
+                   {UnsupportedType("6", "6900"), kNotModified},
+                   {}},
         // SYM_SCR is no QS6800 medium; MII AUI (12) and MII 100BaseFx (16)
         // are no medium of any model.
-        DecodeCase{"QS6800SymScrMedium", kQS6800, Leaf(2, {kSia, kSiaSymScr}), {}, 0,
-                   {"error: Illegal media code encountered"}, {0}},
-        DecodeCase{"QS6900MiiAuiMedium", kQS6900,
-                   Leaf(2, {kBnc, {0x86, 0x02, 0x0C, 0, 0, 0, 0}}), {}, 0,
-                   {"error: Illegal media code encountered"}, {1}},
-        DecodeCase{"QS6950MiiFxMedium", kQS6950,
-                   Leaf(1, {{0x86, 0x02, 0x10, 0, 0, 0, 0}}), {}, 0,
-                   {"error: Illegal media code encountered"}, {}},
+        DecodeCase{"QS6800SymScrMedium",
+                   kQS6800,
+                   Leaf(2, {kSia, kSiaSymScr}),
+                   {},
+                   0,
+                   {"error: Illegal media code encountered"},
+                   {0}},
+        DecodeCase{"QS6900MiiAuiMedium",
+                   kQS6900,
+                   Leaf(2, {kBnc, {0x86, 0x02, 0x0C, 0, 0, 0, 0}}),
+                   {},
+                   0,
+                   {"error: Illegal media code encountered"},
+                   {1}},
+        DecodeCase{"QS6950MiiFxMedium",
+                   kQS6950,
+                   Leaf(1, {{0x86, 0x02, 0x10, 0, 0, 0, 0}}),
+                   {},
+                   0,
+                   {"error: Illegal media code encountered"},
+                   {}},
         FormatCase("QS6800ResetLengthMismatch", kQS6800, kResetBadLength),
         FormatCase("QS6900ResetLengthMismatch", kQS6900, kResetBadLength),
         FormatCase("QS6950ResetLengthMismatch", kQS6950, kResetBadLength),
@@ -419,15 +439,20 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase("QS6800LengthMismatch", kQS6800, "6800"),
         LengthCase("QS6900LengthMismatch", kQS6900, "6900"),
         LengthCase("QS6950LengthMismatch", kQS6950, "6900C"),
-        DecodeCase{"QS6950PhyLengthMismatch", kQS6950, Leaf(2, {kSia, kPhyBadLength}), {}, 1,
-                   {"error: Illegal data - length of media block for 6900C illegal"}, {0, 11}},
+        DecodeCase{"QS6950PhyLengthMismatch",
+                   kQS6950,
+                   Leaf(2, {kSia, kPhyBadLength}),
+                   {},
+                   1,
+                   {"error: Illegal data - length of media block for 6900C illegal"},
+                   {0, 11}},
         // The QS6800 and QS6900 take the reset block as the last block: the
         // passes that meet it stay on it, and what follows is not read.
-        DecodeCase{"QS6900ResetBeforeAMedium", kQS6900, Leaf(3, {kSia, kReset, kBnc}), {}, 1,
-                   {}, {0}},
+        DecodeCase{
+            "QS6900ResetBeforeAMedium", kQS6900, Leaf(3, {kSia, kReset, kBnc}), {}, 1, {}, {0}},
         // The QS6950 decodes its device blocks where they stand.
-        DecodeCase{"QS6950ResetBeforeAMedium", kQS6950, Leaf(3, {kSia, kReset, kBnc}), {}, 1,
-                   {}, {0, 1}}),
+        DecodeCase{
+            "QS6950ResetBeforeAMedium", kQS6950, Leaf(3, {kSia, kReset, kBnc}), {}, 1, {}, {0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QS69FamilyLeaf, NonExtendedBlockTurnedExtendedIsWrittenExtended) {
@@ -472,8 +497,7 @@ struct OffsetCase {
   std::uint16_t end;
 };
 
-class QS69FamilyOffset : public QS69FamilyLeaf,
-                         public ::testing::WithParamInterface<OffsetCase> {};
+class QS69FamilyOffset : public QS69FamilyLeaf, public ::testing::WithParamInterface<OffsetCase> {};
 
 TEST_P(QS69FamilyOffset, LeavesEndBeforeTheRomCrc) {
   const OffsetCase& c = GetParam();
@@ -521,8 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"QS6950ResetEndsAt125", kQS6950, Leaf(2, {kSia, kShortReset}), 125},
         OffsetCase{"QS6950ResetReaches126", kQS6950, Leaf(2, {kSia, kShortReset}), 126},
         OffsetCase{"QS6950GprEndsAt125", kQS6950, Leaf(3, {kSia, kShortReset, kShortGpr}), 125},
-        OffsetCase{"QS6950GprReaches126", kQS6950, Leaf(3, {kSia, kShortReset, kShortGpr}),
-                   126}),
+        OffsetCase{"QS6950GprReaches126", kQS6950, Leaf(3, {kSia, kShortReset, kShortGpr}), 126}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QS69FamilyLeaf, LeafStartingAtTheRomCrcIsRefused) {
@@ -579,13 +602,16 @@ TEST_P(QS69FamilyMagic, ReachingTheMagicBlockAsksForA4KImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     QS69Leaves, QS69FamilyMagic,
-    ::testing::Values(MagicCase{"EndsBefore94", 77, {}, 1, {}, 0},
-                      MagicCase{"Reaches94SavedAs4K", 78, {true}, 1,
-                                {"space for magic: save as 4K"}, 1},
-                      MagicCase{"Reaches94LeavesDeleted", 78, {false}, 0,
-                                {"space for magic: delete leaves"}, 0},
-                      MagicCase{"As4KStillEndsBefore126", 110, {true}, 0,
-                                {"space for magic: save as 4K", "error: Illegal offset value"}, 1}),
+    ::testing::Values(
+        MagicCase{"EndsBefore94", 77, {}, 1, {}, 0},
+        MagicCase{"Reaches94SavedAs4K", 78, {true}, 1, {"space for magic: save as 4K"}, 1},
+        MagicCase{"Reaches94LeavesDeleted", 78, {false}, 0, {"space for magic: delete leaves"}, 0},
+        MagicCase{"As4KStillEndsBefore126",
+                  110,
+                  {true},
+                  0,
+                  {"space for magic: save as 4K", "error: Illegal offset value"},
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QS69FamilyLeaf, MagicPacketBlockIn4KImageStillEndsLeavesAt126) {

@@ -1,11 +1,11 @@
 // The simulated Microwire EEPROM, driven pin by pin as a host would clock it:
 // what a 93LC46B and a 93C66 accept, what they refuse, and their faults.
+#include "platform/sim/sim_eeprom.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "platform/sim/sim_eeprom.h"
 
 using namespace srom;
 using namespace srom::platform;

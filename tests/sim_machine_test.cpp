@@ -2,8 +2,10 @@
 // faults, configuration space, enumeration, CSR9 wired to the EEPROM, the
 // sleep bit, the image file left behind by every word write, virtual time
 // and the trace line.
-#include <gtest/gtest.h>
+#include "platform/sim/sim_machine.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,13 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/platform.h"
-#include "platform/sim/sim_machine.h"
 #include "srom.h"
 #include "support/run_program.h"
 
@@ -42,7 +42,7 @@ constexpr std::uint32_t kIdle = 0x2800, kCs = 0x2801, kSk = 0x2802, kDi = 0x2804
 
 json OneController(int bus, int device, int function, const std::string& io_base,
                    const std::string& srom = "a") {
-  return {{"bus", bus},         {"device", device}, {"function", function},
+  return {{"bus", bus},          {"device", device}, {"function", function},
           {"device_id", "0019"}, {"revision", "41"}, {"io_base", io_base},
           {"cfdd", "0000"},      {"srom", srom},     {"faults", json::array()}};
 }
@@ -246,8 +246,7 @@ const std::vector<BadMachineCase>& BadMachines() {
        "controllers[0].io_base: e010 is not a multiple of 80h (the CSR space is 80h ports)"},
       {"srom that is not defined", [](json& m) { m["controllers"][0]["srom"] = "b"; },
        "controllers[0].srom: \"b\" is not in sroms"},
-      {"unknown controller fault",
-       [](json& m) { m["controllers"][0]["faults"] = {"csr9_deaf"}; },
+      {"unknown controller fault", [](json& m) { m["controllers"][0]["faults"] = {"csr9_deaf"}; },
        "controllers[0].faults: unknown fault \"csr9_deaf\""},
       {"an SROM fault on a controller",
        [](json& m) { m["controllers"][0]["faults"] = {"stuck_busy"}; },
@@ -280,10 +279,14 @@ const std::vector<BadMachineCase>& BadMachines() {
       {"unknown srom fault", [](json& m) { m["sroms"]["a"]["faults"] = {"slow"}; },
        "sroms.a.faults: unknown fault \"slow\""},
       {"failing word beyond the part",
-       [](json& m) { m["sroms"]["a"]["faults"] = {{{"fail_write_at_word", 64}}}; },
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {{{"fail_write_at_word", 64}}};
+       },
        "sroms.a.faults: fail_write_at_word: 64 is out of range (0 to 63)"},
       {"failing word not a number",
-       [](json& m) { m["sroms"]["a"]["faults"] = {{{"fail_write_at_word", "5"}}}; },
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {{{"fail_write_at_word", "5"}}};
+       },
        "sroms.a.faults: fail_write_at_word: must be a whole number"},
       {"fault object with two fields",
        [](json& m) {
@@ -292,16 +295,19 @@ const std::vector<BadMachineCase>& BadMachines() {
        "sroms.a.faults: each fault must be a name or an object such as "
        "{\"fail_write_at_word\": 5}"},
       {"contradicting faults",
-       [](json& m) { m["sroms"]["a"]["faults"] = {"stuck_busy", "never_busy"}; },
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {"stuck_busy", "never_busy"};
+       },
        "sroms.a.faults: stuck_busy and never_busy cannot both hold"},
-      {"two sroms in one file",
-       [](json& m) { m["sroms"]["b"] = m["sroms"]["a"]; },
+      {"two sroms in one file", [](json& m) { m["sroms"]["b"] = m["sroms"]["a"]; },
        "sroms.b.image: the same file as sroms.a.image"},
       {"a whole number with an exponent, too large",
        [](json& m) { m["controllers"][0]["bus"] = 1e23; },
        "controllers[0].bus: 1e+23 is out of range (0 to 255)"},
       {"a fault of names given a value",
-       [](json& m) { m["sroms"]["a"]["faults"] = {{{"stuck_busy", 1}}}; },
+       [](json& m) {
+         m["sroms"]["a"]["faults"] = {{{"stuck_busy", 1}}};
+       },
        "sroms.a.faults: fault \"stuck_busy\" takes no value; write it as \"stuck_busy\""},
       {"a fault of values given as a name",
        [](json& m) { m["sroms"]["a"]["faults"] = {"fail_write_at_word"}; },
@@ -535,10 +541,15 @@ TEST(SimMachineFile, ImageIsReadByTheImageTextRules) {
 
 TEST(SimMachineFile, MissingImageIsABlankPartAndOptionalFieldsHaveDefaults) {
   Lab lab;
-  json machine = {
-      {"controllers", {{{"bus", 0}, {"device", 3}, {"function", 0}, {"device_id", "9"},
-                        {"revision", "2"}, {"io_base", "E080"}, {"srom", "a"}}}},
-      {"sroms", {{"a", {{"part", "93C66"}, {"image", "sub/../a.srom"}}}}}};
+  json machine = {{"controllers",
+                   {{{"bus", 0},
+                     {"device", 3},
+                     {"function", 0},
+                     {"device_id", "9"},
+                     {"revision", "2"},
+                     {"io_base", "E080"},
+                     {"srom", "a"}}}},
+                  {"sroms", {{"a", {{"part", "93C66"}, {"image", "sub/../a.srom"}}}}}};
   std::filesystem::create_directory(lab.dir / "sub");
   auto sim = lab.Load(machine);
   EXPECT_TRUE(sim->VerifyPciBios());
@@ -557,8 +568,8 @@ TEST(SimMachineFile, ImageInADirectoryThatDoesNotExistIsRefused) {
     lab.Load(machine);
     ADD_FAILURE() << "loaded";
   } catch (const MachineFileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "sroms.a.image: the directory of " + (lab.dir / "nowhere/a.srom") + " does not exist");
+    EXPECT_EQ(std::string(e.what()), "sroms.a.image: the directory of " +
+                                         (lab.dir / "nowhere/a.srom") + " does not exist");
   }
 }
 
@@ -594,9 +605,9 @@ TEST(SimMachinePci, ConfigurationSpaceOfAController) {
   const struct {
     std::uint16_t offset, value;
   } words[] = {
-      {0x00, 0x1011}, {0x02, 0x0019}, {0x04, 0x0000}, {0x08, 0x0041}, {0x0A, 0x0200},
-      {0x10, 0xe001}, {0x12, 0x0000}, {0x2C, 0x0000}, {0x40, 0x0000}, {0x42, 0xc000},
-      {0xFE, 0x0000},
+      {0x00, 0x1011}, {0x02, 0x0019}, {0x04, 0x0000}, {0x08, 0x0041},
+      {0x0A, 0x0200}, {0x10, 0xe001}, {0x12, 0x0000}, {0x2C, 0x0000},
+      {0x40, 0x0000}, {0x42, 0xc000}, {0xFE, 0x0000},
   };
   for (const auto& w : words) {
     std::uint16_t value = 0x5555;
@@ -1105,17 +1116,16 @@ TEST(SimMachineTrace, LineHoldsTheCountersAndFinalCfdds) {
   const std::string text = ReadFile(trace);
   const std::string line = text.substr(0, text.find('\n') + 1);
   EXPECT_EQ(text, line + line);
-  const json expected = {
-      {"csr9_reads", 0},
-      {"csr9_writes", 6},
-      {"config_reads", 1},
-      {"config_writes", 1},
-      {"words_read", 0},
-      {"words_written", 0},
-      {"virtual_ns", sim->virtual_ns()},
-      {"cfdd",
-       {{{"bus", 0}, {"device", 9}, {"function", 1}, {"cfdd", "4000"}},
-        {{"bus", 1}, {"device", 4}, {"function", 0}, {"cfdd", "8000"}}}}};
+  const json expected = {{"csr9_reads", 0},
+                         {"csr9_writes", 6},
+                         {"config_reads", 1},
+                         {"config_writes", 1},
+                         {"words_read", 0},
+                         {"words_written", 0},
+                         {"virtual_ns", sim->virtual_ns()},
+                         {"cfdd",
+                          {{{"bus", 0}, {"device", 9}, {"function", 1}, {"cfdd", "4000"}},
+                           {{"bus", 1}, {"device", 4}, {"function", 0}, {"cfdd", "8000"}}}}};
   EXPECT_EQ(json::parse(line), expected);
   EXPECT_EQ(line.substr(0, 14), "{\"csr9_reads\":");  // the fields in this order
 }

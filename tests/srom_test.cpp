@@ -1,6 +1,8 @@
 // The host side of the SROM protocol against the simulated controller and
 // EEPROM: the exact CSR9 sequences, size detection, transfers and their
 // errors, and the power mode left behind.
+#include "srom.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,7 +11,6 @@
 #include "dev.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
-#include "srom.h"
 #include "support/capture_ui.h"
 #include "support/sim_lab.h"
 #include "support/timer_platform.h"
@@ -31,8 +32,8 @@ struct OneBoard {
                     nlohmann::json srom_faults = nlohmann::json::array(),
                     std::vector<std::string> controller_faults = {},
                     const std::string& cfdd = "0000") {
-    lab.AddController({.bus = 1, .device = 4, .cfdd = cfdd, .srom = "a",
-                       .faults = std::move(controller_faults)});
+    lab.AddController(
+        {.bus = 1, .device = 4, .cfdd = cfdd, .srom = "a", .faults = std::move(controller_faults)});
     lab.AddSrom({.name = "a", .part = part, .image = std::move(image), .faults = srom_faults});
     auto loaded = SimMachine::Load(lab.Write());
     machine = loaded.get();
@@ -70,12 +71,12 @@ TEST(SromProtocol, ReadOfOneWordIsTheGoldenSequence) {
   EXPECT_EQ(buffer, (std::vector<std::uint8_t>{Counting(128)[10], Counting(128)[11]}));
 
   const std::vector<std::uint32_t> golden = {
-      0x2800, 0x2802, 0x2800, 0x2801, 0x2803, 0x2801,  // settle
-      0x2805, 0x2807, 0x2805,                          // start bit
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801,  // READ 10
-      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,  // A5 A4 = 0 0
-      0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,  // A3 A2 = 0 1
-      0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,  // A1 A0 = 0 1
+      0x2800, 0x2802, 0x2800, 0x2801, 0x2803, 0x2801,                  // settle
+      0x2805, 0x2807, 0x2805,                                          // start bit
+      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801,                  // READ 10
+      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,                  // A5 A4 = 0 0
+      0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,                  // A3 A2 = 0 1
+      0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,                  // A1 A0 = 0 1
       0x2803, 0x2801, 0x2803, 0x2801, 0x2803, 0x2801, 0x2803, 0x2801,  // D15..D12
       0x2803, 0x2801, 0x2803, 0x2801, 0x2803, 0x2801, 0x2803, 0x2801,  // D11..D8
       0x2803, 0x2801, 0x2803, 0x2801, 0x2803, 0x2801, 0x2803, 0x2801,  // D7..D4
@@ -100,28 +101,24 @@ TEST(SromProtocol, WriteOfOneWordIsTheGoldenSequence) {
   const std::vector<std::uint32_t> golden = {
       0x2800, 0x2802, 0x2800, 0x2801, 0x2803, 0x2801,  // settle
       // EWEN: start, 00, six 1s, the last dropping chip select
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2805,
-      0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2804,
-      0x2801, 0x2803, 0x2801, 0x2800,  // trailing clock
+      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807,
+      0x2805, 0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2805, 0x2805,
+      0x2807, 0x2805, 0x2805, 0x2807, 0x2804, 0x2801, 0x2803, 0x2801, 0x2800,  // trailing clock
       // WRITE: start, 01, address 000101
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,
-      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,
+      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805, 0x2801, 0x2803,
+      0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805, 0x2801,
+      0x2803, 0x2801, 0x2805, 0x2807, 0x2805,
       // data 0001 0010 0011 0100
-      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805, 0x2805, 0x2807, 0x2805,
-      0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801,
-      0x2801, 0x2803, 0x2801,
-      0x2800, 0x2801,  // start programming, then watch busy/ready
-      0x2800,          // deselect after ready
+      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807,
+      0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805, 0x2801,
+      0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805,
+      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2805, 0x2807, 0x2805, 0x2801, 0x2803,
+      0x2801, 0x2801, 0x2803, 0x2801, 0x2800, 0x2801,  // start programming, then watch busy/ready
+      0x2800,                                          // deselect after ready
       // EWDS: start, 00, six 0s, the last dropping chip select
-      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801,
-      0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2800,
-      0x2801, 0x2803, 0x2801, 0x2800,  // trailing clock
+      0x2805, 0x2807, 0x2805, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803,
+      0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801, 0x2803, 0x2801, 0x2801,
+      0x2803, 0x2801, 0x2801, 0x2803, 0x2800, 0x2801, 0x2803, 0x2801, 0x2800,  // trailing clock
   };
   EXPECT_EQ(board.machine->TakeCsr9Writes(), golden);
   const auto bytes = board.lab.SromBytes("a");
@@ -274,13 +271,13 @@ TEST_P(SromWriteFaults, FailOnTheWordAndLeaveThePowerModeRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SromWriteFaults,
-    ::testing::Values(
-        WriteFaultCase{nlohmann::json::array({"stuck_busy"}),
-                       "SROM did not end busy state in write command\n", 0xFF, false},
-        WriteFaultCase{nlohmann::json::array({"never_busy"}),
-                       "SROM did not become busy in write command\n", 0xFF, true},
-        WriteFaultCase{nlohmann::json::array({nlohmann::json{{"fail_write_at_word", 1}}}),
-                       "SROM did not end busy state in write command\n", 0x5A, false}));
+    ::testing::Values(WriteFaultCase{nlohmann::json::array({"stuck_busy"}),
+                                     "SROM did not end busy state in write command\n", 0xFF, false},
+                      WriteFaultCase{nlohmann::json::array({"never_busy"}),
+                                     "SROM did not become busy in write command\n", 0xFF, true},
+                      WriteFaultCase{
+                          nlohmann::json::array({nlohmann::json{{"fail_write_at_word", 1}}}),
+                          "SROM did not end busy state in write command\n", 0x5A, false}));
 
 TEST(SromPowerModes, ASleepingChipIsWokenForTheAccessAndPutBackToSleep) {
   OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), {}, "8000");
@@ -310,14 +307,14 @@ TEST_P(SromSelectFaults, ReportTheirMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SromSelectFaults,
-    ::testing::Values(
-        SelectFaultCase{{"csr9_dead"}, "Unable to access CSR9. Did not access SROM"},
-        SelectFaultCase{{"bar_high_nonzero"},
-                        "Bad BIOS initialization value in CBIO reg bits 16..31\n"},
-        SelectFaultCase{{"config_read_fails"}, "Failed to read configuration WORD\n"},
-        SelectFaultCase{{"config_write_fails"},
-                        "Failed to write configuration WORD\nFailed to exit sleep mode"
-                        "Failed to wake up chip"}));
+    ::testing::Values(SelectFaultCase{{"csr9_dead"}, "Unable to access CSR9. Did not access SROM"},
+                      SelectFaultCase{{"bar_high_nonzero"},
+                                      "Bad BIOS initialization value in CBIO reg bits 16..31\n"},
+                      SelectFaultCase{{"config_read_fails"}, "Failed to read configuration WORD\n"},
+                      SelectFaultCase{
+                          {"config_write_fails"},
+                          "Failed to write configuration WORD\nFailed to exit sleep mode"
+                          "Failed to wake up chip"}));
 
 }  // namespace
 
@@ -382,7 +379,7 @@ TEST(SromProtocol, AWriteToA93C66EnablesAndDisablesWithEightAddressBits) {
 
   std::vector<std::uint32_t> expected = kSettler;
   for (int b : {1, 0, 0, 1, 1, 1, 1, 1, 1, 1}) Bit(expected, b);  // EWEN, all but the last 1
-  expected.insert(expected.end(), {0x2805, 0x2807, 0x2804});       // the last drops CS
+  expected.insert(expected.end(), {0x2805, 0x2807, 0x2804});      // the last drops CS
   expected.insert(expected.end(), {0x2801, 0x2803, 0x2801, 0x2800});
   for (int b : {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}) Bit(expected, b);  // WRITE, address FFh
   Bit(expected, 1);

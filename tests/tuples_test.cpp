@@ -3,6 +3,8 @@
 // collision rules, the pointer read back from the SROM in the plain and the
 // Magic Packet layout, and the refusals that keep tuples inside the SROM and
 // off the Magic Packet block.
+#include "tuples.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,6 @@
 #include "srom.h"
 #include "support/capture_ui.h"
 #include "support/sim_lab.h"
-#include "tuples.h"
 
 using namespace srom;
 using namespace srom::platform;
@@ -41,7 +42,9 @@ constexpr std::uint16_t SromPointer(std::uint8_t byte5) {
   return static_cast<std::uint16_t>(0x0002 | byte5 << 8);
 }
 // Pointer byte 5 (or 6) for an SROM offset.
-constexpr std::uint8_t PointerByte(int offset) { return static_cast<std::uint8_t>((offset + 512) / 8); }
+constexpr std::uint8_t PointerByte(int offset) {
+  return static_cast<std::uint8_t>((offset + 512) / 8);
+}
 
 // A regular expression that matches `text` literally.
 std::string Literal(std::string_view text) {
@@ -208,8 +211,8 @@ TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
   struct Case {
     std::uint8_t byte;
     int magic;
-    int offset;            // accepted offset, or -1
-    const char* refusal;   // the middle of the message when refused
+    int offset;           // accepted offset, or -1
+    const char* refusal;  // the middle of the message when refused
   };
   const Case cases[] = {
       {0x50, 0, 128, nullptr},  // the lowest start
@@ -233,7 +236,8 @@ TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
     run.MagicFormat = c.magic;
     run.EthernetOffset = 0x100;  // a modem offset must differ from it
     if (c.refusal) {
-      const std::string tail = std::string(" Tuples Offset ") + c.refusal + ".\nPlease correct template.\n";
+      const std::string tail =
+          std::string(" Tuples Offset ") + c.refusal + ".\nPlease correct template.\n";
       EXPECT_EXIT(GetEthernetTuplesOffset(run, SromPointer(c.byte)), testing::ExitedWithCode(1),
                   Literal("Error : Ethernet" + tail));
       EXPECT_EXIT(GetModemTuplesOffset(run, c.byte), testing::ExitedWithCode(1),
@@ -292,15 +296,22 @@ TEST(Tuples, TuplesFileTakesHexDigitPairsAndSkipsEverythingElse) {
     std::vector<std::uint8_t> bytes;
   };
   const Case cases[] = {
-      {"lines of pairs", "13 03 43 49 53\n21 02 06 00\nff\n",
+      {"lines of pairs",
+       "13 03 43 49 53\n21 02 06 00\nff\n",
        {0x13, 0x03, 0x43, 0x49, 0x53, 0x21, 0x02, 0x06, 0x00, 0xff}},
       {"any separators, both cases", "A0:b1-C2;\td3", {0xa0, 0xb1, 0xc2, 0xd3}},
       {"no separators", "0102aB", {0x01, 0x02, 0xab}},
       {"pairs run across other characters", "1 2 3 4", {0x12, 0x34}},
       {"no prefixes and no comments", "0x12 ; 34\n", {0x01, 0x23}},  // the 4 is left alone
       {"a trailing single digit is dropped", "aa bb c", {0xaa, 0xbb}},
-      {"any bytes", std::string("\x00\xff" "1\x00\x80" "2\r\n\x1a", 9), {0x12}},
-      {"pairs far into a long file", std::string(100000, ' ') + "12 3" + std::string(9000, 'z') + "4",
+      {"any bytes",
+       std::string("\x00\xff"
+                   "1\x00\x80"
+                   "2\r\n\x1a",
+                   9),
+       {0x12}},
+      {"pairs far into a long file",
+       std::string(100000, ' ') + "12 3" + std::string(9000, 'z') + "4",
        {0x12, 0x34}},
   };
   for (const Case& c : cases) {
@@ -328,7 +339,8 @@ TEST(Tuples, ABlockMustEndBy504) {
       {"Ethernet tuples one byte longer", 25, -1, 0,
        "Error : Ethernet tuples too long to fit into SROM\n"},
       {"modem tuples ending at 504", 4, 480, 24, nullptr},
-      {"modem tuples one byte longer", 4, 480, 25, "Error : Modem tuples too long to fit into SROM\n"},
+      {"modem tuples one byte longer", 4, 480, 25,
+       "Error : Modem tuples too long to fit into SROM\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,7 +383,7 @@ TEST(Tuples, BlocksMustBeSeparatedByAFreeByte) {
     bool collide;
   };
   const Case cases[] = {
-      {128, 64, 192, 8, true},   // 128 + 64 is not below 192
+      {128, 64, 192, 8, true},  // 128 + 64 is not below 192
       {128, 64, 200, 8, false},
       {128, 63, 192, 8, false},  // the padding byte of the odd block is the free byte
       {200, 8, 128, 72, true},   // the modem block lower
@@ -389,8 +401,9 @@ TEST(Tuples, BlocksMustBeSeparatedByAFreeByte) {
         board.Write(SromPointer(PointerByte(c.ethernet_offset)), PointerByte(c.modem_offset));
     if (c.collide) {
       EXPECT_EQ(outcome.result, 0);
-      EXPECT_EQ(outcome.errors,
-                "Error : Ethernet and Modem Tuples cannot colide.\nPlease correct template or tuples\n");
+      EXPECT_EQ(
+          outcome.errors,
+          "Error : Ethernet and Modem Tuples cannot colide.\nPlease correct template or tuples\n");
       EXPECT_EQ(outcome.out, "");
       EXPECT_EQ(board.Srom(), board.before);
       continue;
@@ -502,7 +515,8 @@ TEST(TuplesDeathTest, UnreadableTuplesFileEndsTheProgram) {
   };
   const Case cases[] = {
       {"missing Ethernet file", false, false, "Error : Unable to open ethernet tuples file\n"},
-      {"Ethernet file is a directory", false, true, "Error : Unable to open ethernet tuples file\n"},
+      {"Ethernet file is a directory", false, true,
+       "Error : Unable to open ethernet tuples file\n"},
       {"missing modem file", true, false, "Error : Unable to open modem tuples file\n"},
   };
   for (const Case& c : cases) {
@@ -530,7 +544,8 @@ TEST(Tuples, FailedWritesAreReported) {
     const Outcome outcome = board.Write(SromPointer(0x50));
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(outcome.errors.ends_with("Error during ethernet tuples write.\n")) << outcome.errors;
+    EXPECT_TRUE(outcome.errors.ends_with("Error during ethernet tuples write.\n"))
+        << outcome.errors;
   }
   {
     SCOPED_TRACE("modem block");
@@ -563,7 +578,8 @@ TEST(Tuples, A1KSromHasNoRoomForTuples) {
              "Address or data length is too big for SROM\n"
              "Error during ethernet tuples write.\n"
              "Error : SROM #2 is of 1K size and has no room for tuples.\n"},
-        Case{1, 0x4C, "Error : Ethernet tuples would overwrite the Magic Packet block at offset 60h\n"}}) {
+        Case{1, 0x4C,
+             "Error : Ethernet tuples would overwrite the Magic Packet block at offset 60h\n"}}) {
     SCOPED_TRACE(testing::Message() << "magic " << c.magic);
     Board board("93LC46B");
     board.run.DevIndx = 1;

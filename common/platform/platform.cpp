@@ -60,7 +60,9 @@ bool StartPlatform() {
   return true;
 }
 
-int VerifyPCI_BIOS() { return CurrentPlatform().VerifyPciBios() ? 1 : 0; }
+int VerifyPCI_BIOS() {
+  return CurrentPlatform().VerifyPciBios() ? 1 : 0;
+}
 
 int FindPCIDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
                   std::uint16_t& handle) {
@@ -100,8 +102,12 @@ std::uint32_t ReadRegDword(std::uint16_t port) {
   return value;
 }
 
-std::uint16_t READTICKCOUNTER() { return CurrentPlatform().ReadTickCounter(); }
+std::uint16_t READTICKCOUNTER() {
+  return CurrentPlatform().ReadTickCounter();
+}
 
-bool MemoryManagerActive() { return CurrentPlatform().MemoryManagerActive(); }
+bool MemoryManagerActive() {
+  return CurrentPlatform().MemoryManagerActive();
+}
 
 }  // namespace srom::platform

@@ -32,10 +32,8 @@ class Platform {
   // device in 3-7, function in 0-2.
   virtual bool FindPciDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
                              std::uint16_t& handle) = 0;
-  virtual bool ReadConfigWord(std::uint16_t handle, std::uint16_t offset,
-                              std::uint16_t& value) = 0;
-  virtual bool WriteConfigWord(std::uint16_t handle, std::uint16_t offset,
-                               std::uint16_t value) = 0;
+  virtual bool ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t& value) = 0;
+  virtual bool WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t value) = 0;
 
   // Port I/O; width 0 = 8 bits, 1 = 16 bits, 2 = 32 bits.
   virtual std::uint32_t InPort(std::uint16_t port, int width) = 0;

@@ -55,8 +55,12 @@ int Device::DecodeConnType(LeafLayout& layout, const SromImage& image, LeafPos& 
   return 1;
 }
 
-std::unique_ptr<Device> Device::NewDevice(std::uint16_t) const { return nullptr; }
-std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*) const { return nullptr; }
+std::unique_ptr<Device> Device::NewDevice(std::uint16_t) const {
+  return nullptr;
+}
+std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*) const {
+  return nullptr;
+}
 std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*, int) const {
   return nullptr;
 }
@@ -64,10 +68,18 @@ std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*, int, int) 
   return nullptr;
 }
 
-void Device::VirtualError(std::string_view what) { Error(what); }
-int Device::OpenPhyWin(MediaBlock*) { return 0; }
-void Device::OpenInfoWin() { CurrentModelUi().OpenInfoWin(*this); }
-int Device::OpenMediaWin(MediaBlock* block) { return CurrentModelUi().OpenMediaWin(*this, block); }
+void Device::VirtualError(std::string_view what) {
+  Error(what);
+}
+int Device::OpenPhyWin(MediaBlock*) {
+  return 0;
+}
+void Device::OpenInfoWin() {
+  CurrentModelUi().OpenInfoWin(*this);
+}
+int Device::OpenMediaWin(MediaBlock* block) {
+  return CurrentModelUi().OpenMediaWin(*this, block);
+}
 int Device::ParseInfoLeaf(LeafLayout&, const SromImage&, std::uint16_t) {
   return 0;
 }
@@ -75,21 +87,47 @@ int Device::WriteInfoLeaf(LeafLayout&, SromImage&, LeafPos&) {
   return 0;
 }
 void Device::SetDefault() {}
-int Device::InfoLeafSize() const { return 0; }
+int Device::InfoLeafSize() const {
+  return 0;
+}
 void Device::FreeInfoLeaf() {}
-int Device::CollectPhyBlocks(int*) { return 0; }
-int Device::ParsePhyBlocks() { return 0; }
+int Device::CollectPhyBlocks(int*) {
+  return 0;
+}
+int Device::ParsePhyBlocks() {
+  return 0;
+}
 
-std::uint8_t Device::GetResetSeqLen() { return Unsupported("getresetseqlen"); }
-void Device::SetResetSeqLen(std::uint8_t) { Unsupported("setresetseqlen"); }
-void Device::GetResetSeq(SeqWords&) { Unsupported("getreserseq"); }
-void Device::SetResetSeq(const SeqWords&, std::uint8_t) { Unsupported("setresetseq"); }
-std::uint8_t Device::GetGPRSeqLen() { return Unsupported("getgprseqlen"); }
-void Device::SetGPRSeqLen(std::uint8_t) { Unsupported("setgprseqlen"); }
-void Device::GetGPRSeq(SeqWords&) { Unsupported("getgprseq"); }
-void Device::SetGPRSeq(const SeqWords&, std::uint8_t) { Unsupported("setgprseq"); }
-std::uint8_t Device::GetGPRMask() { return Unsupported("getgprmask"); }
-void Device::SetGPRMask(std::uint8_t) { Unsupported("setgprmask"); }
+std::uint8_t Device::GetResetSeqLen() {
+  return Unsupported("getresetseqlen");
+}
+void Device::SetResetSeqLen(std::uint8_t) {
+  Unsupported("setresetseqlen");
+}
+void Device::GetResetSeq(SeqWords&) {
+  Unsupported("getreserseq");
+}
+void Device::SetResetSeq(const SeqWords&, std::uint8_t) {
+  Unsupported("setresetseq");
+}
+std::uint8_t Device::GetGPRSeqLen() {
+  return Unsupported("getgprseqlen");
+}
+void Device::SetGPRSeqLen(std::uint8_t) {
+  Unsupported("setgprseqlen");
+}
+void Device::GetGPRSeq(SeqWords&) {
+  Unsupported("getgprseq");
+}
+void Device::SetGPRSeq(const SeqWords&, std::uint8_t) {
+  Unsupported("setgprseq");
+}
+std::uint8_t Device::GetGPRMask() {
+  return Unsupported("getgprmask");
+}
+void Device::SetGPRMask(std::uint8_t) {
+  Unsupported("setgprmask");
+}
 
 void Device::ClearInfo() {
   FreeInfoLeaf();
@@ -123,7 +161,9 @@ int Device::SameDevInfo(Device* other) {
   return SameDeviceBlocks(*other) ? 1 : 0;
 }
 
-bool Device::SameDeviceBlocks(Device&) { return true; }
+bool Device::SameDeviceBlocks(Device&) {
+  return true;
+}
 
 std::unique_ptr<MediaBlock> Device::DefMedData(std::uint8_t mediaCode) const {
   if (!preDefMedias || preDefMedias->empty()) return nullptr;

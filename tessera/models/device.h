@@ -42,8 +42,7 @@ class Device {
   virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle) const;
   virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name) const;
   virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int) const;
-  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int,
-                                            int) const;
+  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int, int) const;
   // The dialogs of the controller, through the editor's seam. Only the
   // models with MII PHYs have a PHY dialog.
   virtual int OpenPhyWin(MediaBlock* block);
@@ -77,19 +76,19 @@ class Device {
   // Destroys every block of the media list and the extra leaf bytes.
   void ClearInfo();
 
-  const char* name;                 // display name (one of the fixed texts)
-  std::uint16_t code;               // controller code
-  std::uint8_t revision = 0;        // PCI revision ID of a real controller
-  std::uint16_t handle;             // PCI location handle; 0 for templates
-  std::uint16_t connType = 0;       // connection type code of the leaf
+  const char* name;                      // display name (one of the fixed texts)
+  std::uint16_t code;                    // controller code
+  std::uint8_t revision = 0;             // PCI revision ID of a real controller
+  std::uint16_t handle;                  // PCI location handle; 0 for templates
+  std::uint16_t connType = 0;            // connection type code of the leaf
   std::optional<BlockRefs> phyList;      // PHY blocks out of `media` while edited
   std::optional<BlockRefs> phyWorkList;  // the same blocks, as the PHY dialogs edit them
-  std::uint16_t mediaMask;          // mask of a media code byte in a leaf
-  const MediaList* preDefMedias;    // the model's predefined media
-  MediaList media;                  // the info leaf, decoded
-  std::vector<std::uint8_t> leafExtra;  // InfoLeafSize() extra leaf bytes, or none
-  const CodeList* connTypes;        // the model's connection types
-  const CodeList* mediaNames;       // the model's media
+  std::uint16_t mediaMask;               // mask of a media code byte in a leaf
+  const MediaList* preDefMedias;         // the model's predefined media
+  MediaList media;                       // the info leaf, decoded
+  std::vector<std::uint8_t> leafExtra;   // InfoLeafSize() extra leaf bytes, or none
+  const CodeList* connTypes;             // the model's connection types
+  const CodeList* mediaNames;            // the model's media
 
   // Drops phyList and phyWorkList and destroys the PHY blocks that neither
   // the media list nor anything else holds any more.

@@ -27,33 +27,39 @@ std::uint16_t AdvertisedOnly(std::uint16_t mediaCaps, std::uint16_t nwayAdv) {
   return only;
 }
 
-void ModelMediaBlock::VirtualError(std::string_view what) { Error(what); }
+void ModelMediaBlock::VirtualError(std::string_view what) {
+  Error(what);
+}
 
 // An accessor of a field the model has reads or stores it; any other
 // reports its name and yields 0.
 #define MODEL_FIELD_GET(Type, Method, field, member, text) \
-  Type ModelMediaBlock::Method() {                       \
-    if (Has(field)) return member;                       \
-    VirtualError(text);                                  \
-    return 0;                                            \
+  Type ModelMediaBlock::Method() {                         \
+    if (Has(field)) return member;                         \
+    VirtualError(text);                                    \
+    return 0;                                              \
   }
 #define MODEL_FIELD_SET(Type, Method, field, member, text) \
-  Type ModelMediaBlock::Method(Type value) {             \
-    if (Has(field)) return member = value;               \
-    VirtualError(text);                                  \
-    return 0;                                            \
+  Type ModelMediaBlock::Method(Type value) {               \
+    if (Has(field)) return member = value;                 \
+    VirtualError(text);                                    \
+    return 0;                                              \
   }
 
 MODEL_FIELD_GET(std::uint8_t, GetBlockType, kFieldBlockType, blockType_, "getblocktype")
 MODEL_FIELD_SET(std::uint8_t, SetBlockType, kFieldBlockType, blockType_, "setblocktype")
 MODEL_FIELD_GET(std::uint8_t, GetEXTbit, kFieldExt, extBit_, "getextbit")
 MODEL_FIELD_SET(std::uint8_t, SetEXTbit, kFieldExt, extBit_, "setextbit")
-MODEL_FIELD_GET(std::uint8_t, GetFunc1_HwOptions, kFieldHwOptions, func1HwOptions_, "getfunc1_hwoptions")
-MODEL_FIELD_SET(std::uint8_t, SetFunc1_HwOptions, kFieldHwOptions, func1HwOptions_, "setfunc1_hwoptions")
+MODEL_FIELD_GET(std::uint8_t, GetFunc1_HwOptions, kFieldHwOptions, func1HwOptions_,
+                "getfunc1_hwoptions")
+MODEL_FIELD_SET(std::uint8_t, SetFunc1_HwOptions, kFieldHwOptions, func1HwOptions_,
+                "setfunc1_hwoptions")
 MODEL_FIELD_GET(std::uint8_t, GetMiscHwOptions, kFieldHwOptions, miscHwOptions_, "getmischwoptions")
 MODEL_FIELD_SET(std::uint8_t, SetMiscHwOptions, kFieldHwOptions, miscHwOptions_, "setmischwoptions")
-MODEL_FIELD_GET(std::uint8_t, GetFunc0_HwOptions, kFieldHwOptions, func0HwOptions_, "getfunc0_hwoptions")
-MODEL_FIELD_SET(std::uint8_t, SetFunc0_HwOptions, kFieldHwOptions, func0HwOptions_, "setfunc0_hwoptions")
+MODEL_FIELD_GET(std::uint8_t, GetFunc0_HwOptions, kFieldHwOptions, func0HwOptions_,
+                "getfunc0_hwoptions")
+MODEL_FIELD_SET(std::uint8_t, SetFunc0_HwOptions, kFieldHwOptions, func0HwOptions_,
+                "setfunc0_hwoptions")
 MODEL_FIELD_GET(std::uint8_t, GetTouched, kFieldPhy, touched_, "gettouched")
 MODEL_FIELD_SET(std::uint8_t, SetTouched, kFieldPhy, touched_, "settouched")
 MODEL_FIELD_GET(std::uint8_t, IsPhy, kFieldPhy, isPhy_, "isphy")
@@ -118,24 +124,24 @@ void ModelMediaBlock::SetMIIInfo(std::optional<MIIInfo> info) {
 }
 
 // The MIIInfo bytes: 0 and no change without a record.
-#define MII_BYTE(Getter, Setter, member)                   \
-  std::uint8_t ModelMediaBlock::Getter() {                 \
-    if (!Has(kFieldPhy)) {                                 \
-      VirtualError(#Getter);                               \
-      return 0;                                            \
-    }                                                      \
-    return miiInfo_ ? miiInfo_->member : 0;                \
-  }                                                        \
+#define MII_BYTE(Getter, Setter, member)                     \
+  std::uint8_t ModelMediaBlock::Getter() {                   \
+    if (!Has(kFieldPhy)) {                                   \
+      VirtualError(#Getter);                                 \
+      return 0;                                              \
+    }                                                        \
+    return miiInfo_ ? miiInfo_->member : 0;                  \
+  }                                                          \
   std::uint8_t ModelMediaBlock::Setter(std::uint8_t value) { \
-    if (!Has(kFieldPhy)) {                                 \
-      VirtualError(#Setter);                               \
-      return 0;                                            \
-    }                                                      \
-    if (!miiInfo_) return 0;                               \
-    MIIInfo info = *miiInfo_;                              \
-    info.member = value;                                   \
-    SetMIIInfo(info);                                      \
-    return value;                                          \
+    if (!Has(kFieldPhy)) {                                   \
+      VirtualError(#Setter);                                 \
+      return 0;                                              \
+    }                                                        \
+    if (!miiInfo_) return 0;                                 \
+    MIIInfo info = *miiInfo_;                                \
+    info.member = value;                                     \
+    SetMIIInfo(info);                                        \
+    return value;                                            \
   }
 
 MII_BYTE(GetPhyNum, SetPhyNum, phyNum)
@@ -146,7 +152,9 @@ MII_BYTE(GetTTM_Bit, SetTTM_Bit, ttm)
 
 #undef MII_BYTE
 
-void ModelMediaBlock::UpdateMII() { mii_ = (mediaCode_ >= 9 && mediaCode_ <= 17) ? 1 : 0; }
+void ModelMediaBlock::UpdateMII() {
+  mii_ = (mediaCode_ >= 9 && mediaCode_ <= 17) ? 1 : 0;
+}
 
 void ModelMediaBlock::InitMii(std::uint8_t miiBlockType) {
   if (mii_) {
@@ -193,7 +201,9 @@ std::unique_ptr<ModelMediaBlock> ModelMediaBlock::Clone() const {
   return copy;
 }
 
-std::uint8_t ModelMediaBlock::GetMIIConnInt() { return phyInfo_ ? phyInfo_->miiInterrupt : 0; }
+std::uint8_t ModelMediaBlock::GetMIIConnInt() {
+  return phyInfo_ ? phyInfo_->miiInterrupt : 0;
+}
 
 std::uint8_t ModelMediaBlock::SetMIIConnInt(std::uint8_t value) {
   if (!phyInfo_) return 0;
@@ -208,10 +218,9 @@ namespace {
 // declared lengths differ but whose contents agree are written alike, and
 // must share a leaf from the first rebuild on.
 bool SamePhyRecord(const PhyInfo& a, const PhyInfo& b) {
-  return a.phyNum == b.phyNum && a.gprSeq == b.gprSeq &&
-         a.resetSeq == b.resetSeq && a.mediaCaps == b.mediaCaps && a.nwayAdv == b.nwayAdv &&
-         a.nwayOnly == b.nwayOnly && a.ttmMap == b.ttmMap && a.fdxMap == b.fdxMap &&
-         a.miiInterrupt == b.miiInterrupt;
+  return a.phyNum == b.phyNum && a.gprSeq == b.gprSeq && a.resetSeq == b.resetSeq &&
+         a.mediaCaps == b.mediaCaps && a.nwayAdv == b.nwayAdv && a.nwayOnly == b.nwayOnly &&
+         a.ttmMap == b.ttmMap && a.fdxMap == b.fdxMap && a.miiInterrupt == b.miiInterrupt;
 }
 
 }  // namespace

@@ -122,11 +122,11 @@ class MediaBlock {
 // Which fields a model's blocks carry.
 enum MediaField : unsigned {
   kFieldBlockType = 1u << 0,
-  kFieldExt = 1u << 1,        // extBit, extData
-  kFieldGpp = 1u << 2,        // gppc, gppd
+  kFieldExt = 1u << 1,  // extBit, extData
+  kFieldGpp = 1u << 2,  // gppc, gppd
   kFieldGpd = 1u << 3,
   kFieldCommand = 1u << 4,
-  kFieldPhy = 1u << 5,        // touched, isPhy, externalPhy, phyInfo, miiInfo, mii, extended, bitmaps
+  kFieldPhy = 1u << 5,  // touched, isPhy, externalPhy, phyInfo, miiInfo, mii, extended, bitmaps
   kFieldHwOptions = 1u << 6,  // the dual-function option bytes
 };
 
@@ -137,9 +137,9 @@ struct MediaModel {
   bool byteSequences;               // PHY sequences are bytes, not words
   bool tenBaseTxNames;              // the advertisement-only notices say "10BaseTx"
   // The extended leaf of the QS6800, QS6900 and QS6950:
-  std::string_view leafModelName;   // the model as the leaf messages name it
-  bool symBlocks;                   // SYM media blocks (type 4) are known
-  bool deviceBlocksInLoop;          // reset and GPR blocks are decoded among the media
+  std::string_view leafModelName;  // the model as the leaf messages name it
+  bool symBlocks;                  // SYM media blocks (type 4) are known
+  bool deviceBlocksInLoop;         // reset and GPR blocks are decoded among the media
 };
 
 class ModelMediaBlock : public MediaBlock {
@@ -247,14 +247,14 @@ class ModelMediaBlock : public MediaBlock {
 // The five MII media a PHY block describes, in the order they are expanded.
 struct PhyMedium {
   std::uint8_t mediaCode;
-  std::uint16_t capability;     // bit in mediaCaps, fdxMap, ttmMap
-  std::uint16_t advertisement;  // bit in nwayAdv, nwayOnly
-  bool fdx;                     // the medium is full duplex
-  bool ttm;                     // the medium expects its TTM bit set
-  const char* name;             // as the notices name it
-  const char* advertisedName;   // as the advertisement-only notice names it
+  std::uint16_t capability;        // bit in mediaCaps, fdxMap, ttmMap
+  std::uint16_t advertisement;     // bit in nwayAdv, nwayOnly
+  bool fdx;                        // the medium is full duplex
+  bool ttm;                        // the medium expects its TTM bit set
+  const char* name;                // as the notices name it
+  const char* advertisedName;      // as the advertisement-only notice names it
   const char* advertisedName6700;  // the same on the QS6700
-  int fdxNoticeValue;           // the FDX value the duplex notice names
+  int fdxNoticeValue;              // the FDX value the duplex notice names
 };
 extern const std::array<PhyMedium, 5> PhyMedia;
 // The PHY medium of an MII media code; nullptr for the codes without bits.

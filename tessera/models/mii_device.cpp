@@ -8,7 +8,9 @@
 
 namespace tessera {
 
-int MiiDevice::OpenPhyWin(MediaBlock* block) { return CurrentModelUi().OpenPhyWin(*this, block); }
+int MiiDevice::OpenPhyWin(MediaBlock* block) {
+  return CurrentModelUi().OpenPhyWin(*this, block);
+}
 
 void MiiDevice::SetResetSeqLen(std::uint8_t length) {
   resetSeqLen = length;

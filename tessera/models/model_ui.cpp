@@ -47,10 +47,16 @@ ModelUi* SetModelUi(ModelUi* ui) {
   return previous;
 }
 
-ModelUi& CurrentModelUi() { return Current ? *Current : Console; }
+ModelUi& CurrentModelUi() {
+  return Current ? *Current : Console;
+}
 
-void Information(std::string_view text) { CurrentModelUi().Information(text); }
-void Warning(std::string_view text) { CurrentModelUi().Warning(text); }
+void Information(std::string_view text) {
+  CurrentModelUi().Information(text);
+}
+void Warning(std::string_view text) {
+  CurrentModelUi().Warning(text);
+}
 void ExitProgram(int status) {
   CurrentModelUi().ExitProgram(status);
   std::exit(status);  // an implementation that returned after all

@@ -19,7 +19,10 @@ void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
   const PhyInfo& r = *phyInfo_;
   for (const PhyMedium& medium : PhyMedia) {
     const bool ttmBit = (r.ttmMap & medium.capability) != 0;
-    MIIInfo info{.phyAddr = 1, .phyNum = r.phyNum, .nwayAdv = 0, .nwayOnly = 0,
+    MIIInfo info{.phyAddr = 1,
+                 .phyNum = r.phyNum,
+                 .nwayAdv = 0,
+                 .nwayOnly = 0,
                  .ttm = static_cast<std::uint8_t>(ttmBit)};
     if (r.mediaCaps & medium.capability) {
       const bool fdxBit = (r.fdxMap & medium.capability) != 0;
@@ -105,7 +108,8 @@ int MiiDevice::ParsePhyBlocks() {
   MediaList expanded;
   for (MediaBlock* phy : phys) phy->ParsePhyBlock(&expanded);
   const PhyInfo* last = phys.back()->GetPhyInfo();
-  if (!last || last->mediaCaps == 0) Error("Illegal template: No media capability defined for the phy");
+  if (!last || last->mediaCaps == 0)
+    Error("Illegal template: No media capability defined for the phy");
 
   for (std::unique_ptr<MediaBlock>& block : expanded) media.push_back(std::move(block));
   return 1;

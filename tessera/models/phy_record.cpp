@@ -31,8 +31,8 @@ void EncodeSeq(SromImage& image, LeafPos& p, const std::vector<std::uint16_t>& s
 
 }  // namespace
 
-PhyInfo DecodePhyRecord(const SromImage& image, LeafPos& p, std::uint8_t length,
-                        SeqElement element, bool interrupt) {
+PhyInfo DecodePhyRecord(const SromImage& image, LeafPos& p, std::uint8_t length, SeqElement element,
+                        bool interrupt) {
   PhyInfo r;
   r.length = length;
   r.phyNum = LeafByte(image, p++);
@@ -62,7 +62,8 @@ void EncodePhyRecord(SromImage& image, LeafPos& p, const PhyInfo& r, SeqElement 
 
 ExtData DecodeExtData(const SromImage& image, LeafPos at) {
   ExtData data;
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = LeafByte(image, at + static_cast<LeafPos>(i));
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = LeafByte(image, at + static_cast<LeafPos>(i));
   return data;
 }
 

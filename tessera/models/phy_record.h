@@ -15,8 +15,8 @@ enum class SeqElement { kByte, kWord };
 
 // Decodes the record at `p` and moves `p` past it. nwayOnly is derived: the
 // advertised media that are not capabilities.
-PhyInfo DecodePhyRecord(const SromImage& image, LeafPos& p, std::uint8_t length,
-                        SeqElement element, bool interrupt);
+PhyInfo DecodePhyRecord(const SromImage& image, LeafPos& p, std::uint8_t length, SeqElement element,
+                        bool interrupt);
 void EncodePhyRecord(SromImage& image, LeafPos& p, const PhyInfo& record, SeqElement element,
                      bool interrupt);
 

@@ -38,7 +38,9 @@ std::unique_ptr<ModelMediaBlock> QS6601MediaBlock::NewBlock(std::uint8_t mediaCo
   return std::make_unique<QS6601MediaBlock>(mediaCode);
 }
 
-int QS6601MediaBlock::GetLength() const { return extBit_ ? 7 : 1; }
+int QS6601MediaBlock::GetLength() const {
+  return extBit_ ? 7 : 1;
+}
 
 void QS6601MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const std::uint8_t first = LeafByte(image, p);

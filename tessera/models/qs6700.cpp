@@ -75,8 +75,9 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
   const std::uint8_t type = LeafByte(image, s + 1);
   if (type == kTypeReset) return;  // the device decodes it after the media
   if (type != kTypeMedium && type != kTypePhy) {
-    Error(StrPrintf("Encountered medium block of type %hx for 6700 - unsupported by this version...\n",
-                    static_cast<unsigned short>(type)) +
+    Error(StrPrintf(
+              "Encountered medium block of type %hx for 6700 - unsupported by this version...\n",
+              static_cast<unsigned short>(type)) +
           "Program will skip this medium block. Its data will not be saved or displayed...\n");
     Error("Data in template file / SROM will not be modified until written to.\n");
     p = s + length + 1;
@@ -164,8 +165,7 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
 
   // Only a reset block the count includes is decoded: the bytes after the
   // last counted block belong to whatever follows the leaf.
-  if (resetCounted && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p))
-    return 0;
+  if (resetCounted && LeafByte(image, p + 1) == kTypeReset && !DecodeResetBlock(image, p)) return 0;
   // A reset block of no words is not kept, and is not written again.
   if (resetBlock) RaiseMinFormat(layout, 4);
   return CheckOffset(layout, p);

@@ -58,7 +58,8 @@ ExtendedMediaBlock::ExtendedMediaBlock(const MediaModel& model, std::uint8_t med
   mediaCode_ = mediaCode;
   UpdateMII();
   InitMii(/*miiBlockType=*/kTypePhy);
-  if (!mii_) blockType_ = (model.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : kTypeSia;
+  if (!mii_)
+    blockType_ = (model.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : kTypeSia;
 }
 
 QS6800MediaBlock::QS6800MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6800Media, code) {}
@@ -126,9 +127,10 @@ void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos
     isPhy_ = 0;
     return;
   } else {
-    Error(StrPrintf("Encountered medium block of type %hx for ", static_cast<unsigned short>(type)) +
-          model + " - unsupported by this version...\n" +
-          "Program will skip this medium block. Its data will not be saved or displayed...\n");
+    Error(
+        StrPrintf("Encountered medium block of type %hx for ", static_cast<unsigned short>(type)) +
+        model + " - unsupported by this version...\n" +
+        "Program will skip this medium block. Its data will not be saved or displayed...\n");
     Error("Data in template file / SROM will not be modified until written to.\n");
     p = s + length + 1;
     return;
@@ -240,9 +242,9 @@ int ExtendedLeafDevice::WriteInfoLeaf(LeafLayout& layout, SromImage& image, Leaf
   if (!CheckOffset(layout, p)) return 0;
   PutLeafWord(image, p, connType);
   if (!CheckOffset(layout, p)) return 0;
-  PutLeafByte(image, p,
-              static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0) +
-                                        (GprBlockPresent() ? 1 : 0)));
+  PutLeafByte(
+      image, p,
+      static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0) + (GprBlockPresent() ? 1 : 0)));
 
   for (const std::unique_ptr<MediaBlock>& item : media) {
     auto& block = static_cast<ExtendedMediaBlock&>(*item);
@@ -272,8 +274,8 @@ int ExtendedLeafDevice::WriteInfoLeaf(LeafLayout& layout, SromImage& image, Leaf
 }
 
 QS6800::QS6800(std::uint16_t handle)
-    : ExtendedLeafDevice(0x0019, &QS6800ConnTypes, &QS6800Medias, QS6800_NAME,
-                         &QS6800PreDefMedias, handle) {}
+    : ExtendedLeafDevice(0x0019, &QS6800ConnTypes, &QS6800Medias, QS6800_NAME, &QS6800PreDefMedias,
+                         handle) {}
 std::unique_ptr<Device> QS6800::NewDevice(std::uint16_t handle) const {
   return std::make_unique<QS6800>(handle);
 }
@@ -282,8 +284,8 @@ std::unique_ptr<ModelMediaBlock> QS6800::NewBlock(std::uint8_t code) const {
 }
 
 QS6900::QS6900(std::uint16_t handle)
-    : ExtendedLeafDevice(0x2019, &QS6900ConnTypes, &QS6900Medias, QS6900_NAME,
-                         &QS6900PreDefMedias, handle) {}
+    : ExtendedLeafDevice(0x2019, &QS6900ConnTypes, &QS6900Medias, QS6900_NAME, &QS6900PreDefMedias,
+                         handle) {}
 std::unique_ptr<Device> QS6900::NewDevice(std::uint16_t handle) const {
   return std::make_unique<QS6900>(handle);
 }
@@ -292,8 +294,7 @@ std::unique_ptr<ModelMediaBlock> QS6900::NewBlock(std::uint8_t code) const {
 }
 
 QS6950::QS6950(std::uint16_t code, const char* name, std::uint16_t handle)
-    : ExtendedLeafDevice(code, &QS6950ConnTypes, &QS6950Medias, name, &QS6950PreDefMedias,
-                         handle) {
+    : ExtendedLeafDevice(code, &QS6950ConnTypes, &QS6950Medias, name, &QS6950PreDefMedias, handle) {
   SetGPRSeq(NULL_ARRAY, 0);
   SetGPRSeqLen(0);
   SetGPRMask(0x0F);
@@ -301,8 +302,7 @@ QS6950::QS6950(std::uint16_t code, const char* name, std::uint16_t handle)
 QS6950::QS6950(std::uint16_t handle) : QS6950(0x4019, QS6950_NAME, handle) {}
 QS6950::QS6950(std::uint16_t handle, const char* name) : QS6950(0x4119, name, handle) {}
 QS6950::QS6950(std::uint16_t handle, const char* name, int) : QS6950(0x4819, name, handle) {}
-QS6950::QS6950(std::uint16_t handle, const char* name, int, int)
-    : QS6950(0x4919, name, handle) {}
+QS6950::QS6950(std::uint16_t handle, const char* name, int, int) : QS6950(0x4919, name, handle) {}
 
 std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle) const {
   return std::make_unique<QS6950>(handle);

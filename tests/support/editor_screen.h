@@ -11,9 +11,9 @@
 #include "tv/headless_screen.h"
 #include "utildefs.h"
 
-using srom::SromImage;
-using srom::ROMCRC;
 using srom::PutWord;
+using srom::ROMCRC;
+using srom::SromImage;
 
 // The text inside the boxes of the screen (the rows between double-line
 // sides), its lines joined and its blanks collapsed, so that a message

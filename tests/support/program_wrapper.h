@@ -33,4 +33,6 @@ template <typename Rep, typename Period>
 std::chrono::duration<Rep, Period> Scaled(std::chrono::duration<Rep, Period> wait) {
   return wait * TestTimeScale();
 }
-inline int ScaledTries(int tries) { return tries * TestTimeScale(); }
+inline int ScaledTries(int tries) {
+  return tries * TestTimeScale();
+}

@@ -105,8 +105,10 @@ ProgramResult RunProgram(const ProgramRun& run) {
       if (r > 0) {
         sink.append(buffer, static_cast<std::size_t>(r));
       } else {
-        if (fds[i].fd == out_pipe[0]) out_open = false;
-        else err_open = false;
+        if (fds[i].fd == out_pipe[0])
+          out_open = false;
+        else
+          err_open = false;
       }
     }
   }
@@ -175,7 +177,9 @@ void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 void ExecBurnlineInLab(const std::string& dir, const std::vector<std::string>& args) {
   if (::chdir(dir.c_str()) != 0) ::_exit(98);

@@ -17,12 +17,12 @@ struct ProgramResult {
 struct ProgramRun {
   std::string program;
   std::vector<std::string> args;
-  std::string input;                          // fed to standard input, then closed
-  std::string cwd;                            // empty: inherit
-  std::map<std::string, std::string> env;     // added to (or replacing) the environment
-  std::vector<std::string> unset_env;         // removed from the environment
+  std::string input;                       // fed to standard input, then closed
+  std::string cwd;                         // empty: inherit
+  std::map<std::string, std::string> env;  // added to (or replacing) the environment
+  std::vector<std::string> unset_env;      // removed from the environment
   int timeout_seconds = 60;
-  int kill_after_ms = 0;                      // > 0: SIGKILL after this long, as a power cut
+  int kill_after_ms = 0;  // > 0: SIGKILL after this long, as a power cut
 };
 
 ProgramResult RunProgram(const ProgramRun& run);

@@ -74,7 +74,7 @@ class ScriptModelUi : public tessera::ModelUi {
   std::deque<bool> answers;
   std::deque<bool> saveAsBig;
   std::deque<tessera::Answer> askAnswers;  // information boxes with Yes, No, Cancel (none left: No)
-  std::deque<bool> tuplesInSrom;   // "Tuples Location" (none left: BROM)
+  std::deque<bool> tuplesInSrom;           // "Tuples Location" (none left: BROM)
 
  private:
   static bool Next(std::deque<bool>& queue) {

@@ -13,7 +13,8 @@ SimLab::SimLab() = default;
 LabController& SimLab::AddController(LabController controller) {
   if (controller.io_base.empty()) {
     char base[8];
-    std::snprintf(base, sizeof base, "%04x", 0xe000 + 0x100 * static_cast<int>(controllers_.size()));
+    std::snprintf(base, sizeof base, "%04x",
+                  0xe000 + 0x100 * static_cast<int>(controllers_.size()));
     controller.io_base = base;
   }
   controllers_.push_back(std::move(controller));
@@ -63,7 +64,8 @@ std::vector<std::uint8_t> SimLab::SromBytes(const std::string& name) const {
   return ParseLines(ReadFile(file));
 }
 
-ProgramResult SimLab::Burnline(const std::vector<std::string>& args, const std::string& input) const {
+ProgramResult SimLab::Burnline(const std::vector<std::string>& args,
+                               const std::string& input) const {
   ProgramRun run;
   run.program = BURNLINE_PATH;
   run.args = args;
@@ -74,15 +76,16 @@ ProgramResult SimLab::Burnline(const std::vector<std::string>& args, const std::
   return RunProgram(run);
 }
 
-std::vector<std::uint8_t> ValidImage(const std::vector<int>& device_numbers, const IeeeAddr& address,
-                                     std::size_t size) {
+std::vector<std::uint8_t> ValidImage(const std::vector<int>& device_numbers,
+                                     const IeeeAddr& address, std::size_t size) {
   SromImage image{};
   image[18] = 4;
   image[19] = static_cast<std::uint8_t>(device_numbers.size());
   for (std::size_t i = 0; i < 6; ++i) image[20 + i] = address[i];
   const std::size_t leaf = 27 + 3 * device_numbers.size();
   for (std::size_t i = 0; i < device_numbers.size(); ++i) {
-    image[26 + 3 * i] = device_numbers.size() == 1 ? 0 : static_cast<std::uint8_t>(device_numbers[i]);
+    image[26 + 3 * i] =
+        device_numbers.size() == 1 ? 0 : static_cast<std::uint8_t>(device_numbers[i]);
     image[27 + 3 * i] = static_cast<std::uint8_t>(leaf & 0xFF);
     image[28 + 3 * i] = static_cast<std::uint8_t>(leaf >> 8);
   }
@@ -118,7 +121,8 @@ std::vector<std::uint8_t> ParseLines(const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string line =
+        text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (!line.empty()) bytes.push_back(static_cast<std::uint8_t>(std::stoul(line, nullptr, 16)));
     if (end == std::string::npos) break;
     at = end + 1;

@@ -5,9 +5,9 @@
 // list), one medium opened and one field changed (the command fields
 // dialog on the QS6900's SYM medium, the reset sequence on the QS6950, and
 // on the QS6950 a new MII medium whose PHY block's reset sequence is set
-// through Phy Info), O~K~ out of every dialog, Write. srominfo's JSON report of the board then holds
-// the change and every other field as it was. Without the switch the same
-// windows open, nothing can be typed into them, and no SROM changes.
+// through Phy Info), O~K~ out of every dialog, Write. srominfo's JSON report of the board then
+// holds the change and every other field as it was. Without the switch the same windows open,
+// nothing can be typed into them, and no SROM changes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,11 +45,11 @@ struct Key {
 
 struct LabBoard {
   const char* name;
-  int number;        // in the editor's list of SROMs and in burnline's map
-  const char* srom;  // the image file of the board's SROM
-  const char* title;  // of the adapter window
-  int medium;         // row of the medium in the defined media list, or in Add's list
-  bool adds;          // the medium is a new one, chosen from Add's list
+  int number;                    // in the editor's list of SROMs and in burnline's map
+  const char* srom;              // the image file of the board's SROM
+  const char* title;             // of the adapter window
+  int medium;                    // row of the medium in the defined media list, or in Add's list
+  bool adds;                     // the medium is a new one, chosen from Add's list
   std::vector<Key> mediumKeys;   // in the media dialog (and what it opens), before O~K~
   std::string typed;             // what the media dialog then shows (empty: nothing to see)
   std::vector<Key> adapterKeys;  // in the adapter window after the medium, before O~K~
@@ -58,20 +58,53 @@ struct LabBoard {
   std::vector<std::pair<std::string, json>> changes;
 };
 
-void PrintTo(const LabBoard& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const LabBoard& b, std::ostream* os) {
+  *os << b.name;
+}
 
 const LabBoard kBoards[] = {
-    {"QS6700", 1, "qs6700.srom", "QS6700 Info", 0, false, {{"M-g"}, {"0c", true}}, "0c", {},
+    {"QS6700",
+     1,
+     "qs6700.srom",
+     "QS6700 Info",
+     0,
+     false,
+     {{"M-g"}, {"0c", true}},
+     "0c",
+     {},
      {{"/devices/0/media/0/gpd", 12}}},
-    {"QS6601", 2, "qs6601.srom", "QS6601 Info", 1, false, {{"M-4"}, {"0123", true}}, "0123", {},
+    {"QS6601",
+     2,
+     "qs6601.srom",
+     "QS6601 Info",
+     1,
+     false,
+     {{"M-4"}, {"0123", true}},
+     "0123",
+     {},
      {{"/devices/0/media/1/extData/1", 0x0123}}},
     // The command fields of port A's SYM medium: CSR6 <PS> ticked off. The
     // ports shared one leaf; now that they differ, port B's leaf follows
     // port A's (32 bytes) unchanged.
-    {"QS6900", 3, "qs6900.srom", "QS6900 Info", 2, false, {{"M-m"}, {"M-p"}, {"M-k"}}, "", {},
+    {"QS6900",
+     3,
+     "qs6900.srom",
+     "QS6900 Info",
+     2,
+     false,
+     {{"M-m"}, {"M-p"}, {"M-k"}},
+     "",
+     {},
      {{"/devices/0/media/2/command", 0x006C}, {"/devices/1/leafOffset", 33 + 32}}},
     // The SYM medium's port data, then a second word of the reset sequence.
-    {"QS6950", 4, "qs6950.srom", "QS6950 Info", 1, false, {{"M-a"}, {"000b", true}}, "000b",
+    {"QS6950",
+     4,
+     "qs6950.srom",
+     "QS6950 Info",
+     1,
+     false,
+     {{"M-a"}, {"000b", true}},
+     "000b",
      {{"M-r"}, {"M-r"}, {"00080010", true}, {"M-k"}},
      {{"/devices/0/media/1/gppd", 11},
       {"/devices/0/resetSeq", json::array({8, 16})},
@@ -123,14 +156,16 @@ class AdapterLab : public ::testing::TestWithParam<LabBoard> {
   std::string Machine() const { return lab.path() + "/machine.json"; }
 
   ProgramResult Burnline(const std::vector<std::string>& args, const std::string& input = "") {
-    return RunProgram({.program = BURNLINE_PATH, .args = args, .input = input, .cwd = lab.path(),
+    return RunProgram({.program = BURNLINE_PATH,
+                       .args = args,
+                       .input = input,
+                       .cwd = lab.path(),
                        .env = {{"SROM_MACHINE", Machine()}}});
   }
   json Report(int number) {
-    const ProgramResult report =
-        RunProgram({.program = SROMINFO_PATH,
-                    .args = {"srom=" + std::to_string(number), "--json"},
-                    .env = {{"SROM_MACHINE", Machine()}}});
+    const ProgramResult report = RunProgram({.program = SROMINFO_PATH,
+                                             .args = {"srom=" + std::to_string(number), "--json"},
+                                             .env = {{"SROM_MACHINE", Machine()}}});
     EXPECT_EQ(report.exit_code, 0) << report.err;
     return json::parse(report.out, nullptr, false);
   }

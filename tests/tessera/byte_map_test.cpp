@@ -15,8 +15,8 @@
 #include "device_list.h"
 #include "editor_state.h"
 #include "rom_app.h"
-#include "support/script_model_ui.h"
 #include "support/editor_screen.h"
+#include "support/script_model_ui.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
 
@@ -150,14 +150,19 @@ TEST_F(ByteMapView, PagingKeys) {
     std::vector<const char*> first;  // the first row's label before and after each key
   };
   const Case cases[] = {
-      {"pgdn_pgup_1k", false, {tv::kbPgDn, tv::kbPgDn, tv::kbPgUp, tv::kbPgUp},
+      {"pgdn_pgup_1k",
+       false,
+       {tv::kbPgDn, tv::kbPgDn, tv::kbPgUp, tv::kbPgUp},
        {"BYTES 0-3", "BYTES 64-67", "BYTES 64-67", "BYTES 0-3", "BYTES 0-3"}},
-      {"pgdn_4k", true, {tv::kbPgDn, tv::kbPgDn, tv::kbPgDn, tv::kbPgUp},
+      {"pgdn_4k",
+       true,
+       {tv::kbPgDn, tv::kbPgDn, tv::kbPgDn, tv::kbPgUp},
        {"BYTES 0-3", "BYTES 64-67", "BYTES 480-483", "BYTES 480-483", "BYTES 64-67"}},
-      {"last_first_4k", true, {tv::kbCtrlPgDn, tv::kbCtrlPgUp, tv::kbEnd, tv::kbHome},
+      {"last_first_4k",
+       true,
+       {tv::kbCtrlPgDn, tv::kbCtrlPgUp, tv::kbEnd, tv::kbHome},
        {"BYTES 0-3", "BYTES 480-483", "BYTES 0-3", "BYTES 480-483", "BYTES 0-3"}},
-      {"last_first_1k", false, {tv::kbEnd, tv::kbHome},
-       {"BYTES 0-3", "BYTES 64-67", "BYTES 0-3"}},
+      {"last_first_1k", false, {tv::kbEnd, tv::kbHome}, {"BYTES 0-3", "BYTES 64-67", "BYTES 0-3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

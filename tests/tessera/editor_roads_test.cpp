@@ -42,7 +42,10 @@ class EditorRoads : public ::testing::TestWithParam<EditorTerminal> {
   }
 
   ProgramResult Burnline(const std::vector<std::string>& args, const std::string& input = "") {
-    return RunProgram({.program = BURNLINE_PATH, .args = args, .input = input, .cwd = lab.path(),
+    return RunProgram({.program = BURNLINE_PATH,
+                       .args = args,
+                       .input = input,
+                       .cwd = lab.path(),
                        .env = {{"SROM_MACHINE", lab / "machine.json"}}});
   }
 
@@ -137,7 +140,8 @@ TEST_P(EditorRoads, LoadSaveUnderANewNameProgramAndReadBack) {
 // The bytes of a byte map page: "BYTES a-b" rows followed by four hex bytes.
 std::map<int, int> ByteMapRows(const std::string& screen) {
   std::map<int, int> bytes;
-  const std::regex row("BYTES (\\d+)-\\d+ +([0-9a-f]{2}) ([0-9a-f]{2}) ([0-9a-f]{2}) ([0-9a-f]{2})");
+  const std::regex row(
+      "BYTES (\\d+)-\\d+ +([0-9a-f]{2}) ([0-9a-f]{2}) ([0-9a-f]{2}) ([0-9a-f]{2})");
   for (auto it = std::sregex_iterator(screen.begin(), screen.end(), row);
        it != std::sregex_iterator(); ++it) {
     const int first = std::stoi((*it)[1].str());

@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <cstdlib>
-#include <optional>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "crc.h"
@@ -25,10 +24,10 @@
 #include "platform/sim/sim_machine.h"
 #include "rom_app.h"
 #include "srom_list.h"
+#include "support/editor_screen.h"
 #include "support/run_program.h"
 #include "support/script_model_ui.h"
 #include "support/sim_lab.h"
-#include "support/editor_screen.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
 

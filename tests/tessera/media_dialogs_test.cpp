@@ -934,8 +934,8 @@ TEST_F(MediaDialogs, CommandFieldsKeepBits8To13OfTheCommandWord) {
   const Case cases[] = {
       {"media dialog alone", false, [](tv::HeadlessScreen&) {}, leaf},
       {"command fields unchanged", true, [](tv::HeadlessScreen&) {}, leaf},
-      {"command fields, CSR6 <PS> off", true,
-       [](tv::HeadlessScreen& s) { s.key(altKey('p')); }, Patch(leaf, 30, {0x6C, 0x3F})},
+      {"command fields, CSR6 <PS> off", true, [](tv::HeadlessScreen& s) { s.key(altKey('p')); },
+       Patch(leaf, 30, {0x6C, 0x3F})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

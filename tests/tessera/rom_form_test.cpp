@@ -73,10 +73,13 @@ void IdBlock(SromImage& image, std::uint16_t vendor, std::uint16_t subsystem, st
   image[16] = IDCRC(image);
 }
 
-void PlainCrc(SromImage& image) { PutWord(image, 126, ROMCRC(std::span(image).first(126))); }
+void PlainCrc(SromImage& image) {
+  PutWord(image, 126, ROMCRC(std::span(image).first(126)));
+}
 
 // A QS6900 leaf: Powerup & Dynamic Autosense, one TP medium with its port words.
-constexpr std::initializer_list<int> kQS6900Leaf = {0x00, 0x08, 1, 0x86, 2, 0x00, 0x0F, 0x01, 0x0A, 0x00};
+constexpr std::initializer_list<int> kQS6900Leaf = {0x00, 0x08, 1,    0x86, 2,
+                                                    0x00, 0x0F, 0x01, 0x0A, 0x00};
 
 TEST_F(RomForm, ImageWithIdBlockAndRomCisPointerRebuildsToTheSameBytes) {
   SromImage image{};
@@ -439,8 +442,9 @@ class BoardRead : public RomForm {
     lab = std::make_unique<SimLab>();
     lab->AddController({.bus = 1, .device = 4, .device_id = "0019", .revision = "41", .srom = "a"});
     const std::size_t size = part == "93C66" ? 512 : 128;
-    lab->AddSrom({.name = "a", .part = part,
-                 .image = std::vector<std::uint8_t>(image.begin(), image.begin() + size)});
+    lab->AddSrom({.name = "a",
+                  .part = part,
+                  .image = std::vector<std::uint8_t>(image.begin(), image.begin() + size)});
     previous = InstallPlatform(SimMachine::Load(lab->Write()));
     Controllers({0x4119});
     devices[0]->handle = 0x0120;
@@ -485,7 +489,10 @@ TEST_F(BoardRead, CrcFailuresByLayout) {
   const Case cases[] = {
       {[](SromImage& image) { image[18] = 3; }, "error: Bad CRC value\n", 1, 0},
       {[](SromImage& image) { image[100] = 1; }, "error: Bad CRC value.\n", 0, 0},
-      {[&](SromImage& image) { magic(image); image[97] = 1; },
+      {[&](SromImage& image) {
+         magic(image);
+         image[97] = 1;
+       },
        "error: Bad CRC8 value in Magic Packet block.\n", 0, 0},
       {magic, "", 1, 1},
   };
@@ -519,15 +526,14 @@ TEST_F(RomForm, EveryModelInEveryLayoutRebuildsToTheSameImage) {
     const char* name;
     int big, magic;
   };
-  const Layout layouts[] = {{"1K plain", 0, 0}, {"4K plain", 1, 0}, {"1K Magic", 0, 1},
-                            {"4K Magic", 1, 1}};
+  const Layout layouts[] = {
+      {"1K plain", 0, 0}, {"4K plain", 1, 0}, {"1K Magic", 0, 1}, {"4K Magic", 1, 1}};
   struct Model {
     std::uint16_t code;
     std::vector<std::uint8_t> media;
   };
-  const Model models[] = {{0x0014, {0, 4}},          {0x0009, {0, 2}},  {0x0019, {0, 1}},
-                          {0x2019, {0, 3, 5}},       {0x4019, {0, 3}},  {0x4119, {4, 5}},
-                          {0x4819, {2}},             {0x4919, {0, 5}}};
+  const Model models[] = {{0x0014, {0, 4}}, {0x0009, {0, 2}}, {0x0019, {0, 1}}, {0x2019, {0, 3, 5}},
+                          {0x4019, {0, 3}}, {0x4119, {4, 5}}, {0x4819, {2}},    {0x4919, {0, 5}}};
   for (const Layout& layout : layouts) {
     for (const Model& model : models) {
       SCOPED_TRACE(testing::Message() << layout.name << " " << std::hex << model.code);
@@ -536,7 +542,8 @@ TEST_F(RomForm, EveryModelInEveryLayoutRebuildsToTheSameImage) {
       for (std::size_t i = 0; i < devices.size(); ++i) {
         devices[i]->SetDefault();
         devices[i]->handle = SetDevNum(0x0200, static_cast<int>(8 + i));
-        for (std::uint8_t code : model.media) devices[i]->media.push_back(devices[i]->DefMedData(code));
+        for (std::uint8_t code : model.media)
+          devices[i]->media.push_back(devices[i]->DefMedData(code));
       }
       // The second controller differs in its last medium: two leaves.
       auto* last = devices[1]->media.back().get();

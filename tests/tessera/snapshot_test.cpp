@@ -13,9 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
@@ -40,8 +39,8 @@ std::map<std::string, std::string> Files(const std::string& dir) {
 }
 
 ProgramResult RunOn(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& machine, const std::string& cwd,
-                  const std::map<std::string, std::string>& extra = {}) {
+                    const std::string& machine, const std::string& cwd,
+                    const std::map<std::string, std::string>& extra = {}) {
   ProgramRun run{.program = program, .args = args, .cwd = cwd};
   run.env = extra;
   run.env["SROM_MACHINE"] = machine;
@@ -74,7 +73,9 @@ struct MachineCase {
   std::string reportLine;  // one line of the snapshot's report
 };
 
-void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MachineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string BundledLab(SimLab& lab) {
   fs::copy(std::string(SOURCE_DIR) + "/examples/lab", lab.dir(), fs::copy_options::recursive);
@@ -97,12 +98,19 @@ std::string SharedSrom(SimLab& lab) {
 }
 
 std::string BlankSrom(SimLab& lab) {
-  lab.AddController({.bus = 0, .device = 6, .device_id = "0009", .revision = "12",
-                     .cfdd = "8000", .srom = "blank1k"});
+  lab.AddController({.bus = 0,
+                     .device = 6,
+                     .device_id = "0009",
+                     .revision = "12",
+                     .cfdd = "8000",
+                     .srom = "blank1k"});
   lab.AddSrom({.name = "blank1k"});
-  lab.AddController(
-      {.bus = 2, .device = 0, .device_id = "0019", .revision = "48", .cfdd = "4000",
-       .srom = "blank4k"});
+  lab.AddController({.bus = 2,
+                     .device = 0,
+                     .device_id = "0019",
+                     .revision = "48",
+                     .cfdd = "4000",
+                     .srom = "blank4k"});
   lab.AddSrom({.name = "blank4k", .part = "93C66"});
   lab.AddController({.bus = 0, .device = 9, .device_id = "0009", .revision = "12", .srom = "one"});
   lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
@@ -135,7 +143,8 @@ std::string DamagedSharedSrom(SimLab& lab) {
 std::string FailingParts(SimLab& lab) {
   lab.AddController({.bus = 0, .device = 9, .device_id = "0009", .revision = "12", .srom = "one"});
   lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
-  lab.AddController({.bus = 0, .device = 12, .device_id = "0014", .revision = "02", .srom = "mute"});
+  lab.AddController(
+      {.bus = 0, .device = 12, .device_id = "0014", .revision = "02", .srom = "mute"});
   lab.AddSrom({.name = "mute", .image = ValidImage({0}, kAddress), .faults = {"no_answer"}});
   return lab.Write();
 }
@@ -143,8 +152,12 @@ std::string FailingParts(SimLab& lab) {
 std::string DeadCsr9(SimLab& lab) {
   lab.AddController({.bus = 0, .device = 9, .device_id = "0009", .revision = "12", .srom = "one"});
   lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
-  lab.AddController({.bus = 0, .device = 12, .device_id = "0009", .revision = "12",
-                     .srom = "dead", .faults = {"csr9_dead"}});
+  lab.AddController({.bus = 0,
+                     .device = 12,
+                     .device_id = "0009",
+                     .revision = "12",
+                     .srom = "dead",
+                     .faults = {"csr9_dead"}});
   lab.AddSrom({.name = "dead", .image = ValidImage({0}, kAddress)});
   return lab.Write();
 }
@@ -155,12 +168,20 @@ std::string ConfigFaults(SimLab& lab) {
   lab.AddSrom({.name = "one", .image = ValidImage({0}, kAddress)});
   for (int device : {12, 13}) {
     const std::string name = "unread" + std::to_string(device);
-    lab.AddController({.bus = 0, .device = device, .device_id = "0009", .revision = "12",
-                       .srom = name, .faults = {"config_read_fails"}});
+    lab.AddController({.bus = 0,
+                       .device = device,
+                       .device_id = "0009",
+                       .revision = "12",
+                       .srom = name,
+                       .faults = {"config_read_fails"}});
     lab.AddSrom({.name = name, .image = ValidImage({0}, kAddress)});
   }
-  lab.AddController({.bus = 0, .device = 14, .device_id = "0014", .revision = "02",
-                     .srom = "unwritten", .faults = {"config_write_fails"}});
+  lab.AddController({.bus = 0,
+                     .device = 14,
+                     .device_id = "0014",
+                     .revision = "02",
+                     .srom = "unwritten",
+                     .faults = {"config_write_fails"}});
   lab.AddSrom({.name = "unwritten", .image = ValidImage({0}, kAddress)});
   return lab.Write();
 }
@@ -190,7 +211,8 @@ const std::vector<MachineCase> kMachines = {
      "b3-d0-f0.srom: 93C66, 512 bytes, shared by its controller table; QS6700 at bus 3, device 0, "
      "function 0; QS6700 at bus 3, device 1, function 0; QS6700 at bus 3, device 2, function 0; "
      "QS6700 at bus 3, device 3, function 0"},
-    {"BlankSrom", BlankSrom, "b2-d0-f0.srom: 93C66, 512 bytes; QS6950 at bus 2, device 0, function 0"},
+    {"BlankSrom", BlankSrom,
+     "b2-d0-f0.srom: 93C66, 512 bytes; QS6950 at bus 2, device 0, function 0"},
     {"LegacySrom", LegacySrom,
      "b4-d7-f0.srom: 93LC46B, 128 bytes; QS6700 at bus 4, device 7, function 0"},
     {"DamagedSharedSrom", DamagedSharedSrom,
@@ -297,7 +319,7 @@ class SnapshotOfMachine : public ::testing::TestWithParam<MachineCase> {
     const auto before = Files(lab.dir());
     const std::string trace = work / "trace.jsonl";
     const ProgramResult result = RunOn(SROMINFO_PATH, {"--snapshot", work / "snapshot"}, machine,
-                                     work.path(), {{"SROM_MACHINE_TRACE", trace}});
+                                       work.path(), {{"SROM_MACHINE_TRACE", trace}});
     EXPECT_EQ(Files(lab.dir()), before);
     const nlohmann::json line = nlohmann::json::parse(ReadFile(trace));
     EXPECT_EQ(line["words_written"], 0) << line.dump();
@@ -312,7 +334,8 @@ class SnapshotOfMachine : public ::testing::TestWithParam<MachineCase> {
           });
       EXPECT_NE(found, line["cfdd"].end()) << controller.dump();
       if (found == line["cfdd"].end()) continue;
-      EXPECT_EQ((*found)["cfdd"], controller.value("cfdd", std::string("0000"))) << controller.dump();
+      EXPECT_EQ((*found)["cfdd"], controller.value("cfdd", std::string("0000")))
+          << controller.dump();
     }
     return result;
   }
@@ -480,17 +503,17 @@ TEST(Snapshot, ABlankSharedSromBecomesOneSromPerController) {
       "SROM #   Quillon Semiconductor   Dev Number   Bus Number\n"
       "------   ---------------------   ----------   ----------\n";
   const ProgramResult onMachine = RunOn(BURNLINE_PATH, {"/map"}, machine, work.path());
-  EXPECT_NE(onMachine.out.find(header +
-                               "     1    QS6700                         1            3\n"
-                               "          QS6700                         2            3\n"),
-            std::string::npos)
+  EXPECT_NE(
+      onMachine.out.find(header + "     1    QS6700                         1            3\n"
+                                  "          QS6700                         2            3\n"),
+      std::string::npos)
       << onMachine.out;
   const ProgramResult onSnapshot =
       RunOn(BURNLINE_PATH, {"/map"}, work / "snap/machine.json", work.path());
-  EXPECT_NE(onSnapshot.out.find(header +
-                                "     1    QS6700                         1            3\n"
-                                "     2    QS6700                         2            3\n"),
-            std::string::npos)
+  EXPECT_NE(
+      onSnapshot.out.find(header + "     1    QS6700                         1            3\n"
+                                   "     2    QS6700                         2            3\n"),
+      std::string::npos)
       << onSnapshot.out;
   EXPECT_EQ(MapSroms(onMachine.out), 1);
   EXPECT_EQ(MapSroms(onSnapshot.out), 2);
@@ -517,8 +540,7 @@ TEST(Snapshot, ClocksNothingButReadCommandsIntoTheParts) {
   lab.AddSrom({.name = "blank"});
   lab.AddController({.bus = 4, .device = 7, .device_id = "0009", .revision = "12", .srom = "old"});
   lab.AddSrom({.name = "old", .image = LegacyImage({0x00, 0x00, 0xF8, 0x01, 0x02, 0x03})});
-  lab.AddController(
-      {.bus = 2, .device = 0, .device_id = "0019", .revision = "41", .srom = "big"});
+  lab.AddController({.bus = 2, .device = 0, .device_id = "0019", .revision = "41", .srom = "big"});
   lab.AddSrom({.name = "big", .part = "93C66", .image = ValidImage({0}, kAddress, 512)});
   const std::string path = lab.Write();
   const auto before = Files(lab.dir());
@@ -599,8 +621,7 @@ TEST(Snapshot, RefusesAFolderThatIsNotNewOrEmpty) {
          fs::create_symlink(w / "target.json", w / "snap/b0-d6-f0.srom");
        },
        "Error : The folder snap is not empty; a snapshot goes into a new or an empty folder.\n"},
-      {"a file",
-       [](const TempDir& w) { WriteFile(w / "snap", "kept\n"); },
+      {"a file", [](const TempDir& w) { WriteFile(w / "snap", "kept\n"); },
        "Error : Cannot open the folder snap: Not a directory\n"},
   };
   SimLab lab;
@@ -709,7 +730,9 @@ TEST(Snapshot, UsageErrors) {
 TEST(HelpAndVersion, SrominfoAndTesseraAnswerBurnlineShowsItsUsage) {
   TempDir work;
   const auto run = [&](const std::string& program, const std::vector<std::string>& args) {
-    return RunProgram({.program = program, .args = args, .cwd = work.path(),
+    return RunProgram({.program = program,
+                       .args = args,
+                       .cwd = work.path(),
                        .env = {{"TERM", "xterm-256color"}}});
   };
   const ProgramResult help = run(SROMINFO_PATH, {"--help"});

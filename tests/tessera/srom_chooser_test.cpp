@@ -20,8 +20,8 @@
 #include "platform/sim/sim_machine.h"
 #include "rom_app.h"
 #include "srom_list.h"
-#include "support/sim_lab.h"
 #include "support/editor_screen.h"
+#include "support/sim_lab.h"
 #include "switch.h"
 #include "tv/headless_screen.h"
 
@@ -308,8 +308,8 @@ TEST_F(ReadDevice, ACancelledOrFailedReadKeepsTheFlagsOfTheDataShown) {
     SCOPED_TRACE(discoveryFails);
     SimLab machine;
     if (!discoveryFails) {
-      machine.AddController({.bus = 0, .device = 11, .device_id = "0009", .revision = "12",
-                             .srom = "a"});
+      machine.AddController(
+          {.bus = 0, .device = 11, .device_id = "0009", .revision = "12", .srom = "a"});
       machine.AddSrom({.name = "a", .image = LabImage("qs6700.srom")});
     }
     const std::string path = machine.Write();

@@ -26,7 +26,10 @@ const std::string kLab = std::string(SOURCE_DIR) + "/examples/lab";
 
 ProgramResult Srominfo(std::vector<std::string> args, const std::string& cwd = kLab + "/templates",
                        std::map<std::string, std::string> env = {}) {
-  return RunProgram({.program = SROMINFO_PATH, .args = std::move(args), .cwd = cwd, .env = env,
+  return RunProgram({.program = SROMINFO_PATH,
+                     .args = std::move(args),
+                     .cwd = cwd,
+                     .env = env,
                      .unset_env = {"SROM_MACHINE"}});
 }
 
@@ -70,7 +73,8 @@ const Template kTemplates[] = {
     {"qs6700.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "leafExtra          1Fh", true},
     {"qs6601.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "\"TP (10BaseT)\"", true},
     {"qs6900.txt", 2, "plain: ROM CRC over bytes 0-125 at 126-127", ", the leaf of #0", true},
-    {"qs6950-4k.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "Size: 4K (512 bytes)", true},
+    {"qs6950-4k.txt", 1, "plain: ROM CRC over bytes 0-125 at 126-127", "Size: 4K (512 bytes)",
+     true},
     {"qs6950-magic.txt", 1, "Magic Packet", "EnableMagicMode    1", false},
 };
 
@@ -101,8 +105,9 @@ TEST(Srominfo, EveryBundledTemplateDecodesAsTextAndJsonAndRebuildsToItsBytes) {
       EXPECT_EQ(out, in);
     } else {
       // The same leaves and Magic Packet fields, now in the 4K layout.
-      EXPECT_NE(rebuilt.out.find("information: Tuples are located in SROM, enlarging SROM size to 4K."),
-                std::string::npos);
+      EXPECT_NE(
+          rebuilt.out.find("information: Tuples are located in SROM, enlarging SROM size to 4K."),
+          std::string::npos);
       ASSERT_EQ(out.size(), 512u);
       EXPECT_TRUE(std::equal(in.begin(), in.begin() + 94, out.begin()));
       EXPECT_TRUE(std::equal(in.begin() + 96, in.begin() + 110, out.begin() + 480));
@@ -130,9 +135,10 @@ TEST(Srominfo, EverySromOfTheBundledMachine) {
   std::vector<std::string> maps;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    const ProgramResult result =
-        RunProgram({.program = SROMINFO_PATH, .args = {"srom=" + std::to_string(c.number)},
-                    .cwd = dir.path(), .env = env});
+    const ProgramResult result = RunProgram({.program = SROMINFO_PATH,
+                                             .args = {"srom=" + std::to_string(c.number)},
+                                             .cwd = dir.path(),
+                                             .env = env});
     EXPECT_EQ(result.exit_code, c.exit) << result.out << result.err;
     EXPECT_NE(result.out.find(c.shows), std::string::npos) << result.out;
     maps.push_back(result.out);
@@ -167,7 +173,8 @@ TEST(Srominfo, EverySromOfTheBundledMachine) {
   const ProgramResult none = RunProgram(
       {.program = SROMINFO_PATH, .args = {"--json", "srom=9"}, .cwd = dir.path(), .env = env});
   EXPECT_EQ(none.exit_code, 1);
-  EXPECT_EQ(json::parse(none.out)["messages"][0]["text"], "There is no SROM #9; the machine has 4.");
+  EXPECT_EQ(json::parse(none.out)["messages"][0]["text"],
+            "There is no SROM #9; the machine has 4.");
 }
 
 TEST(Srominfo, SaysWhichAnswersItGave) {
@@ -177,14 +184,16 @@ TEST(Srominfo, SaysWhichAnswersItGave) {
   std::vector<std::uint8_t> bytes = ValidImage({0}, {0, 0, 0xF8, 1, 2, 3});
   SromImage image{};
   std::copy(bytes.begin(), bytes.end(), image.begin());
-  const std::vector<std::uint8_t> leaf = {0x00, 0x08, 0x01, 0x86, 0x02, 0x00, 0x0F, 0x08, 0x05, 0x00};
+  const std::vector<std::uint8_t> leaf = {0x00, 0x08, 0x01, 0x86, 0x02,
+                                          0x00, 0x0F, 0x08, 0x05, 0x00};
   std::copy(leaf.begin(), leaf.end(), image.begin() + 30);
   PutWord(image, 0, 0x1011);
   PutWord(image, 2, 0x0042);
   image[16] = IDCRC(image);
   PutWord(image, 126, ROMCRC(std::span(image).first(126)));
   TempDir dir;
-  WriteFile(dir / "df.txt", ImageText(std::vector<std::uint8_t>(image.begin(), image.begin() + 128)));
+  WriteFile(dir / "df.txt",
+            ImageText(std::vector<std::uint8_t>(image.begin(), image.begin() + 128)));
   WriteFile(dir / "df.top", "4819\n");
   const ProgramResult result = Srominfo({"--rebuild", dir / "again.txt", "df.txt"}, dir.path());
   EXPECT_EQ(result.exit_code, 0) << result.out;
@@ -208,7 +217,8 @@ TEST(Srominfo, APhyIsShownWithTheMediaTheEditorListsForIt) {
   std::copy(leaf.begin(), leaf.end(), image.begin() + 30);
   PutWord(image, 126, ROMCRC(std::span(image).first(126)));
   TempDir dir;
-  WriteFile(dir / "phy.txt", ImageText(std::vector<std::uint8_t>(image.begin(), image.begin() + 128)));
+  WriteFile(dir / "phy.txt",
+            ImageText(std::vector<std::uint8_t>(image.begin(), image.begin() + 128)));
   WriteFile(dir / "phy.top", "2019\n");
   const ProgramResult text = Srominfo({"phy.txt"}, dir.path());
   ASSERT_EQ(text.exit_code, 0) << text.out;
@@ -264,7 +274,8 @@ TEST(Srominfo, ARebuildReplacesARegularFileAndRefusesAFifo) {
   TempDir dir;
   const std::string image = kLab + "/templates/qs6700.txt";
   const std::string topology = kLab + "/templates/qs6700.top";
-  const ProgramResult plain = Srominfo({"--rebuild", dir / "plain.txt", image, topology}, dir.path());
+  const ProgramResult plain =
+      Srominfo({"--rebuild", dir / "plain.txt", image, topology}, dir.path());
   ASSERT_EQ(plain.exit_code, 0) << plain.out;
   const std::string expected = ReadFile(dir / "plain.txt");
 
@@ -278,7 +289,8 @@ TEST(Srominfo, ARebuildReplacesARegularFileAndRefusesAFifo) {
 
   WriteFile(dir / "real.txt", "old\n");
   std::filesystem::create_symlink("real.txt", dir / "link.txt");
-  const ProgramResult linked = Srominfo({"--rebuild", dir / "link.txt", image, topology}, dir.path());
+  const ProgramResult linked =
+      Srominfo({"--rebuild", dir / "link.txt", image, topology}, dir.path());
   EXPECT_EQ(linked.exit_code, 0) << linked.out;
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
   EXPECT_EQ(ReadFile(dir / "real.txt"), expected);
@@ -320,7 +332,10 @@ TEST(Srominfo, JsonOfNamesThatAreNotUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ProgramResult result =
-        RunProgram({.program = SROMINFO_PATH, .args = c.args, .cwd = dir.path(), .env = c.env,
+        RunProgram({.program = SROMINFO_PATH,
+                    .args = c.args,
+                    .cwd = dir.path(),
+                    .env = c.env,
                     .unset_env = c.env.empty() ? std::vector<std::string>{"SROM_MACHINE"}
                                                : std::vector<std::string>{}});
     EXPECT_EQ(result.exit_code, c.exit) << result.out << result.err;
@@ -359,9 +374,10 @@ TEST(Srominfo, BlankSromsAreNumberedAsTheMapNumbersThem) {
   const std::string lines = map.out.substr(table + heading.size());
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
-    const ProgramResult info =
-        RunProgram({.program = SROMINFO_PATH, .args = {"srom=" + std::to_string(n)},
-                    .cwd = lab.dir(), .env = {{"SROM_MACHINE", machine}}});
+    const ProgramResult info = RunProgram({.program = SROMINFO_PATH,
+                                           .args = {"srom=" + std::to_string(n)},
+                                           .cwd = lab.dir(),
+                                           .env = {{"SROM_MACHINE", machine}}});
     const std::size_t at = info.out.find("Map:\n" + heading);
     ASSERT_NE(at, std::string::npos) << info.out;
     const std::string shown = info.out.substr(at + 5 + heading.size());

@@ -21,12 +21,11 @@ class TesseraTerminal : public ::testing::TestWithParam<EditorTerminal> {
   }
   // Starts the editor on the terminal of the test's parameter and dismisses
   // the banner.
-  std::unique_ptr<TmuxPane> Start(const std::vector<std::string>& args,
-                                   bool ignoreHangup = false) {
+  std::unique_ptr<TmuxPane> Start(const std::vector<std::string>& args, bool ignoreHangup = false) {
     const EditorTerminal& t = GetParam();
-    auto pane = std::make_unique<TmuxPane>(TESSERA_PATH, args,
-                                           std::vector<std::string>{"TERM=" + t.term}, "", 80,
-                                           t.rows, ignoreHangup);
+    auto pane =
+        std::make_unique<TmuxPane>(TESSERA_PATH, args, std::vector<std::string>{"TERM=" + t.term},
+                                   "", 80, t.rows, ignoreHangup);
     EXPECT_TRUE(pane->WaitFor("tessera 1.0")) << pane->Screen();
     pane->Keys("Enter");
     EXPECT_TRUE(pane->WaitFor("F10 Menu")) << pane->Screen();

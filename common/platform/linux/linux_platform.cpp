@@ -98,7 +98,9 @@ std::uint16_t TickCountAt(std::uint64_t ns) {
   return static_cast<std::uint16_t>(std::uint64_t{0} - ticks * 2);
 }
 
-std::uint16_t TickCounter() { return TickCountAt(MonotonicNs()); }
+std::uint16_t TickCounter() {
+  return TickCountAt(MonotonicNs());
+}
 
 std::uint64_t MonotonicNs() {
   timespec now{};
@@ -286,7 +288,9 @@ std::uint16_t LinuxPlatform::ReadTickCounter() {
   return linux_platform::TickCounter();
 }
 
-std::uint64_t LinuxPlatform::ReadNanosecondClock() { return linux_platform::MonotonicNs(); }
+std::uint64_t LinuxPlatform::ReadNanosecondClock() {
+  return linux_platform::MonotonicNs();
+}
 
 bool LinuxPlatform::MemoryManagerActive() {
   return false;

@@ -10,12 +10,11 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <sstream>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "input_file.h"
 #include "sim_image_file.h"
@@ -27,12 +26,14 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uint16_t kCsrWindow = 0x80;  // the CSR space of a controller, in ports
+constexpr std::uint16_t kCsrWindow = 0x80;            // the CSR space of a controller, in ports
 constexpr std::uint64_t kMaxWriteCycleUs = 60000000;  // one minute
 constexpr std::uint64_t kDefaultWriteCycleUs = 2000;  // the 93LC46B's typical cycle
 constexpr std::size_t kMostMachineFileBytes = std::size_t{1} << 20;
 
-[[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
+[[noreturn]] void Fail(const std::string& text) {
+  throw MachineFileError(text);
+}
 
 std::string Quoted(std::string_view text) {
   std::string quoted;
@@ -111,13 +112,13 @@ class ObjectReader {
       Fail(Where(key) + ": must be a string of hexadecimal digits such as \"00e0\"");
     const std::string text = field->get<std::string>();
     std::uint32_t value = 0;
-    const bool digits_only = !text.empty() && text.size() <= static_cast<std::size_t>(max_digits) &&
-                             std::all_of(text.begin(), text.end(), [](char c) {
-                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                                      (c >= 'A' && c <= 'F');
-                             });
-    if (!digits_only || std::from_chars(text.data(), text.data() + text.size(), value, 16).ec !=
-                            std::errc()) {
+    const bool digits_only =
+        !text.empty() && text.size() <= static_cast<std::size_t>(max_digits) &&
+        std::all_of(text.begin(), text.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        });
+    if (!digits_only ||
+        std::from_chars(text.data(), text.data() + text.size(), value, 16).ec != std::errc()) {
       Fail(Where(key) + ": " + Quoted(text) + " is not a hexadecimal number of 1 to " +
            std::to_string(max_digits) + " digits");
     }
@@ -270,7 +271,8 @@ void ReadSroms(const json& list, const fs::path& dir, std::vector<SromDescriptio
     const auto part = PartByName(part_field.get<std::string>());
     if (!part) {
       std::string known;
-      for (const auto& info : kEepromParts) known += (known.empty() ? "" : " or ") + std::string(info.name);
+      for (const auto& info : kEepromParts)
+        known += (known.empty() ? "" : " or ") + std::string(info.name);
       Fail(srom.Where("part") + ": unknown part " + Quoted(part_field.get<std::string>()) +
            " (known: " + known + ")");
     }
@@ -281,21 +283,23 @@ void ReadSroms(const json& list, const fs::path& dir, std::vector<SromDescriptio
         srom.Whole("write_cycle_us", kMaxWriteCycleUs, kDefaultWriteCycleUs);
 
     EepromFaults faults;
-    const OtherFaults controller_faults{kControllerFaults, {}, "a controller fault",
+    const OtherFaults controller_faults{kControllerFaults,
+                                        {},
+                                        "a controller fault",
                                         "the faults of a controller that uses this SROM"};
     ReadFaults(srom, kSromFaults, kSromValuedFaults, controller_faults,
                [&](const std::string& name, const json* argument) {
-      if (name == "no_answer" && !argument) return faults.no_answer = true;
-      if (name == "stuck_busy" && !argument) return faults.stuck_busy = true;
-      if (name == "never_busy" && !argument) return faults.never_busy = true;
-      if (name == "fail_write_at_word" && argument) {
-        faults.fail_write_at_word = static_cast<int>(ObjectReader::WholeValue(
-            *argument, srom.Where("faults") + ": fail_write_at_word",
-            static_cast<std::uint64_t>(info.words - 1)));
-        return true;
-      }
-      return false;
-    });
+                 if (name == "no_answer" && !argument) return faults.no_answer = true;
+                 if (name == "stuck_busy" && !argument) return faults.stuck_busy = true;
+                 if (name == "never_busy" && !argument) return faults.never_busy = true;
+                 if (name == "fail_write_at_word" && argument) {
+                   faults.fail_write_at_word = static_cast<int>(ObjectReader::WholeValue(
+                       *argument, srom.Where("faults") + ": fail_write_at_word",
+                       static_cast<std::uint64_t>(info.words - 1)));
+                   return true;
+                 }
+                 return false;
+               });
     if (faults.stuck_busy && faults.never_busy)
       Fail(srom.Where("faults") + ": stuck_busy and never_busy cannot both hold");
 
@@ -339,13 +343,13 @@ void ReadControllers(const json& list, const std::vector<SromDescription>& sroms
                                   "the faults of its SROM, sroms." + srom + ".faults"};
     ReadFaults(object, kControllerFaults, {}, srom_faults,
                [&c](const std::string& name, const json* argument) {
-      if (argument) return false;
-      if (name == "csr9_dead") return c.csr9_dead = true;
-      if (name == "bar_high_nonzero") return c.bar_high_nonzero = true;
-      if (name == "config_read_fails") return c.config_read_fails = true;
-      if (name == "config_write_fails") return c.config_write_fails = true;
-      return false;
-    });
+                 if (argument) return false;
+                 if (name == "csr9_dead") return c.csr9_dead = true;
+                 if (name == "bar_high_nonzero") return c.bar_high_nonzero = true;
+                 if (name == "config_read_fails") return c.config_read_fails = true;
+                 if (name == "config_write_fails") return c.config_write_fails = true;
+                 return false;
+               });
 
     for (const ControllerDescription& other : controllers) {
       const std::string there = "controllers[" + std::to_string(other.file_index) + "]";
@@ -362,7 +366,9 @@ void ReadControllers(const json& list, const std::vector<SromDescription>& sroms
     controllers.push_back(std::move(c));
   }
   std::sort(controllers.begin(), controllers.end(),
-            [](const ControllerDescription& a, const ControllerDescription& b) { return a.handle() < b.handle(); });
+            [](const ControllerDescription& a, const ControllerDescription& b) {
+              return a.handle() < b.handle();
+            });
 }
 
 }  // namespace
@@ -377,7 +383,8 @@ MachineDescription ReadMachineFile(const std::string& path) {
   if (input.fault == InputFault::kCannotRead)
     Fail(std::string("cannot be read: ") + std::strerror(input.error));
   if (input.cut)
-    Fail("is larger than " + std::to_string(kMostMachineFileBytes) + " bytes, which no machine file is");
+    Fail("is larger than " + std::to_string(kMostMachineFileBytes) +
+         " bytes, which no machine file is");
   const std::string& text = input.text;
 
   const json machine = ParseMachineText(text);

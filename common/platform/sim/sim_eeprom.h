@@ -55,10 +55,11 @@ const EepromPartInfo& PartInfo(EepromPart part);
 std::optional<EepromPart> PartByName(std::string_view name);
 
 struct EepromFaults {
-  bool no_answer = false;       // DO stays 1; the part takes no command at all
-  bool stuck_busy = false;      // a programming cycle never ends; nothing programmed
-  bool never_busy = false;      // programming commands are ready at once, nothing programmed
-  int fail_write_at_word = -1;  // programming this word (or ERAL/WRAL) never ends, nothing programmed
+  bool no_answer = false;   // DO stays 1; the part takes no command at all
+  bool stuck_busy = false;  // a programming cycle never ends; nothing programmed
+  bool never_busy = false;  // programming commands are ready at once, nothing programmed
+  int fail_write_at_word =
+      -1;  // programming this word (or ERAL/WRAL) never ends, nothing programmed
 };
 
 class SimEeprom {
@@ -136,9 +137,9 @@ class SimEeprom {
   // The command being clocked in or out.
   Phase phase_ = Phase::kIdle;
   Command command_ = Command::kNone;
-  int bits_ = 0;           // opcode and address bits received
+  int bits_ = 0;  // opcode and address bits received
   std::uint32_t shift_ = 0;
-  int data_bits_ = 0;      // data bits received by WRITE/WRAL
+  int data_bits_ = 0;  // data bits received by WRITE/WRAL
   std::uint16_t data_ = 0;
   int address_ = 0;
   bool read_dummy_ = false;  // READ: the dummy 0 is on DO

@@ -21,7 +21,9 @@ namespace srom::platform {
 namespace fs = std::filesystem;
 
 namespace {
-[[noreturn]] void Fail(const std::string& text) { throw MachineFileError(text); }
+[[noreturn]] void Fail(const std::string& text) {
+  throw MachineFileError(text);
+}
 }  // namespace
 
 std::vector<std::uint16_t> LoadImageFile(const fs::path& path, const EepromPartInfo& info,

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "machine_file.h"
@@ -44,14 +43,16 @@ constexpr std::uint32_t kCsr9Cs = 0x1, kCsr9Sk = 0x2, kCsr9Di = 0x4, kCsr9Do = 0
 // The serial ROM select bit: without it CSR9 does not drive the SROM and
 // its chip select stays low.
 constexpr std::uint32_t kCsr9RomSelect = 0x800;
-bool ChipSelect(std::uint32_t csr9) { return (csr9 & kCsr9Cs) && (csr9 & kCsr9RomSelect); }
+bool ChipSelect(std::uint32_t csr9) {
+  return (csr9 & kCsr9Cs) && (csr9 & kCsr9RomSelect);
+}
 
 // Configuration space words.
 constexpr std::uint16_t kVendorId = 0x1011;
 constexpr std::uint16_t kClassNetworkEthernet = 0x0200;
-constexpr std::uint16_t kCfgVendor = 0x00, kCfgDevice = 0x02, kCfgRevision = 0x08,
-                        kCfgClass = 0x0A, kCfgBarLow = 0x10, kCfgBarHigh = 0x12,
-                        kCfgCfddHigh = 0x42, kCfgLastWord = 0xFE;
+constexpr std::uint16_t kCfgVendor = 0x00, kCfgDevice = 0x02, kCfgRevision = 0x08, kCfgClass = 0x0A,
+                        kCfgBarLow = 0x10, kCfgBarHigh = 0x12, kCfgCfddHigh = 0x42,
+                        kCfgLastWord = 0xFE;
 constexpr std::uint16_t kBarIoSpace = 0x0001;
 constexpr std::uint16_t kBarHighFaulty = 0x0001;
 constexpr std::uint16_t kCfddSleepBit = 0x8000;
@@ -73,8 +74,8 @@ struct SromSlot {
     std::string problem;
     if (file.Save(eeprom.ImageBytes(), index, problem)) return true;
     if (save_failure_reported) return false;
-    std::fprintf(stderr, "Warning : simulated SROM %s could not be saved to %s: %s\n",
-                 name.c_str(), image.c_str(), problem.c_str());
+    std::fprintf(stderr, "Warning : simulated SROM %s could not be saved to %s: %s\n", name.c_str(),
+                 image.c_str(), problem.c_str());
     save_failure_reported = true;
     return false;
   }
@@ -199,7 +200,9 @@ SimMachine* g_live_machines = nullptr;
 
 SimMachine::SimMachine() : impl_(std::make_unique<Impl>()) {}
 
-SimMachine::~SimMachine() { Shutdown(); }
+SimMachine::~SimMachine() {
+  Shutdown();
+}
 
 std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
   const MachineDescription description = ReadMachineFile(path);
@@ -291,14 +294,30 @@ bool SimMachine::ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std:
   }
   if (c->config_read_fails) return false;
   switch (offset) {
-    case kCfgVendor: value = kVendorId; break;
-    case kCfgDevice: value = c->device_id; break;
-    case kCfgRevision: value = c->revision; break;
-    case kCfgClass: value = kClassNetworkEthernet; break;
-    case kCfgBarLow: value = static_cast<std::uint16_t>(c->io_base | kBarIoSpace); break;
-    case kCfgBarHigh: value = c->bar_high_nonzero ? kBarHighFaulty : 0; break;
-    case kCfgCfddHigh: value = c->cfdd; break;
-    default: value = 0; break;
+    case kCfgVendor:
+      value = kVendorId;
+      break;
+    case kCfgDevice:
+      value = c->device_id;
+      break;
+    case kCfgRevision:
+      value = c->revision;
+      break;
+    case kCfgClass:
+      value = kClassNetworkEthernet;
+      break;
+    case kCfgBarLow:
+      value = static_cast<std::uint16_t>(c->io_base | kBarIoSpace);
+      break;
+    case kCfgBarHigh:
+      value = c->bar_high_nonzero ? kBarHighFaulty : 0;
+      break;
+    case kCfgCfddHigh:
+      value = c->cfdd;
+      break;
+    default:
+      value = 0;
+      break;
   }
   return true;
 }
@@ -394,12 +413,11 @@ void SimMachine::OutPort(std::uint16_t port, int width, std::uint32_t value) {
   csr9_of->srom->eeprom.SetPins(ChipSelect(csr9), csr9 & kCsr9Sk, csr9 & kCsr9Di, now_ns_);
 }
 
-
 std::uint16_t SimMachine::ReadTickCounter() {
   now_ns_ += kTickReadNs;
   // Whole input clocks since power-up, without overflowing 64 bits.
-  const std::uint64_t clocks = (now_ns_ / kNsPerSecond) * kTimerHz +
-                               (now_ns_ % kNsPerSecond) * kTimerHz / kNsPerSecond;
+  const std::uint64_t clocks =
+      (now_ns_ / kNsPerSecond) * kTimerHz + (now_ns_ % kNsPerSecond) * kTimerHz / kNsPerSecond;
   return static_cast<std::uint16_t>(0U - static_cast<std::uint32_t>((clocks * 2) & 0xFFFF));
 }
 
@@ -513,11 +531,14 @@ std::string SimMachine::TraceLine() const {
     cfdd.push_back(
         {{"bus", c.bus}, {"device", c.device}, {"function", c.function}, {"cfdd", Hex(c.cfdd, 4)}});
   }
-  const nlohmann::ordered_json line = {
-      {"csr9_reads", counters_.csr9_reads},     {"csr9_writes", counters_.csr9_writes},
-      {"config_reads", counters_.config_reads}, {"config_writes", counters_.config_writes},
-      {"words_read", words_read()},             {"words_written", words_written()},
-      {"virtual_ns", now_ns_},                  {"cfdd", cfdd}};
+  const nlohmann::ordered_json line = {{"csr9_reads", counters_.csr9_reads},
+                                       {"csr9_writes", counters_.csr9_writes},
+                                       {"config_reads", counters_.config_reads},
+                                       {"config_writes", counters_.config_writes},
+                                       {"words_read", words_read()},
+                                       {"words_written", words_written()},
+                                       {"virtual_ns", now_ns_},
+                                       {"cfdd", cfdd}};
   return line.dump();
 }
 
