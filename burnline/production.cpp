@@ -17,6 +17,7 @@
 #include "oldform.h"
 #include "progress.h"
 #include "srom.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "tuples.h"
 #include "ui.h"
@@ -26,9 +27,6 @@ namespace burnline {
 using namespace srom;
 
 namespace {
-
-constexpr std::size_t kAddressByte = 20;
-constexpr std::size_t kCountByte = 19;
 
 const char* TemplateModelName(std::uint16_t code) {
   const ControllerModel* model = FindModel(code);
@@ -57,7 +55,7 @@ std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& imag
 // A 1K template with its Magic Packet block going into a 4K SROM: bytes
 // 0-95 stay, the block moves from 96-127 to 480-511, the rest is cleared.
 void MoveMagicBlockToBigSrom(SromImage& image) {
-  std::copy_n(image.begin() + kSmallMagicBlock, 32, image.begin() + kBigMagicBlock);
+  std::copy_n(image.begin() + kSmallMagicBlock, kMagicBlockBytes, image.begin() + kBigMagicBlock);
   std::fill(image.begin() + kSmallMagicBlock, image.begin() + kBigMagicBlock, 0);
 }
 
@@ -68,9 +66,10 @@ void ApplyMagicOverrides(const Run& run, SromImage& image) {
   if (settings.FlagSeen(kFlagMagicIeee)) {
     const IeeeAddr& address =
         settings.UseSelfAddrAsMagicAddr ? run.IEEEAddr : settings.MagicIEEEAddr;
-    std::copy(address.begin(), address.end(), image.begin() + block + 6);
+    std::copy(address.begin(), address.end(), image.begin() + block + kMagicAddress);
   }
-  if (settings.FlagSeen(kFlagMagicCmd)) PutWord(image, block + 12, settings.MagicCommand);
+  if (settings.FlagSeen(kFlagMagicCmd))
+    PutWord(image, block + kMagicCommand, settings.MagicCommand);
 }
 
 void RecomputeCrcs(SromImage& image, int magic_format) {
@@ -81,13 +80,13 @@ void RecomputeCrcs(SromImage& image, int magic_format) {
   const std::size_t block = MagicBlockOffset(image);
   PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
   image[block + kMagicBlockCrcIndex] =
-      CRC8(std::span(image).subspan(block, 2 * kMagicBlockWords), kMagicBlockWords);
+      CRC8(std::span(image).subspan(block, kMagicBlockBytes), kMagicBlockWords);
 }
 
 // Controllers on the board: the address advance. A table that claims none
 // still used one address.
 int BoardControllers(const SromImage& image) {
-  return std::max<int>(1, image[kCountByte]);
+  return std::max<int>(1, image[kControllerCount]);
 }
 
 // Every controller of the board takes one address from the range, the
@@ -135,7 +134,7 @@ void ClearAddressAfterFailure(const DevInf& controller) {
   const SilentUi silent;  // the failure has been reported
 
   const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  std::uint16_t address = kAddressByte;
+  std::uint16_t address = kIeeeAddress;
   if (std::optional<SromPort> port = InitOurDevice(controller.handle))
     WriteSROM(*port, address, cleared.size(), cleared);
 }
@@ -203,7 +202,7 @@ int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
       return 0;
     }
     if (Prompt("Would you like the board to keep its IEEE address?")) {
-      std::copy_n(contents.begin() + kAddressByte, 6, run.IEEEAddr.begin());
+      std::copy_n(contents.begin() + kIeeeAddress, kIeeeAddressBytes, run.IEEEAddr.begin());
       Out("Recycling the board's IEEE address: ");
       PrintAddr(run.IEEEAddr);
       Out(".\n");
@@ -262,7 +261,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   // The checksums are checked where the SROM keeps them; a Magic Packet
   // block found bad there is looked for where the template keeps it.
   SromImage at_srom_size = image;
-  at_srom_size.BigSROM = big_srom;
+  at_srom_size.Size() = port->Size();
   int crc = CheckCRC(at_srom_size);
   if (crc == 0 && !CrcErrorsIgnored(settings)) {
     Error(StrPrintf("Error : Illegal CRC on template file %s.\n", template_name.c_str()));
@@ -299,7 +298,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (big_srom && !run.BigTemplate && settings.FlagSeen(kFlagMagicFormat))
     MoveMagicBlockToBigSrom(image);
   image.BigSROM = big_srom;
-  std::copy(run.IEEEAddr.begin(), run.IEEEAddr.end(), image.begin() + kAddressByte);
+  std::copy(run.IEEEAddr.begin(), run.IEEEAddr.end(), image.begin() + kIeeeAddress);
   run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
   if (run.MagicFormat) ApplyMagicOverrides(run, image);
   if (!settings.FlagSeen(kFlagNoCrc)) RecomputeCrcs(image, run.MagicFormat);

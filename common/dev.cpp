@@ -11,6 +11,7 @@
 #include "oldform.h"
 #include "platform/platform.h"
 #include "srom.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -26,11 +27,6 @@ namespace {
 constexpr std::uint16_t kMarkAddress = 108;
 constexpr std::size_t kMarkBytes = 10;
 constexpr std::size_t kMarkWords = kMarkBytes / 2;
-
-// Bytes of the controller table.
-constexpr std::size_t kControllerCountByte = 19;
-constexpr std::size_t kControllerTable = 26;
-constexpr std::size_t kControllerEntryBytes = 3;
 
 // Upper bound of an enumeration by index: every bus, device and function.
 constexpr int kMaxPciFunctions = 256 * 32 * 8;
@@ -178,7 +174,7 @@ std::string ControllerLocations(const List<DevInf>& controllers) {
 }
 
 std::vector<int> ControllerTableDevices(const SromImage& image) {
-  const std::size_t count = image.at(kControllerCountByte);
+  const std::size_t count = image.at(kControllerCount);
   if (kControllerTable + kControllerEntryBytes * count >= kSmallSromBytes) return {};
   std::vector<int> devices;
   for (std::size_t i = 0; i < count; ++i)

@@ -34,8 +34,8 @@ int NullMagicBlock(const SromImage& image) {
   return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) ? 0 : 1;
 }
 
-std::size_t MagicBlockOffset(const SromImage& image) {
-  return image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+std::size_t MagicBlockOffset(const SromSize& size) {
+  return size.MagicBlockOffset();
 }
 
 }  // namespace srom

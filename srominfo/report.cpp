@@ -12,6 +12,7 @@
 #include "qs6601.h"
 #include "qs6700.h"
 #include "qs6900_family.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 
 namespace srominfo {
@@ -204,7 +205,7 @@ Fields BlockFields(MediaBlock& block) {
   ext();
   fields.push_back(Hex("gppc", block.GetGPPC(), 4));
   fields.push_back(Hex("gppd", block.GetGPPD(), 4));
-  if (block.GetBlockType() == 4) fields.push_back(Hex("command", block.GetCommand(), 4));
+  if (block.GetBlockType() == kBlockSym) fields.push_back(Hex("command", block.GetCommand(), 4));
   return fields;
 }
 
@@ -275,7 +276,7 @@ struct TableEntry {
   unsigned offset;
 };
 TableEntry Entry(const SromImage& image, std::size_t i) {
-  const std::size_t at = 26 + 3 * i;
+  const std::size_t at = kControllerTable + kControllerEntryBytes * i;
   if (at + 2 >= image.size()) return {0, 0};
   return {image[at], static_cast<unsigned>(image[at + 1] | (image[at + 2] << 8))};
 }
@@ -326,8 +327,8 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
     PrintFields(out, IdBlockFields(report), "  ");
     std::fprintf(out, "\nHeader\n");
     PrintFields(out, HeaderFields(report), "  ");
-    const std::size_t count =
-        std::min<std::size_t>(report.image[19], report.devices ? report.devices->size() : 0);
+    const std::size_t count = std::min<std::size_t>(report.image[kControllerCount],
+                                                    report.devices ? report.devices->size() : 0);
     if (report.devices && count) {
       std::fprintf(out, "\nController table\n");
       for (std::size_t i = 0; i < count; ++i) {
@@ -387,7 +388,7 @@ json JsonReport(const DecodeReport& report, JsonValues values) {
       for (std::size_t i = 0; i < report.devices->size(); ++i) {
         Device& device = *(*report.devices)[i];
         json object = ToJson(DeviceFields(device), values);
-        if (i < report.image[19]) {
+        if (i < report.image[kControllerCount]) {
           const TableEntry entry = Entry(report.image, i);
           object["tableDeviceNumber"] = entry.deviceNumber;
           object["leafOffset"] = entry.offset;

@@ -182,7 +182,7 @@ void SaveData(EditorApp& app, EditorState& state) {
   // board its own.
   if (state.flags.DataMode != 1) state.CurrInfo.ieeeAddress.fill(0);
   if (!WriteROMForm(state.flags, state.CurrInfo, saveBuffer)) return;
-  WriteDataFiles(*names, std::span(saveBuffer).first(SromBytes(state.flags)),
+  WriteDataFiles(*names, std::span(saveBuffer).first(state.flags.SromBytes()),
                  *state.CurrInfo.devices);
 }
 
@@ -217,7 +217,7 @@ void SaveROM(EditorApp& app, EditorState& state) {
   // Through the controller selected last: the chosen board's. The machine
   // is held for the read only.
   if (!ReadBoardCopy(state, copyBuffer)) return;
-  WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes(state.flags)),
+  WriteDataFiles(*names, std::span(copyBuffer).first(state.flags.SromBytes()),
                  *state.CurrInfo.devices);
 }
 
@@ -263,7 +263,7 @@ void Load(EditorApp& app, EditorState& state, const EditorFlags& before) {
   // copied from a board.
   app.disableCommands(app.deviceCommands);
   state.SROMContents.fill(0);
-  std::copy_n(loadBuffer.begin(), SromBytes(state.flags), state.SROMContents.begin());
+  std::copy_n(loadBuffer.begin(), state.flags.SromBytes(), state.SROMContents.begin());
   ROMHeader(app, state);
 }
 

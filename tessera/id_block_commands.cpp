@@ -8,6 +8,7 @@
 #include "idblock_dialog.h"
 #include "magicblk.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "template_files.h"
 #include "ui.h"
@@ -15,10 +16,6 @@
 namespace tessera {
 
 namespace {
-
-// ID block bytes.
-constexpr std::size_t kCisPointer = 4;  // 4-7
-constexpr std::size_t kFunc1Options = 14;
 
 // The SROM offsets where tuples may start, with and without a Magic Packet
 // block in the image.
@@ -176,7 +173,7 @@ void FlagsFromImage(EditorState& state) {
   EditorFlags& flags = state.flags;
   const SromImage& image = state.SROMContents;
   flags.CISSupp = image[kCisPointer] != 0;
-  flags.SROMTuples = (image[kCisPointer] & 7) == 2;
+  flags.SROMTuples = (image[kCisPointer] & kCisSpaceMask) == kCisSpaceSrom;
   flags.EnableModem = image[kFunc1Options] & 1;
   flags.MagicDevices = flags.CardBusDevices = flags.DualFuncDevices = 0;
   if (!state.CurrInfo.devices) return;
@@ -200,7 +197,7 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
       flags.ChangeTuples && flags.CardBusDevices > 0 && fromBoardOrFile && flags.editFlag;
   const auto setPointer = [&](std::uint8_t space) {
     image[kCisPointer] = space;
-    std::fill_n(image.begin() + kCisPointer + 1, 3, 0);
+    std::fill_n(image.begin() + kCisPointer + 1, 3, 0);  // bytes 5-7
   };
   const auto tuplesOffsetButton = [&] {
     dialog.AddButton(tv::Rect(2, 8, 20, 10), "~T~uples Offset...", cmTuplesOffset);
@@ -217,15 +214,15 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
           flags.SROMTuples = 0;
       }
       if (flags.SROMTuples) {
-        image[kCisPointer] |= 2;
-        info.cisLow |= 2;
+        image[kCisPointer] |= kCisSpaceSrom;
+        info.cisLow |= kCisSpaceSrom;
         tuplesOffsetButton();
       } else {
-        setPointer(7);
+        setPointer(kCisSpaceRom);
         flags.CISDatValid = 0;
         info.cisRomOffset = 0;
         info.cisRomImage = 0;
-        info.cisLow = 7;
+        info.cisLow = kCisSpaceRom;
         info.cisHigh = 0;
         cardBusButton();
       }
@@ -237,15 +234,15 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
       }
       if (flags.SROMTuples) {
         flags.BigSROM = 1;
-        setPointer(2);
+        setPointer(kCisSpaceSrom);
         info.ethTuplesOffset = 0;
         info.modemTuplesOffset = 0;
-        info.cisLow = 2;
+        info.cisLow = kCisSpaceSrom;
         info.cisHigh = 0;
         tuplesOffsetButton();
       } else {
-        image[kCisPointer] |= 7;
-        info.cisLow |= 7;
+        image[kCisPointer] |= kCisSpaceRom;
+        info.cisLow |= kCisSpaceRom;
         cardBusButton();
       }
     }

@@ -10,6 +10,7 @@
 #include "idblock.h"
 #include "leaf_bytes.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "srom_size.h"
 #include "strfmt.h"
 #include "ui.h"
@@ -18,21 +19,7 @@ namespace tessera {
 
 namespace {
 
-// Image bytes of the ID block and the header.
-constexpr std::size_t kCisPointer = 4;  // 4-7
-constexpr std::size_t kModemSubSystem = 8;
-constexpr std::size_t kModemInterface = 10;
-constexpr std::size_t kModemSubClass = 11;
-constexpr std::size_t kFunc1Options = 14;
-constexpr std::size_t kMiscOptions = 15;
-constexpr std::size_t kFunc0Options = 17;
-constexpr std::size_t kFormatVersion = 18;
-constexpr std::size_t kControllerCount = 19;
-constexpr std::size_t kIeeeAddress = 20;
-constexpr std::size_t kControllerTable = 26;  // 3 bytes per controller: device number, leaf offset
-constexpr int kMaxDeviceNumber = 31;          // the five bits of a PCI device number
-constexpr std::size_t kMagicPassword = 0, kMagicAddress = 6, kMagicCommand = 12;
-constexpr std::size_t kMagicFields = 14;  // password, address and command word
+constexpr int kMaxDeviceNumber = 31;  // the five bits of a PCI device number
 
 std::uint32_t GetDword(const SromImage& image, std::size_t at) {
   return GetWord(image, at) | (static_cast<std::uint32_t>(GetWord(image, at + 2)) << 16);

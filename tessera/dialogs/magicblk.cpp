@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "tv/button.h"
 #include "tv/text_views.h"
 #include "ui.h"
@@ -16,8 +17,6 @@ namespace {
 // The command word bit of each check box item.
 constexpr std::array<int, 7> kCommandBits{0, 3, 4, 5, 6, 7, 8};
 constexpr std::uint16_t kShownBits = 0x01F9;
-
-constexpr std::size_t kAddressAt = 6;
 
 }  // namespace
 
@@ -119,7 +118,7 @@ void TMagicBlock::handleEvent(tv::Event& event) {
           "Magic IEEE Address not entered.\nAssuming Magic IEEE Address is the same as board "
           "address.");
       std::copy(block_.boardAddress.begin(), block_.boardAddress.end(),
-                block_.magicBlock.begin() + kAddressAt);
+                block_.magicBlock.begin() + srom::kMagicAddress);
       ShowSequence(*address_, block_.boardAddress);
     }
     block_.ValidMagicData = 1;

@@ -9,6 +9,7 @@
 #include "qs6601.h"
 #include "qs6700.h"
 #include "qs6900_family.h"
+#include "srom_layout.h"
 #include "tv/app.h"
 #include "tv/msgbox.h"
 
@@ -23,14 +24,14 @@ constexpr std::uint8_t kNoPhyAddr = 0xFF;
 // The highest PHY address and PHY number (five bits on the MII).
 constexpr std::uint8_t kMaxPhyId = 0x1F;
 // The media code of a PHY block: a placeholder that names no medium.
-constexpr std::uint8_t kPhyBlockCode = 0x0B;
+constexpr std::uint8_t kPhyBlockCode = kPlaceholderMediaCode;
 // The media code byte carries the EXT flag in bit 6 in the leaf.
 constexpr std::uint8_t kExtFlag = 0x40;
 // Block types that are not media: the reset block, and the QS6950's GPR block.
-constexpr std::uint8_t kResetBlockType = 5;
-constexpr std::uint8_t kGprBlockType = 6;
+constexpr std::uint8_t kResetBlockType = kBlockReset;
+constexpr std::uint8_t kGprBlockType = kBlockGpr;
 // A SYM medium of the QS6900 and QS6950 carries a command word.
-constexpr std::uint8_t kSymBlockType = 4;
+constexpr std::uint8_t kSymBlockType = kBlockSym;
 
 constexpr MediaDialogModel kQS6601Model{.bounds = tv::Rect(15, 2, 65, 20),
                                         .mii = false,

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "srom_layout.h"
+
 namespace tessera {
 
 namespace {
@@ -127,7 +129,7 @@ void FreeCodeTables() {
 }
 
 int LegalCode(std::uint16_t code, const CodeList* list) {
-  if (code == 11) return 1;
+  if (code == srom::kPlaceholderMediaCode) return 1;
   if (!list) return 0;
   for (const CodeAndName* record : *list)
     if (record && record->code == code) return 1;

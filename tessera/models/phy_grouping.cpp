@@ -5,6 +5,7 @@
 
 #include "mii_device.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -190,7 +191,7 @@ int MiiDevice::CollectPhyBlocks(int* firstPhy) {
       block = std::move(*old);
       phyStore_.erase(old);
     } else {
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(11);
+      std::unique_ptr<ModelMediaBlock> made = NewBlock(kPlaceholderMediaCode);
       made->MakeIsAPhy(1);
       made->SetPhyNum(static_cast<std::uint8_t>(k));
       made->SetPhyAddr(1);
@@ -241,7 +242,7 @@ void MiiDevice::CommitPhyEdit() {
     for (std::size_t i = first; i < media.size(); ++i) {
       MediaBlock& block = *media[i];
       if (findPhy(block.GetPhyNum())) continue;
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(0x0B);
+      std::unique_ptr<ModelMediaBlock> made = NewBlock(kPlaceholderMediaCode);
       PhyInfo record;
       record.phyNum = block.GetPhyNum();
       record.phyAddr = block.GetPhyAddr();

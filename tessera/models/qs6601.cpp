@@ -2,6 +2,7 @@
 
 #include "leaf_bytes.h"
 #include "phy_record.h"
+#include "srom_layout.h"
 #include "ui.h"
 
 namespace tessera {
@@ -81,7 +82,7 @@ int QS6601::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
     return 0;
   }
   for (unsigned i = 0; i < count; ++i) {
-    auto block = std::make_unique<QS6601MediaBlock>(11);
+    auto block = std::make_unique<QS6601MediaBlock>(kPlaceholderMediaCode);
     block->BufToBlock(layout, image, p);
     if (!LegalCode(block->GetMediaCode(), mediaNames)) {
       Error("Illegal media code encountered");

@@ -2,6 +2,7 @@
 
 #include "leaf_bytes.h"
 #include "phy_record.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -19,7 +20,8 @@ const MediaModel kQS6700Media = {
     .deviceBlocksInLoop = false,
 };
 
-constexpr std::uint8_t kTypeMedium = 0, kTypePhy = 1, kTypeReset = 5;
+constexpr std::uint8_t kTypeMedium = kBlockQS6700Medium, kTypePhy = kBlockQS6700Phy,
+                       kTypeReset = kBlockReset;
 
 MediaList preDefMedias;
 
@@ -142,12 +144,12 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
 
   bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
-    auto block = std::make_unique<QS6700MediaBlock>(11);
+    auto block = std::make_unique<QS6700MediaBlock>(kPlaceholderMediaCode);
     const LeafPos start = p;
     block->BufToBlock(layout, image, p);
     // Still the placeholder: a skipped block, or the reset block (which
     // leaves the position where it is).
-    if (!block->IsPhy() && block->GetMediaCode() == 11) {
+    if (!block->IsPhy() && block->GetMediaCode() == kPlaceholderMediaCode) {
       if (p == start) resetCounted = true;
       continue;
     }

@@ -5,6 +5,7 @@
 
 #include "leaf_bytes.h"
 #include "phy_record.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -42,7 +43,8 @@ const MediaModel kQS6950Media = {
     .deviceBlocksInLoop = true,
 };
 
-constexpr std::uint8_t kTypeSia = 2, kTypePhy = 3, kTypeSym = 4, kTypeReset = 5, kTypeGpr = 6;
+constexpr std::uint8_t kTypeSia = kBlockSia, kTypePhy = kBlockPhy, kTypeSym = kBlockSym,
+                       kTypeReset = kBlockReset, kTypeGpr = kBlockGpr;
 constexpr std::uint8_t kExtBit = 0x40;
 
 MediaList qs6800PreDefMedias, qs6900PreDefMedias, qs6950PreDefMedias;
@@ -207,10 +209,10 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
 
   bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
-    std::unique_ptr<ModelMediaBlock> block = NewBlock(11);
+    std::unique_ptr<ModelMediaBlock> block = NewBlock(kPlaceholderMediaCode);
     const LeafPos start = p;
     block->BufToBlock(layout, image, p);
-    if (!block->IsPhy() && block->GetMediaCode() == 11) {
+    if (!block->IsPhy() && block->GetMediaCode() == kPlaceholderMediaCode) {
       // A skipped block, or a device block (which leaves the position where
       // it is).
       if (p == start) resetCounted = true;
