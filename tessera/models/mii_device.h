@@ -51,6 +51,9 @@ class MiiDevice : public Device {
 
  protected:
   bool SameDeviceBlocks(Device& other) override;
+  // PHY block `number` of a regrouping: the old one of that number in
+  // phyList when there is one, else a new one; its bitmaps cleared.
+  std::unique_ptr<MediaBlock> TakePhyBlock(std::uint8_t number);
   // Decodes the reset block at `p` (its type byte at p + 1 is 5) and moves
   // `p` past it: 1, or 0 after "Incorrect Block Format".
   int DecodeResetBlock(const SromImage& image, LeafPos& p);
