@@ -121,6 +121,12 @@ inline constexpr std::uint8_t kBlockSym = 4;
 inline constexpr std::uint8_t kBlockReset = 5;
 inline constexpr std::uint8_t kBlockGpr = 6;
 
+// The first byte of a medium in a QS6601 leaf, and of the medium of an SIA
+// or SYM block: the media code in bits 0-5, the EXT flag in bit 6 (the
+// CSR13-CSR15 values follow).
+inline constexpr std::uint8_t kMediaCodeMask = 0x3F;
+inline constexpr std::uint8_t kMediaExtFlag = 0x40;
+
 // The media code (MII BNC, in no model's media list) that a block being
 // decoded holds until its bytes give it its own, and that a PHY block keeps:
 // a block that leaves the decoder with it and is not a PHY was skipped or was

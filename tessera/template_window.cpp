@@ -7,6 +7,7 @@
 #include "device_list.h"
 #include "device_number.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "template_files.h"
 #include "ui.h"
 
@@ -18,11 +19,6 @@ constexpr const char* kIDBlockQuestion =
     "Will Sub-System Vendor ID and Sub-System ID be supported on this SROM ?";
 constexpr const char* kTuplesQuestion = "Would you like to have tuples ?";
 constexpr const char* kMagicQuestion = "Will Magic Mode be supported on this SROM ?";
-
-// Image bytes that the template questions use as state: the address space
-// of the CIS pointer (byte 4) and the modem function bit (byte 14).
-constexpr std::size_t kCisSpaceByte = 4;
-constexpr std::size_t kFunc1Byte = 14;
 
 Answer Ask(const char* question) {
   return CurrentModelUi().AskInformation(question);
@@ -59,7 +55,7 @@ void TemplateData::TuplesLocationOrNone() {
     AskTuplesLocation();
   } else {
     state_.flags.SROMTuples = 0;
-    state_.SROMContents[kCisSpaceByte] = 0;
+    state_.SROMContents[kCisPointer] = 0;  // no address space
     state_.CurrInfo.cisLow = 0;
   }
 }
@@ -100,9 +96,13 @@ void TemplateData::AddDevice() {
   list_->drawView();
   list_->select();
   CountControllerKind(state_.flags, code);
+  DropWhatSeveralCannotHave(*devices);
+  // The first controller of a new template decides the optional parts.
+  if (devices->size() == 1 && state_.flags.DataMode == 2) AskOptionalParts();
+}
 
-  // What several controllers on one SROM cannot have.
-  const std::size_t n = devices->size();
+void TemplateData::DropWhatSeveralCannotHave(const DeviceList& devices) {
+  const std::size_t n = devices.size();
   if (n == 2 && state_.flags.MagicDevices > 0) {
     ResetMagicBlock(state_.flags, state_.CurrInfo, state_.SROMContents);
     state_.flags.EnableMagicMode = 0;
@@ -110,8 +110,8 @@ void TemplateData::AddDevice() {
     magicBlock_->hide();
   }
   if (n >= 2 && state_.flags.IDSupported && state_.flags.EnableIDBlock) {
-    const std::uint16_t first = devices->front()->code;
-    const bool differ = std::any_of(devices->begin(), devices->end(),
+    const std::uint16_t first = devices.front()->code;
+    const bool differ = std::any_of(devices.begin(), devices.end(),
                                     [&](const auto& d) { return d->code != first; });
     if (differ) {
       ResetIDBlock(state_.CurrInfo, state_.SROMContents);
@@ -121,9 +121,9 @@ void TemplateData::AddDevice() {
       idBlock_->hide();
     }
   }
+}
 
-  // The first controller of a new template decides the optional parts.
-  if (n != 1 || state_.flags.DataMode != 2) return;
+void TemplateData::AskOptionalParts() {
   const Answer id = Ask(kIDBlockQuestion);
   if (id == Answer::kCancel) return;
   state_.flags.EnableIDBlock = id == Answer::kYes;
@@ -182,7 +182,7 @@ void TemplateData::DeleteDevice() {
       state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface =
           state_.CurrInfo.modemSubSystemId = 0;
       state_.CurrInfo.func1Options = state_.CurrInfo.miscOptions = state_.CurrInfo.func0Options = 0;
-      state_.SROMContents[kFunc1Byte] = 0;
+      state_.SROMContents[kFunc1Options] = 0;
     }
     if (state_.flags.CardBusDevices == 0) state_.flags.CISSupp = state_.flags.SROMTuples = 0;
   }

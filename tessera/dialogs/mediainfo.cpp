@@ -26,7 +26,7 @@ constexpr std::uint8_t kMaxPhyId = 0x1F;
 // The media code of a PHY block: a placeholder that names no medium.
 constexpr std::uint8_t kPhyBlockCode = kPlaceholderMediaCode;
 // The media code byte carries the EXT flag in bit 6 in the leaf.
-constexpr std::uint8_t kExtFlag = 0x40;
+constexpr std::uint8_t kExtFlag = kMediaExtFlag;
 // Block types that are not media: the reset block, and the QS6950's GPR block.
 constexpr std::uint8_t kResetBlockType = kBlockReset;
 constexpr std::uint8_t kGprBlockType = kBlockGpr;

@@ -19,7 +19,7 @@ const MediaModel kQS6601Media = {
     .deviceBlocksInLoop = false,
 };
 
-constexpr std::uint8_t kExtBit = 0x40;
+constexpr std::uint8_t kExtBit = kMediaExtFlag;
 
 MediaList preDefMedias;
 
@@ -45,7 +45,7 @@ int QS6601MediaBlock::GetLength() const {
 
 void QS6601MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const std::uint8_t first = LeafByte(image, p);
-  mediaCode_ = first & 0x3F;
+  mediaCode_ = first & kMediaCodeMask;
   if (first & kExtBit) {
     extBit_ = kExtBit;
     extData_ = DecodeExtData(image, p + 1);

@@ -65,7 +65,7 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
     extended_ = 0;
     isPhy_ = 0;
     phyInfo_.reset();
-    mediaCode_ = first & 0x3F;
+    mediaCode_ = first & kMediaCodeMask;
     gpd_ = LeafByte(image, s + 1);
     command_ = LeafWord(image, s + 2);
     p = s + 4;
@@ -89,7 +89,7 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
 
   if (type == kTypeMedium) {
     phyInfo_.reset();
-    mediaCode_ = LeafByte(image, s + 2) & 0x3F;
+    mediaCode_ = LeafByte(image, s + 2) & kMediaCodeMask;
     gpd_ = LeafByte(image, s + 3);
     command_ = LeafWord(image, s + 4);
     p = s + 6;

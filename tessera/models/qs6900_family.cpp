@@ -45,7 +45,7 @@ const MediaModel kQS6950Media = {
 
 constexpr std::uint8_t kTypeSia = kBlockSia, kTypePhy = kBlockPhy, kTypeSym = kBlockSym,
                        kTypeReset = kBlockReset, kTypeGpr = kBlockGpr;
-constexpr std::uint8_t kExtBit = 0x40;
+constexpr std::uint8_t kExtBit = kMediaExtFlag;
 
 MediaList qs6800PreDefMedias, qs6900PreDefMedias, qs6950PreDefMedias;
 
@@ -142,7 +142,7 @@ void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos
     p = s + 2;
     phyInfo_.reset();
     const std::uint8_t codeByte = LeafByte(image, p);
-    mediaCode_ = codeByte & 0x3F;
+    mediaCode_ = codeByte & kMediaCodeMask;
     if (codeByte & kExtBit) {
       extBit_ = kExtBit;
       extData_ = DecodeExtData(image, p + 1);
