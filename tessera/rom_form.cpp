@@ -394,8 +394,8 @@ bool AskModem(EditorFlags& flags, SromImage& image) {
 
 bool AskTuplesLocation(EditorFlags& flags, SromImage& image, RomStr& info) {
   // Address space 2: the tuples are in the SROM; 7: in the boot ROM.
-  const std::uint8_t space = CurrentModelUi().TuplesInSrom() ? 2 : 7;
-  flags.SROMTuples = space == 2;
+  const std::uint8_t space = CurrentModelUi().TuplesInSrom() ? kCisSpaceSrom : kCisSpaceRom;
+  flags.SROMTuples = space == kCisSpaceSrom;
   image[kCisPointer] |= space;
   info.cisLow |= space;
   flags.ChangeTuples = 0;
@@ -423,7 +423,7 @@ int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
 int CheckROMCRCs(EditorFlags& flags, const SromImage& buffer) {
   if (ROMCRC(std::span(buffer).first(kPlainCrcCovers)) == GetWord(buffer, kPlainCrcCovers))
     return 1;
-  if (buffer[kFormatVersion] != 4) {
+  if (buffer[kFormatVersion] != kNewestFormatVersion) {
     flags.EnableMagicMode = 0;
     Error("Bad CRC value");
     return 0;
