@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "command_fields.h"
+#include "controller_models.h"
 #include "dataline.h"
 #include "device.h"
 #include "leaf_layout.h"
@@ -56,21 +57,9 @@ struct MediaWinContext {
   std::function<void(MediaBlock&)> openCommandFields;
 };
 
-// What tells the media dialogs of the models apart.
-struct MediaDialogModel {
-  tv::Rect bounds;
-  bool mii;                    // MII media get the MII form
-  bool gprForm;                // other media get the GPR form (else the SIA form)
-  bool portFields;             // the SIA form shows the general purpose port words
-  bool buttonsFirst;           // the SIA form inserts O~K~ and ~C~ancel first
-  bool shortMediumLabel;       // the SIA form's "Medium:" label ends at column 34
-  bool commandButton;          // a SYM medium (block type 4) gets Co~m~mand...
-  bool nwayOnlyAtOnce;         // the Nway-only box is stored in the block at once
-  bool nwayOnlyHidesExtended;  // ticking Nway-only hides the Extended box
-  bool extendedHotKey;         // the MII form's Extended box has a hot letter
-  bool skipsGprBlock;          // a block of type 6 (the GPR block) is not edited
-  bool extendedRaisesFormat;   // a confirmed Extended box raises MinFormat
-};
+// What tells the media dialogs of the families apart: the family row's
+// media dialog.
+using srom::MediaDialogModel;
 
 class TMediaInfo : public tv::Dialog {
  public:
@@ -181,8 +170,7 @@ class QS6950MediaInfo final : public TMediaInfo {
   QS6950MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
 };
 
-// The media dialog of the device's model for the block; nullptr for a
-// device of no known model.
+// The media dialog of the device's family for the block.
 std::unique_ptr<TMediaInfo> MakeMediaInfo(Device& device, MediaBlock& block,
                                           const MediaWinContext& context);
 

@@ -10,7 +10,7 @@
 
 namespace tessera {
 
-void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
+void MediaBlock::ParsePhyBlock(MediaList* out) {
   if (!Has(kFieldPhy)) {
     VirtualError("parsephyblock");
     return;
@@ -41,13 +41,13 @@ void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
     } else {
       continue;
     }
-    std::unique_ptr<ModelMediaBlock> block = NewBlock(medium.mediaCode);
+    std::unique_ptr<MediaBlock> block = NewBlock(medium.mediaCode);
     block->SetMIIInfo(info);
     out->push_back(std::move(block));
   }
 }
 
-void ModelMediaBlock::UpdateBitMaps(MediaBlock* medium) {
+void MediaBlock::UpdateBitMaps(MediaBlock* medium) {
   if (!Has(kFieldPhy)) {
     VirtualError("updatebitmaps");
     return;
@@ -190,7 +190,7 @@ int MiiDevice::CollectPhyBlocks(int* firstPhy) {
       block = std::move(*old);
       phyStore_.erase(old);
     } else {
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(11);
+      std::unique_ptr<MediaBlock> made = NewBlock(11);
       made->MakeIsAPhy(1);
       made->SetPhyNum(static_cast<std::uint8_t>(k));
       made->SetPhyAddr(1);
@@ -241,7 +241,7 @@ void MiiDevice::CommitPhyEdit() {
     for (std::size_t i = first; i < media.size(); ++i) {
       MediaBlock& block = *media[i];
       if (findPhy(block.GetPhyNum())) continue;
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(0x0B);
+      std::unique_ptr<MediaBlock> made = NewBlock(0x0B);
       PhyInfo record;
       record.phyNum = block.GetPhyNum();
       record.phyAddr = block.GetPhyAddr();
@@ -266,8 +266,7 @@ void MiiDevice::CommitPhyEdit() {
         record.resetSeq.clear();
       }
       block.SetPhyInfo(std::move(record));
-      if (auto* model = dynamic_cast<ModelMediaBlock*>(&block))
-        block.GetPhyInfo()->length = static_cast<std::uint8_t>(model->GetLength());
+      block.GetPhyInfo()->length = static_cast<std::uint8_t>(block.GetLength());
       block.SetTouched(1);
     }
   }

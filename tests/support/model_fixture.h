@@ -16,11 +16,7 @@
 
 class ModelFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tessera::InitDevList();
-    layout = {};
-  }
-  void TearDown() override { tessera::FreeDevList(); }
+  void SetUp() override { layout = {}; }
 
   ScriptModelUi ui;
   // The layout handed to the codecs (a 1K image without a Magic Packet block,
