@@ -271,6 +271,12 @@ inline constexpr std::array<FamilyRow, 5> kFamilies{{
 constexpr const FamilyRow& RowOf(ControllerFamily family) {
   return kFamilies[static_cast<std::size_t>(family)];
 }
+// Each row stands at the place of its family.
+static_assert([] {
+  for (std::size_t i = 0; i < kFamilies.size(); ++i)
+    if (static_cast<std::size_t>(kFamilies[i].family) != i) return false;
+  return true;
+}());
 
 // One entry of the controller-code table.
 struct ControllerModel {

@@ -8,10 +8,6 @@
 #include "crc.h"
 #include "dev.h"
 #include "idblock.h"
-#include "mii_device.h"
-#include "qs6601.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
 #include "strfmt.h"
 
 namespace srominfo {

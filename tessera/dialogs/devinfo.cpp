@@ -5,11 +5,7 @@
 #include <cstring>
 
 #include "dialog_parts.h"
-#include "mii_device.h"
 #include "phy_shut.h"
-#include "qs6601.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
 #include "strfmt.h"
 #include "tv/button.h"
 #include "tv/scroll_bar.h"

@@ -1,6 +1,6 @@
 // The media information dialogs ("Media Info"): one medium of an adapter,
-// one dialog class per controller model, each showing one of three forms
-// chosen from the block when the dialog is built:
+// in the dialog its family's row shapes (MediaDialogModel), showing one of
+// three forms chosen from the block when the dialog is built:
 //
 //   MII form  an MII medium (codes 9-17) of the QS6700, QS6800, QS6900 and
 //             QS6950: the Nway advertisement, TTM and Nway-only flags, and
@@ -149,6 +149,7 @@ class TMediaInfo : public tv::Dialog {
   tv::CheckBoxes* commandBoxes_ = nullptr;
 };
 
+// The dialog of each family by name: its row's media dialog.
 class QS6601MediaInfo final : public TMediaInfo {
  public:
   QS6601MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "controller_models.h"
@@ -114,12 +115,13 @@ consteval std::array<const CodeAndName*, N> Select(const std::array<CodeAndName,
   return list;
 }
 
-template <srom::ControllerFamily F>
-inline constexpr auto kConnList = Select<srom::RowOf(F).connCodes.size()>(kConTypeNames,
-                                                                          srom::RowOf(F).connCodes);
-template <srom::ControllerFamily F>
+// The lists of row I of the family table.
+template <std::size_t I>
+inline constexpr auto kConnList =
+    Select<srom::kFamilies[I].connCodes.size()>(kConTypeNames, srom::kFamilies[I].connCodes);
+template <std::size_t I>
 inline constexpr auto kMediaList =
-    Select<srom::RowOf(F).mediaCodes.size()>(kMediaNames, srom::RowOf(F).mediaCodes);
+    Select<srom::kFamilies[I].mediaCodes.size()>(kMediaNames, srom::kFamilies[I].mediaCodes);
 
 }  // namespace code_tables_detail
 
@@ -133,42 +135,37 @@ struct FamilyLists {
   CodeList connTypes;
   CodeList medias;
 };
-template <srom::ControllerFamily F>
-inline constexpr FamilyLists kFamilyLists = {code_tables_detail::kConnList<F>,
-                                             code_tables_detail::kMediaList<F>};
+
+namespace code_tables_detail {
+template <std::size_t... I>
+consteval std::array<FamilyLists, sizeof...(I)> MakeFamilyLists(std::index_sequence<I...>) {
+  return {{FamilyLists{kConnList<I>, kMediaList<I>}...}};
+}
+}  // namespace code_tables_detail
+
+// The lists of every family, in the order of the family table.
+inline constexpr std::array<FamilyLists, srom::kFamilies.size()> kFamilyLists =
+    code_tables_detail::MakeFamilyLists(std::make_index_sequence<srom::kFamilies.size()>());
 // The lists of a family.
 constexpr const FamilyLists& ListsOf(srom::ControllerFamily family) {
-  using enum srom::ControllerFamily;
-  switch (family) {
-    case QS6601:
-      return kFamilyLists<QS6601>;
-    case QS6700:
-      return kFamilyLists<QS6700>;
-    case QS6800:
-      return kFamilyLists<QS6800>;
-    case QS6900:
-      return kFamilyLists<QS6900>;
-    case QS6950:
-      break;
-  }
-  return kFamilyLists<QS6950>;
+  return kFamilyLists[static_cast<std::size_t>(family)];
 }
 
 inline constexpr const CodeList& QS6601ConnTypes =
-    kFamilyLists<srom::ControllerFamily::QS6601>.connTypes;
+    ListsOf(srom::ControllerFamily::QS6601).connTypes;
 inline constexpr const CodeList& QS6700ConnTypes =
-    kFamilyLists<srom::ControllerFamily::QS6700>.connTypes;
+    ListsOf(srom::ControllerFamily::QS6700).connTypes;
 inline constexpr const CodeList& QS6800ConnTypes =
-    kFamilyLists<srom::ControllerFamily::QS6800>.connTypes;
+    ListsOf(srom::ControllerFamily::QS6800).connTypes;
 inline constexpr const CodeList& QS6900ConnTypes =
-    kFamilyLists<srom::ControllerFamily::QS6900>.connTypes;
+    ListsOf(srom::ControllerFamily::QS6900).connTypes;
 inline constexpr const CodeList& QS6950ConnTypes =
-    kFamilyLists<srom::ControllerFamily::QS6950>.connTypes;
-inline constexpr const CodeList& QS6601Medias = kFamilyLists<srom::ControllerFamily::QS6601>.medias;
-inline constexpr const CodeList& QS6700Medias = kFamilyLists<srom::ControllerFamily::QS6700>.medias;
-inline constexpr const CodeList& QS6800Medias = kFamilyLists<srom::ControllerFamily::QS6800>.medias;
-inline constexpr const CodeList& QS6900Medias = kFamilyLists<srom::ControllerFamily::QS6900>.medias;
-inline constexpr const CodeList& QS6950Medias = kFamilyLists<srom::ControllerFamily::QS6950>.medias;
+    ListsOf(srom::ControllerFamily::QS6950).connTypes;
+inline constexpr const CodeList& QS6601Medias = ListsOf(srom::ControllerFamily::QS6601).medias;
+inline constexpr const CodeList& QS6700Medias = ListsOf(srom::ControllerFamily::QS6700).medias;
+inline constexpr const CodeList& QS6800Medias = ListsOf(srom::ControllerFamily::QS6800).medias;
+inline constexpr const CodeList& QS6900Medias = ListsOf(srom::ControllerFamily::QS6900).medias;
+inline constexpr const CodeList& QS6950Medias = ListsOf(srom::ControllerFamily::QS6950).medias;
 
 // 1 when `code` is 11 (the placeholder of a block being decoded) or the code
 // of a record of `list`, else 0.
