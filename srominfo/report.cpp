@@ -75,7 +75,7 @@ std::string MediaName(std::uint8_t code) {
 
 // A PHY block: the family has PHY blocks and this is one.
 bool HasPhy(MediaBlock& block) {
-  return (block.Model().fields & kFieldPhy) && block.IsPhy();
+  return block.Has(kFieldPhy) && block.IsPhy();
 }
 
 std::vector<std::uint16_t> Used(const SeqWords& words, std::uint8_t length) {
@@ -178,7 +178,7 @@ Fields BlockFields(MediaBlock& block) {
     }
   };
   const MediaModel& model = block.Model();
-  if (!(model.fields & kFieldPhy)) {
+  if (!block.Has(kFieldPhy)) {
     fields.push_back(Dec("mediaCode", code));
     fields.push_back(Text("mediaName", MediaName(code)));
     ext();
@@ -197,7 +197,7 @@ Fields BlockFields(MediaBlock& block) {
   fields.push_back(Text("mediaName", MediaName(code)));
   fields.push_back(Dec("blockType", block.GetBlockType()));
   fields.push_back(Dec("extended", block.GetExtended()));
-  if (model.fields & kFieldGpd) {
+  if (block.Has(kFieldGpd)) {
     fields.push_back(Hex("gpd", block.GetGPD(), 2));
     fields.push_back(Hex("command", block.GetCommand(), 4));
     return fields;
@@ -296,9 +296,8 @@ CrcPlaces FindCrcPlaces(const DecodeReport& report) {
 
 void ExpandPhys(const DeviceList& devices) {
   for (const auto& device : devices) {
-    if (device->code == 0x0014) continue;  // no PHYs
     for (const auto& block : device->media) {
-      if (!block->IsPhy()) continue;
+      if (!HasPhy(*block)) continue;
       MediaList media;
       block->ParsePhyBlock(&media);
     }

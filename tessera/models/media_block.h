@@ -143,17 +143,13 @@ class MediaBlock {
   // QS6800, QS6900, QS6950: the interrupt byte of the PHY record.
   std::uint8_t GetMIIConnInt();
   std::uint8_t SetMIIConnInt(std::uint8_t value);
+  // The media model of the block's family: the fields it has and the rest.
+  const MediaModel& Model() const { return model_; }
+  // The block has `field`, as its family's row says.
+  bool Has(unsigned field) const { return (model_.fields & field) != 0; }
 
  protected:
   explicit MediaBlock(const MediaModel& model) : model_(model) {}
-  // The fields of the block: what the family's row says it has.
-  bool Has(unsigned field) const { return (model_.fields & field) != 0; }
-
- public:
-  // The media model of the block's family.
-  const MediaModel& Model() const { return model_; }
-
- protected:
   // The constructor's MII set-up shared by the four larger models.
   void InitMii(std::uint8_t miiBlockType);
   // The non-MII part of SameBlock, for the fields the model has.
