@@ -158,7 +158,7 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
   const std::uint8_t count = LeafByte(image, p++);
   const std::uint8_t onlyType = LeafByte(image, p + 1);
   if (count == 0 ||
-      (count == 1 && (onlyType == kTypeReset || (HasGprBlock() && onlyType == kTypeGpr)))) {
+      (count == 1 && (onlyType == kTypeReset || (Row().gprSeq && onlyType == kTypeGpr)))) {
     Error("Illegal media count.");
     return 0;
   }
@@ -173,7 +173,7 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
       // A skipped block, or a device block (which leaves the position where
       // it is).
       if (p == start) resetCounted = true;
-      if (HasGprBlock()) {
+      if (Row().gprSeq) {
         const std::uint8_t type = block->GetBlockType();
         if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(layout, p)))
           return 0;
@@ -191,7 +191,7 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
 
   // Only a reset block the count includes is decoded: the bytes after the
   // last counted block belong to whatever follows the leaf.
-  if (!HasGprBlock() && resetCounted && LeafByte(image, p + 1) == kTypeReset &&
+  if (!Row().gprSeq && resetCounted && LeafByte(image, p + 1) == kTypeReset &&
       !DecodeResetBlock(image, p))
     return 0;
   return CheckOffset(layout, p);
@@ -228,7 +228,7 @@ int ExtendedLeafDevice::WriteInfoLeaf(LeafLayout& layout, SromImage& image, Leaf
   }
 
   if (!EncodeResetBlock(layout, image, p)) return 0;
-  if (HasGprBlock() && (!CheckOffset(layout, p) || !EncodeGprBlock(layout, image, p))) return 0;
+  if (Row().gprSeq && (!CheckOffset(layout, p) || !EncodeGprBlock(layout, image, p))) return 0;
   return CheckOffset(layout, p);
 }
 

@@ -57,8 +57,8 @@ class ExtendedLeafDevice : public MiiDevice {
  protected:
   ExtendedLeafDevice(std::uint16_t code, const char* name, const srom::FamilyRow& row,
                      std::uint16_t handle);
-  // The QS6950 decodes its reset and GPR blocks among the media.
-  virtual bool HasGprBlock() const { return false; }
+  // A family whose row has a GPR sequence (the QS6950) decodes its reset
+  // and GPR blocks among the media.
   virtual int DecodeGprBlock(const SromImage&, LeafPos&) { return 0; }
   virtual int EncodeGprBlock(LeafLayout&, SromImage&, LeafPos&) { return 1; }
   virtual bool GprBlockPresent() const { return false; }
@@ -106,7 +106,6 @@ class QS6950 : public ExtendedLeafDevice {
 
  protected:
   std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
-  bool HasGprBlock() const override { return true; }
   bool SameDeviceBlocks(Device& other) override;
   int DecodeGprBlock(const SromImage& image, LeafPos& p) override;
   int EncodeGprBlock(LeafLayout& layout, SromImage& image, LeafPos& p) override;
