@@ -238,7 +238,7 @@ bool MediaBlock::SameMediumFields(const MediaBlock& other) const {
 
 int MediaBlock::SameBlock(MediaBlock* otherBlock) {
   const MediaBlock* other = otherBlock;
-  if (!other || &other->model_ != &model_) return 0;
+  if (!other || &other->row_ != &row_) return 0;
   // A QS6601 block: its code and, as every leaf that is shared must be
   // written the same for each controller, its CSR values.
   if (!Has(kFieldPhy)) return mediaCode_ == other->mediaCode_ && SameMediumFields(*other);

@@ -145,11 +145,13 @@ class MediaBlock {
   std::uint8_t SetMIIConnInt(std::uint8_t value);
   // The media model of the block's family: the fields it has and the rest.
   const MediaModel& Model() const { return model_; }
+  // The row of the block's family.
+  const srom::FamilyRow& Row() const { return row_; }
   // The block has `field`, as its family's row says.
   bool Has(unsigned field) const { return (model_.fields & field) != 0; }
 
  protected:
-  explicit MediaBlock(const MediaModel& model) : model_(model) {}
+  explicit MediaBlock(const srom::FamilyRow& row) : row_(row), model_(row.media) {}
   // The constructor's MII set-up shared by the four larger models.
   void InitMii(std::uint8_t miiBlockType);
   // The non-MII part of SameBlock, for the fields the model has.
@@ -158,7 +160,8 @@ class MediaBlock {
   // record naming the PHY's number (address 1).
   void TakePhyRecord(PhyInfo record);
 
-  const MediaModel& model_;
+  const srom::FamilyRow& row_;
+  const MediaModel& model_;  // row_.media
   std::uint8_t mediaCode_ = 0;
   std::uint8_t blockType_ = 0;
   std::uint8_t extBit_ = 0;

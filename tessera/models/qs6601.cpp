@@ -14,7 +14,7 @@ constexpr std::uint8_t kExtBit = 0x40;
 
 }  // namespace
 
-QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow.media) {
+QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow) {
   mediaCode_ = mediaCode;
 }
 

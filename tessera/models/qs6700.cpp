@@ -15,7 +15,7 @@ constexpr std::uint8_t kTypeMedium = 0, kTypePhy = 1, kTypeReset = 5;
 
 }  // namespace
 
-QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow.media) {
+QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow) {
   mediaCode_ = mediaCode;
   UpdateMII();
   InitMii(kRow.blocks.phy);

@@ -19,21 +19,22 @@ constexpr std::uint8_t kExtBit = 0x40;
 
 }  // namespace
 
-ExtendedMediaBlock::ExtendedMediaBlock(const MediaModel& model, std::uint8_t mediaCode)
-    : MediaBlock(model) {
+ExtendedMediaBlock::ExtendedMediaBlock(const srom::FamilyRow& row, std::uint8_t mediaCode)
+    : MediaBlock(row) {
   mediaCode_ = mediaCode;
   UpdateMII();
-  InitMii(kTypePhy);
+  InitMii(row.blocks.phy);
   if (!mii_)
-    blockType_ = (model.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : kTypeSia;
+    blockType_ =
+        (row.media.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : row.blocks.medium;
 }
 
 QS6800MediaBlock::QS6800MediaBlock(std::uint8_t code)
-    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6800).media, code) {}
+    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6800), code) {}
 QS6900MediaBlock::QS6900MediaBlock(std::uint8_t code)
-    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6900).media, code) {}
+    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6900), code) {}
 QS6950MediaBlock::QS6950MediaBlock(std::uint8_t code)
-    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6950).media, code) {}
+    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6950), code) {}
 
 std::unique_ptr<MediaBlock> QS6800MediaBlock::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6800MediaBlock>(code);

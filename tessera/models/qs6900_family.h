@@ -26,7 +26,7 @@ class ExtendedMediaBlock : public MediaBlock {
   std::uint8_t WrittenType() const;
 
  protected:
-  ExtendedMediaBlock(const MediaModel& model, std::uint8_t mediaCode);
+  ExtendedMediaBlock(const srom::FamilyRow& row, std::uint8_t mediaCode);
 };
 
 class QS6800MediaBlock : public ExtendedMediaBlock {
