@@ -4,15 +4,6 @@
 
 namespace tessera {
 
-const std::array<PhyMedium, 5> PhyMedia = {{
-    {15, 0x8000, 0x0200, false, false, "100BaseT4", "100BaseT4", "100BaseT4", 0},
-    {14, 0x4000, 0x0100, true, false, "100BaseX FDX", "100BaseX FDX", "100BaseX FDX", 1},
-    {13, 0x2000, 0x0080, false, false, "100BaseX HDX", "100BaseX HDX", "100BaseX HDX", 0},
-    {9, 0x0800, 0x0020, false, true, "10BaseT HDX", "10BaseT", "10BaseTx", 0},
-    // The duplex notice of this medium has always named the value 0.
-    {10, 0x1000, 0x0040, true, true, "10BaseT FDX", "10BaseT FDX", "10BaseTx FDX", 0},
-}};
-
 const PhyMedium* FindPhyMedium(std::uint8_t mediaCode) {
   for (const PhyMedium& medium : PhyMedia)
     if (medium.mediaCode == mediaCode) return &medium;

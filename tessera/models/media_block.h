@@ -195,7 +195,14 @@ struct PhyMedium {
   const char* advertisedName6700;  // the same on the QS6700
   int fdxNoticeValue;              // the FDX value the duplex notice names
 };
-extern const std::array<PhyMedium, 5> PhyMedia;
+inline constexpr std::array<PhyMedium, 5> PhyMedia = {{
+    {15, 0x8000, 0x0200, false, false, "100BaseT4", "100BaseT4", "100BaseT4", 0},
+    {14, 0x4000, 0x0100, true, false, "100BaseX FDX", "100BaseX FDX", "100BaseX FDX", 1},
+    {13, 0x2000, 0x0080, false, false, "100BaseX HDX", "100BaseX HDX", "100BaseX HDX", 0},
+    {9, 0x0800, 0x0020, false, true, "10BaseT HDX", "10BaseT", "10BaseTx", 0},
+    // The duplex notice of this medium has always named the value 0.
+    {10, 0x1000, 0x0040, true, true, "10BaseT FDX", "10BaseT FDX", "10BaseTx FDX", 0},
+}};
 // The PHY medium of an MII media code; nullptr for the codes without bits.
 const PhyMedium* FindPhyMedium(std::uint8_t mediaCode);
 // The advertisement bits of `nwayAdv` whose capability bit is clear.
