@@ -328,6 +328,40 @@ TEST_F(DeviceModel, MissingFieldsReportTheirOperation) {
   }
 }
 
+// A medium has the fields its family's row names, whichever model it is
+// of: each accessor of a listed field answers silently, each other one
+// reports its name.
+TEST_F(DeviceModel, EveryMediumHasTheFieldsOfItsFamilysRow) {
+  struct Accessor {
+    unsigned field;
+    std::function<void(MediaBlock&)> call;
+  };
+  const Accessor accessors[] = {
+      {kFieldBlockType, [](MediaBlock& b) { b.GetBlockType(); }},
+      {kFieldExt, [](MediaBlock& b) { b.GetEXTbit(); }},
+      {kFieldExt, [](MediaBlock& b) { b.GetEXTData(); }},
+      {kFieldGpp, [](MediaBlock& b) { b.GetGPPC(); }},
+      {kFieldGpp, [](MediaBlock& b) { b.GetGPPD(); }},
+      {kFieldGpd, [](MediaBlock& b) { b.GetGPD(); }},
+      {kFieldCommand, [](MediaBlock& b) { b.GetCommand(); }},
+      {kFieldPhy, [](MediaBlock& b) { b.IsPhy(); }},
+      {kFieldPhy, [](MediaBlock& b) { b.GetMIIInfo(); }},
+      {kFieldPhy, [](MediaBlock& b) { b.GetMII(); }},
+      {kFieldHwOptions, [](MediaBlock& b) { b.GetMiscHwOptions(); }},
+  };
+  for (const srom::ControllerModel& model : srom::ControllerModels()) {
+    SCOPED_TRACE(model.editor_name);
+    std::unique_ptr<MediaBlock> block = MakeDevice(model.code, 0)->DefMedData(0);
+    ASSERT_NE(block, nullptr);
+    for (const Accessor& accessor : accessors) {
+      ui.Clear();
+      accessor.call(*block);
+      EXPECT_EQ(ui.Text().empty(), (model.row().media.fields & accessor.field) != 0)
+          << accessor.field << ": " << ui.Text();
+    }
+  }
+}
+
 TEST_F(DeviceModel, MissingSequencesReportTheirOperation) {
   struct Case {
     std::uint16_t model;
