@@ -476,7 +476,6 @@ int main(int argc, char** argv) {
   }
   if (options->snapshot) return Snapshot(*options->snapshot);
   if (options->listPci) return ListPci();
-  InitDevList();
   if (options->diff) return Diff(*options->diff, DecodeOperand);
   ReportUi ui;
   DecodeReport report;

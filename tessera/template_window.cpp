@@ -80,13 +80,13 @@ void TemplateData::AddDevice() {
     codes->SetCodes(DeviceCodes);
     if (app_.execView(*codes) != cmChoose) return;
   }
-  if (state_.Choice < 0 || static_cast<std::size_t>(state_.Choice) >= PreDefDevs.size()) return;
+  if (state_.Choice < 0 || static_cast<std::size_t>(state_.Choice) >= DeviceCodes.size()) return;
 
   // The device number, then the controller.
   int number = 0;
   if (!AskDeviceNumber(app_, state_.flags.editFlag != 0, *devices, number)) return;
   std::unique_ptr<Device> device =
-      MakeDevice(PreDefDevs[static_cast<std::size_t>(state_.Choice)]->code, 0);
+      MakeDevice(DeviceCodes[static_cast<std::size_t>(state_.Choice)]->code, 0);
   if (!device) return;
   device->SetDefault();
   device->handle = SetDevNum(device->handle, number);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controller_models.h"
 #include "dataline.h"
 #include "tv/cluster.h"
 #include "tv/dialog.h"
@@ -42,5 +43,10 @@ bool DigitsOfBase(const TDataLine& line, std::uint16_t base);
 // Runs a dialog modally on the desktop: its command, cmCancel without an
 // application.
 tv::Command RunModal(tv::View& dialog);
+
+// The rectangle of a family row's window, for the view framework.
+inline tv::Rect RectOf(const srom::ScreenRect& r) {
+  return tv::Rect(r.ax, r.ay, r.bx, r.by);
+}
 
 }  // namespace tessera

@@ -6,14 +6,15 @@
 #include <optional>
 #include <span>
 
-#include "qs6601.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
+#include "dialog_parts.h"
 #include "srom_layout.h"
 #include "tv/app.h"
 #include "tv/msgbox.h"
 
 namespace tessera {
+
+using srom::ControllerFamily;
+using srom::RowOf;
 
 namespace {
 
@@ -32,67 +33,6 @@ constexpr std::uint8_t kResetBlockType = kBlockReset;
 constexpr std::uint8_t kGprBlockType = kBlockGpr;
 // A SYM medium of the QS6900 and QS6950 carries a command word.
 constexpr std::uint8_t kSymBlockType = kBlockSym;
-
-constexpr MediaDialogModel kQS6601Model{.bounds = tv::Rect(15, 2, 65, 20),
-                                        .mii = false,
-                                        .gprForm = false,
-                                        .portFields = false,
-                                        .buttonsFirst = false,
-                                        .shortMediumLabel = true,
-                                        .commandButton = false,
-                                        .nwayOnlyAtOnce = false,
-                                        .nwayOnlyHidesExtended = false,
-                                        .extendedHotKey = false,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = false};
-constexpr MediaDialogModel kQS6700Model{.bounds = tv::Rect(15, 2, 65, 21),
-                                        .mii = true,
-                                        .gprForm = true,
-                                        .portFields = false,
-                                        .buttonsFirst = false,
-                                        .shortMediumLabel = false,
-                                        .commandButton = false,
-                                        .nwayOnlyAtOnce = false,
-                                        .nwayOnlyHidesExtended = true,
-                                        .extendedHotKey = false,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = true};
-constexpr MediaDialogModel kQS6800Model{.bounds = tv::Rect(15, 0, 65, 22),
-                                        .mii = true,
-                                        .gprForm = false,
-                                        .portFields = true,
-                                        .buttonsFirst = true,
-                                        .shortMediumLabel = true,
-                                        .commandButton = false,
-                                        .nwayOnlyAtOnce = false,
-                                        .nwayOnlyHidesExtended = false,
-                                        .extendedHotKey = true,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = false};
-constexpr MediaDialogModel kQS6900Model{.bounds = tv::Rect(15, 0, 65, 22),
-                                        .mii = true,
-                                        .gprForm = false,
-                                        .portFields = true,
-                                        .buttonsFirst = true,
-                                        .shortMediumLabel = false,
-                                        .commandButton = true,
-                                        .nwayOnlyAtOnce = true,
-                                        .nwayOnlyHidesExtended = true,
-                                        .extendedHotKey = true,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = false};
-constexpr MediaDialogModel kQS6950Model{.bounds = tv::Rect(15, 0, 65, 22),
-                                        .mii = true,
-                                        .gprForm = false,
-                                        .portFields = true,
-                                        .buttonsFirst = true,
-                                        .shortMediumLabel = false,
-                                        .commandButton = true,
-                                        .nwayOnlyAtOnce = true,
-                                        .nwayOnlyHidesExtended = true,
-                                        .extendedHotKey = true,
-                                        .skipsGprBlock = true,
-                                        .extendedRaisesFormat = false};
 
 void ErrorBox(std::string_view text) {
   tv::messageBox(text, tv::mfError | tv::mfOKButton);
@@ -138,7 +78,7 @@ bool Ticked(const tv::CheckBoxes* box) {
 
 TMediaInfo::TMediaInfo(const MediaDialogModel& model, Device& device, MediaBlock& block,
                        const MediaWinContext& context)
-    : tv::Dialog(model.bounds, "Media Info"),
+    : tv::Dialog(RectOf(model.bounds), "Media Info"),
       model_(model),
       device_(device),
       block_(block),
@@ -572,12 +512,10 @@ void TMediaInfo::OpenPhyOfMedium() {
     auto found = std::find_if(device_.phyWorkList->begin(), device_.phyWorkList->end(), matches);
     if (found != device_.phyWorkList->end()) phy = *found;
   }
-  std::unique_ptr<ModelMediaBlock> made;
+  std::unique_ptr<MediaBlock> made;
   if (!phy) {
     // A PHY block of the model for a PHY the device does not know yet.
-    const auto* medium = dynamic_cast<const ModelMediaBlock*>(&block_);
-    if (!medium) return;
-    made = medium->NewBlock(kPhyBlockCode);
+    made = block_.NewBlock(kPhyBlockCode);
     made->SetPhyNum(number);
     made->SetPhyAddr(address);
     made->MakeIsAPhy(1);
@@ -628,29 +566,19 @@ void TMediaInfo::handleEvent(tv::Event& event) {
 // The models' dialogs.
 
 QS6601MediaInfo::QS6601MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6601Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6601).mediaDialog, device, block, context) {}
 QS6700MediaInfo::QS6700MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6700Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6700).mediaDialog, device, block, context) {}
 QS6800MediaInfo::QS6800MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6800Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6800).mediaDialog, device, block, context) {}
 QS6900MediaInfo::QS6900MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6900Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6900).mediaDialog, device, block, context) {}
 QS6950MediaInfo::QS6950MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6950Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6950).mediaDialog, device, block, context) {}
 
 std::unique_ptr<TMediaInfo> MakeMediaInfo(Device& device, MediaBlock& block,
                                           const MediaWinContext& context) {
-  if (dynamic_cast<QS6601*>(&device))
-    return std::make_unique<QS6601MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6700*>(&device))
-    return std::make_unique<QS6700MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6800*>(&device))
-    return std::make_unique<QS6800MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6900*>(&device))
-    return std::make_unique<QS6900MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6950*>(&device))
-    return std::make_unique<QS6950MediaInfo>(device, block, context);
-  return nullptr;
+  return std::make_unique<TMediaInfo>(device.Row().mediaDialog, device, block, context);
 }
 
 int OpenMediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context) {

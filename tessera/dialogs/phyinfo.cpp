@@ -5,8 +5,6 @@
 
 #include "dialog_parts.h"
 #include "phy_shut.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
 #include "tv/button.h"
 #include "ui.h"
 
@@ -168,19 +166,28 @@ void WordPhyInfoWin::handleEvent(tv::Event& event) {
   clearEvent(event);
 }
 
-KitePhyInfoWin::KitePhyInfoWin(bool editable) : WordPhyInfoWin(editable, tv::Rect(5, 5, 70, 20)) {}
+WordPhyInfoWin::WordPhyInfoWin(bool editable, const srom::FamilyRow& row)
+    : WordPhyInfoWin(editable, RectOf(row.phyWindow.bounds)) {}
+
+KitePhyInfoWin::KitePhyInfoWin(bool editable)
+    : WordPhyInfoWin(editable, srom::RowOf(srom::ControllerFamily::QS6800)) {}
 Kite2PhyInfoWin::Kite2PhyInfoWin(bool editable)
-    : WordPhyInfoWin(editable, tv::Rect(5, 5, 60, 20)) {}
+    : WordPhyInfoWin(editable, srom::RowOf(srom::ControllerFamily::QS6900)) {}
 MeadowPhyInfoWin::MeadowPhyInfoWin(bool editable)
-    : WordPhyInfoWin(editable, tv::Rect(5, 5, 60, 20)) {}
+    : WordPhyInfoWin(editable, srom::RowOf(srom::ControllerFamily::QS6950)) {}
 
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<PhyInfoWin> MakePhyInfoWin(const Device& device, bool editable) {
-  if (dynamic_cast<const QS6700*>(&device)) return std::make_unique<PhyInfoWin>(editable);
-  if (dynamic_cast<const QS6800*>(&device)) return std::make_unique<KitePhyInfoWin>(editable);
-  if (dynamic_cast<const QS6900*>(&device)) return std::make_unique<Kite2PhyInfoWin>(editable);
-  if (dynamic_cast<const QS6950*>(&device)) return std::make_unique<MeadowPhyInfoWin>(editable);
+  const srom::FamilyRow& row = device.Row();
+  switch (row.phyWindow.kind) {
+    case srom::PhyWindowKind::kBytes:
+      return std::make_unique<PhyInfoWin>(editable);
+    case srom::PhyWindowKind::kWords:
+      return std::make_unique<WordPhyInfoWin>(editable, row);
+    case srom::PhyWindowKind::kNone:
+      break;
+  }
   return nullptr;
 }
 

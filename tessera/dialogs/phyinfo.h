@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "controller_models.h"
 #include "dataline.h"
 #include "device.h"
 #include "media_block.h"
@@ -51,6 +52,8 @@ class PhyInfoWin : public tv::Dialog {
 // The word-sequence dialogs, with the interrupt boxes.
 class WordPhyInfoWin : public PhyInfoWin {
  public:
+  // The word dialog of a family, at the place its row gives.
+  WordPhyInfoWin(bool editable, const srom::FamilyRow& row);
   void setData(MediaBlock* block) override;
   void getData(MediaBlock* block) override;
   void handleEvent(tv::Event& event) override;

@@ -11,20 +11,13 @@
 
 namespace tessera {
 
-// A reset or GPR block to be written: its length, words and (GPR) mask.
-struct SeqBlock {
-  std::uint8_t length = 0;
-  SeqWords words = NULL_ARRAY;
-  std::uint8_t mask = 0;
-};
-
 // Two optional blocks that are written the same: both absent, or both
 // present with the same length, mask and words in use.
 bool SameSeqBlock(const std::optional<SeqBlock>& a, const std::optional<SeqBlock>& b);
 
 class MiiDevice : public Device {
  public:
-  using Device::Device;
+  MiiDevice(std::uint16_t code, const char* name, const srom::FamilyRow& row, std::uint16_t handle);
 
   std::uint8_t GetResetSeqLen() override { return resetSeqLen; }
   void SetResetSeqLen(std::uint8_t length) override;
@@ -43,7 +36,9 @@ class MiiDevice : public Device {
   // the GPR and reset sequences of its PHY (a value copy; one without
   // capabilities keeps none), its encoded length and the filled-in mark,
   // and the PHY lists are dropped.
-  void CommitPhyEdit();
+  void CommitPhyEdit() override;
+  DeviceBlocks GetDeviceBlocks() const override;
+  void SetDeviceBlocks(const DeviceBlocks& blocks) override;
 
   std::uint8_t resetSeqLen = 0;  // 0-10 words of resetSeq in use
   SeqWords resetSeq = NULL_ARRAY;

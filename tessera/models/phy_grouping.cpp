@@ -11,7 +11,7 @@
 
 namespace tessera {
 
-void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
+void MediaBlock::ParsePhyBlock(MediaList* out) {
   if (!Has(kFieldPhy)) {
     VirtualError("parsephyblock");
     return;
@@ -42,13 +42,13 @@ void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
     } else {
       continue;
     }
-    std::unique_ptr<ModelMediaBlock> block = NewBlock(medium.mediaCode);
+    std::unique_ptr<MediaBlock> block = NewBlock(medium.mediaCode);
     block->SetMIIInfo(info);
     out->push_back(std::move(block));
   }
 }
 
-void ModelMediaBlock::UpdateBitMaps(MediaBlock* medium) {
+void MediaBlock::UpdateBitMaps(MediaBlock* medium) {
   if (!Has(kFieldPhy)) {
     VirtualError("updatebitmaps");
     return;
@@ -200,7 +200,7 @@ std::unique_ptr<MediaBlock> MiiDevice::TakePhyBlock(std::uint8_t number) {
     block = std::move(*old);
     phyStore_.erase(old);
   } else {
-    std::unique_ptr<ModelMediaBlock> made = NewBlock(kPlaceholderMediaCode);
+    std::unique_ptr<MediaBlock> made = NewBlock(kPlaceholderMediaCode);
     made->MakeIsAPhy(1);
     made->SetPhyNum(number);
     made->SetPhyAddr(1);
@@ -264,7 +264,7 @@ void MiiDevice::CommitPhyEdit() {
     for (std::size_t i = first; i < media.size(); ++i) {
       MediaBlock& block = *media[i];
       if (findPhy(block.GetPhyNum())) continue;
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(kPlaceholderMediaCode);
+      std::unique_ptr<MediaBlock> made = NewBlock(kPlaceholderMediaCode);
       PhyInfo record;
       record.phyNum = block.GetPhyNum();
       record.phyAddr = block.GetPhyAddr();
@@ -289,8 +289,7 @@ void MiiDevice::CommitPhyEdit() {
         record.resetSeq.clear();
       }
       block.SetPhyInfo(std::move(record));
-      if (auto* model = dynamic_cast<ModelMediaBlock*>(&block))
-        block.GetPhyInfo()->length = static_cast<std::uint8_t>(model->GetLength());
+      block.GetPhyInfo()->length = static_cast<std::uint8_t>(block.GetLength());
       block.SetTouched(1);
     }
   }

@@ -10,37 +10,21 @@ namespace tessera {
 
 namespace {
 
-const MediaModel kQS6700Media = {
-    .fields = kFieldBlockType | kFieldGpd | kFieldCommand | kFieldPhy,
-    .getCommandText = "getcommand",
-    .byteSequences = true,
-    .tenBaseTxNames = true,
-    .leafModelName = "6700",
-    .symBlocks = false,
-    .deviceBlocksInLoop = false,
-};
+constexpr const srom::FamilyRow& kRow = srom::RowOf(srom::ControllerFamily::QS6700);
 
 constexpr std::uint8_t kTypeMedium = kBlockQS6700Medium, kTypePhy = kBlockQS6700Phy,
                        kTypeReset = kBlockReset;
 
-MediaList preDefMedias;
-
 }  // namespace
 
-const MediaList& QS6700PreDefMedias = preDefMedias;
-
-void BuildQS6700PreDefMedias() {
-  FillPreDefMedias<QS6700MediaBlock>(preDefMedias, QS6700Medias);
-}
-
-QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6700Media) {
+QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow) {
   mediaCode_ = mediaCode;
   UpdateMII();
-  InitMii(/*miiBlockType=*/1);
-  if (!mii_) blockType_ = 0;
+  InitMii(kRow.blocks.phy);
+  if (!mii_) blockType_ = kRow.blocks.medium;
 }
 
-std::unique_ptr<ModelMediaBlock> QS6700MediaBlock::NewBlock(std::uint8_t mediaCode) const {
+std::unique_ptr<MediaBlock> QS6700MediaBlock::NewBlock(std::uint8_t mediaCode) const {
   return std::make_unique<QS6700MediaBlock>(mediaCode);
 }
 
@@ -100,18 +84,9 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
   if (GetLength() != length) Error("Illegal data - length of media block for 6700 illegal");
 }
 
-QS6700::QS6700(std::uint16_t handle)
-    : MiiDevice(0x0009, &QS6700ConnTypes, &QS6700Medias, QS6700_NAME, 0x3F, &QS6700PreDefMedias,
-                handle) {
-  SetResetSeq(NULL_ARRAY, 0);
-  SetResetSeqLen(0);
-}
+QS6700::QS6700(std::uint16_t handle) : MiiDevice(0x0009, QS6700_NAME, kRow, handle) {}
 
-std::unique_ptr<Device> QS6700::NewDevice(std::uint16_t handle) const {
-  return std::make_unique<QS6700>(handle);
-}
-
-std::unique_ptr<ModelMediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const {
+std::unique_ptr<MediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const {
   return std::make_unique<QS6700MediaBlock>(mediaCode);
 }
 
@@ -181,7 +156,7 @@ int QS6700::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
   PutLeafByte(image, p, static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0)));
 
   for (const std::unique_ptr<MediaBlock>& item : media) {
-    auto& block = static_cast<ModelMediaBlock&>(*item);
+    auto& block = static_cast<MediaBlock&>(*item);
     const bool phy = block.IsPhy();
     if (phy || block.GetExtended()) {
       const int length = block.GetLength();

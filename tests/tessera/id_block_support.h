@@ -83,12 +83,10 @@ struct Editor {
 
 class BlockDialogs : public ::testing::Test {
  public:
-  void SetUp() override { InitDevList(); }
   void TearDown() override {
     RemoveHeaderWindow(state.frmHeaderData);
     state.TemplateList.clear();
     state.LoadedList.clear();
-    FreeDevList();
   }
 
   // `bytes` with the controllers of `codes` decoded as the data of a

@@ -116,14 +116,10 @@ Bytes Patch(Bytes leaf, std::size_t at, const Bytes& bytes) {
 // screen with the editor's application and seam on it.
 class MediaDialogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitDevList();
-    TDataLine::ResetPaletteChoice();
-  }
+  void SetUp() override { TDataLine::ResetPaletteChoice(); }
   void TearDown() override {
     devices.clear();
     state.TemplateList.clear();
-    FreeDevList();
     TDataLine::ResetPaletteChoice();
   }
 
