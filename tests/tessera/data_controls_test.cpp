@@ -426,18 +426,26 @@ TEST_F(DataControls, DataLineLeavesTabEnterAndAltKeysToTheDialog) {
 // ---------------------------------------------------------------------------
 // Sizes, lengths and null lines.
 
+// The record follows maxLen; the text holds one character more than the
+// longest text the line takes (a byte line takes the address notation,
+// 02-00-5e-10-00-99), so that a longer one is refused, never cut to one
+// that would be taken.
 TEST_F(DataControls, DataLineRecordWidthFollowsItsLength) {
   struct Case {
     std::size_t maxLen;
+    std::uint16_t byteFormat, wordFormat;
     std::size_t size;
+    std::size_t room;
   };
-  for (const Case& c :
-       {Case{1, 1}, Case{2, 1}, Case{4, 2}, Case{8, 4}, Case{12, 6}, Case{40, 20}}) {
-    TDataLine line(editFlag, Rect(0, 0, 10, 1), c.maxLen, 16);
+  for (const Case& c : {Case{1, 0, 0, 1, 2}, Case{2, 0, 0, 1, 3}, Case{4, 0, 0, 2, 5},
+                        Case{8, 0, 0, 4, 9}, Case{12, 1, 0, 6, 18}, Case{40, 1, 0, 20, 60},
+                        Case{40, 0, 1, 20, 41}, Case{12, 0, 0, 6, 13}}) {
+    TDataLine line(editFlag, Rect(0, 0, 10, 1), c.maxLen, 16, c.byteFormat, c.wordFormat);
     EXPECT_EQ(line.dataSize(), c.size) << "maxLen " << c.maxLen;
     EXPECT_EQ(line.maxLen(), c.maxLen);
-    line.setText(std::string(50, '1'));
-    EXPECT_EQ(line.text().size(), c.maxLen) << "exactly maxLen characters fit";
+    line.setText(std::string(70, '1'));
+    EXPECT_EQ(line.text().size(), c.room) << "maxLen " << c.maxLen;
+    EXPECT_TRUE(line.Refusal().has_value()) << "maxLen " << c.maxLen;
   }
 }
 
