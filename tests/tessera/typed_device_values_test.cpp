@@ -101,6 +101,7 @@ void PrintTo(const DeviceCase& c, std::ostream* os) {
 const std::string kSequenceDigits(kSequenceDigitsMessage);
 const std::string kSenseBit(kSenseBitMessage);
 const std::string kControl(kControlByteMessage);
+const std::string kCsrs = "CSR data must be entered if EXT bit is set";
 const std::string kPorts = "Must fill the General Purpose Port Data and Control!";
 const std::string kBytesTaken = " must be at most 20 hex bytes: xxyyzz, xx-yy-zz or xx:yy:zz";
 
@@ -178,6 +179,21 @@ DeviceCase Port(const char* name, char hot, std::string typed, std::string refus
           "8602000f080500",
           to};
 }
+DeviceCase Csr(const char* name, char hot, std::string typed, std::string refused,
+               std::string to = "") {
+  return {name,
+          Where::kMedium,
+          "templates/qs6601.txt",
+          0,
+          1,
+          Press({tv::altKey(hot)}),
+          typed,
+          kMediumOk,
+          refused,
+          kLeave,
+          "41090005070600",
+          to};
+}
 DeviceCase Phy(const char* name, std::uint16_t code, char line, std::string typed,
                std::string refused, std::string to = "gpr=[] reset=[]") {
   return {name,  Where::kPhy, "",      code,   0,  Press({tv::altKey(line)}),
@@ -230,6 +246,12 @@ const std::vector<DeviceCase>& DeviceCases() {
       Port("PortControlTooLong", 'O', "12345", kPorts),
       Port("PortDataTaken", 'A', "6", "", "8602000f080600"),
       Port("PortDataEmptied", 'A', "", kPorts),
+      // The QS6601 BNC medium's CSR13, CSR14 and CSR15 (its EXT bit set).
+      Csr("CsrTaken", '4', "0123", "", "41090023010600"),
+      Csr("CsrShort", '3', "1", "", "41010005070600"),
+      Csr("CsrSeparator", '4', "01-23", kCsrs),
+      Csr("CsrEmptied", '5', "", kCsrs),
+      Csr("CsrTooLong", '5', "10000", kCsrs),
       // The PHY dialogs: bytes (QS6700), taking the address notation too,
       // and words (QS6950).
       Phy("PhyBytes", 0x0009, 'g', "010203", "", "gpr=[1 2 3] reset=[]"),
