@@ -105,10 +105,6 @@ const std::string kCsrs = "CSR data must be entered if EXT bit is set";
 const std::string kPorts = "Must fill the General Purpose Port Data and Control!";
 const std::string kBytesTaken = " must be at most 20 hex bytes: xxyyzz, xx-yy-zz or xx:yy:zz";
 
-// The QS6700 template's leaf: control byte 1fh, TP (data 08h, command
-// 409eh) and AUI.
-constexpr const char* kQS6700Leaf = "00081f0200089e4002091080";
-
 const Keys kWindowOk = Post({tv::cmOK});
 const Keys kWindowLeave = Press({tv::kbEsc});
 const Keys kSequenceOk = Post({tv::cmOK, tv::cmOK});
