@@ -55,9 +55,13 @@ void TIDBlock::handleEvent(tv::Event& event) {
         clearEvent(event);
         return;
       }
+      // Without CardBus data both IDs are needed; with it the lines may stay
+      // empty while no IDs were ever entered, but an ID held is never
+      // emptied into 0000h.
+      const bool bothEmpty = vendor_->IsNull() && system_->IsNull();
       if (!vendor_->IsNull() && !system_->IsNull()) {
         validIDData_ = 1;
-      } else if (!cisDatValid_) {
+      } else if (!cisDatValid_ || validIDData_ || !bothEmpty) {
         srom::Error("ID block data must be entered");
         clearEvent(event);
         return;

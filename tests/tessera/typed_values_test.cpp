@@ -53,6 +53,11 @@ struct Field {
 constexpr std::size_t kMagic = 480;  // the Magic Packet block of a 4K image
 
 const Field kVendor{"vendor", false, cmIDBlock, Press({}), Press({kOK}), Press({tv::kbEsc}), 0, 2};
+// The QS6900 template: its CIS pointer into the boot ROM entered, its IDs
+// held.
+const Field kVendorBesideCardBus{
+    "vendor beside CardBus data", true, cmIDBlock, Press({}), Press({kOK}),
+    Press({tv::kbEsc}),           0,    2};
 const Field kSystem{"system",           false, cmIDBlock, Press({tv::kbTab}), Press({kOK}),
                     Press({tv::kbEsc}), 2,     2};
 const Field kEthernetOffset{"ethernet tuples offset",
@@ -168,6 +173,7 @@ const std::vector<ValueCase>& ValueCases() {
       {&kVendor, "1.2-", "error: Sub-System Vendor ID must be between 0 and ffff\n", {}},
       {&kVendor, "12345", "error: Sub-System Vendor ID must be between 0 and ffff\n", {}},
       {&kVendor, "", "error: ID block data must be entered\n", {}},
+      {&kVendorBesideCardBus, "", "error: ID block data must be entered\n", {}},
       {&kSystem, "69", "", Bytes{0x69, 0x00}},
       {&kSystem, "69-5", "error: Sub-System ID must be between 0 and ffff\n", {}},
       {&kSystem, "6:95", "error: Sub-System ID must be between 0 and ffff\n", {}},
