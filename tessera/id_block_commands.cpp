@@ -299,7 +299,7 @@ void MagicBlockCommand(EditorApp& app, EditorState& state) {
     if (app.execView(*dialog) == tv::cmCancel) break;
     if (!addressLine.IsNull()) {
       std::fill(address.begin(), address.end(), 0);
-      if (ReadSequence(addressLine, address) < 11)
+      if (ReadSequence(addressLine, address) < address.size())
         Warning("Magic IEEE Address not complete.\nPadding with zeros.");
     }
     std::uint16_t command = static_cast<std::uint16_t>(block[12] | (block[13] << 8));
@@ -309,9 +309,9 @@ void MagicBlockCommand(EditorApp& app, EditorState& state) {
     if (dialog->passwordOn) {
       if (!passwordLine.IsNull()) {
         std::fill(password.begin(), password.end(), 0);
-        const std::size_t digits = ReadSequence(passwordLine, password);
-        if (digits < 11) {
-          passwordLine.SetDataLen(static_cast<std::uint8_t>((digits + 1) / 2));
+        const std::size_t count = ReadSequence(passwordLine, password);
+        if (count < password.size()) {
+          passwordLine.SetDataLen(static_cast<std::uint8_t>(count));
           Error("Magic Password not complete.\nEnter full password.");
           continue;
         }

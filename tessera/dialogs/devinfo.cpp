@@ -252,6 +252,7 @@ void DevInfoWin::handleEvent(tv::Event& event) {
 QS6700Info::QS6700Info(const AdapterContext& context)
     : DevInfoWin(context, "QS6700 Info", true, false) {
   auto line = std::make_unique<TDataLine>(context.editable, tv::Rect(2, 8, 15, 9), 2, 16);
+  line->SetField(FieldRule("General Purpose Control").RefusedWith(kControlByteMessage));
   InsertLabel(*this, context.editable, tv::Rect(1, 7, 40, 8), "~G~eneral Purpose Control",
               line.get());
   control_ = insert(std::move(line));
@@ -259,10 +260,8 @@ QS6700Info::QS6700Info(const AdapterContext& context)
 
 void QS6700Info::handleEvent(tv::Event& event) {
   if (event.what == tv::evCommand && event.message.command == tv::cmOK && context_.editable &&
-      !DigitsOfBase(*control_, 16)) {
+      control_->Refuse()) {
     clearEvent(event);
-    Error(kControlByteMessage);
-    control_->select();
     return;
   }
   DevInfoWin::handleEvent(event);

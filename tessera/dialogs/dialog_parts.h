@@ -1,7 +1,6 @@
 // Small pieces the device dialogs share: a label that carries its hot key
 // and link only while the data may be edited, check boxes that are disabled
-// in a read-only dialog, the check of a line's text against its base, and a
-// modal run on the desktop.
+// in a read-only dialog, and a modal run on the desktop.
 #pragma once
 
 #include <memory>
@@ -35,10 +34,6 @@ inline tv::Label* InsertLabel(tv::Group& dialog, bool editable, const tv::Rect& 
 // unless `editable`.
 tv::CheckBoxes* InsertCheckBoxes(tv::Group& dialog, bool editable, const tv::Rect& bounds,
                                  const std::vector<std::string>& items);
-
-// True when every character of the line's text is a digit of `base`: a
-// text with anything else in it would be read only up to that character.
-bool DigitsOfBase(const TDataLine& line, std::uint16_t base);
 
 // Runs a dialog modally on the desktop: its command, cmCancel without an
 // application.

@@ -51,12 +51,10 @@ void ShowValue(TDataLine& line, std::uint16_t value) {
   line.setData(std::span(record).first(std::min<std::size_t>(line.dataSize(), record.size())));
 }
 
-// A line holds a value when its text is not empty and made of digits of its
-// base only: a text the line would read only in part counts as no value.
-bool HoldsValue(const TDataLine& line, std::uint16_t base) {
-  const std::string& text = line.text();
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [base](char c) { return isBaseDigit(base, c); });
+// A line holds a value when its text is not empty and the line reads it
+// whole: a text it would read only in part counts as no value.
+bool HoldsValue(const TDataLine& line) {
+  return !line.IsNull() && !line.Refusal();
 }
 
 void SetShown(tv::View* view, bool shown) {
@@ -157,6 +155,9 @@ void TMediaInfo::BuildMii() {
   // inserted with its label, and both stay hidden.
   phyAddrLine_ = MakeLine(tv::Rect(2, 6, 7, 7), 2, 16);
   phyNumLine_ = MakeLine(tv::Rect(2, 6, 7, 7), 2, 16);
+  // Empty, the medium is not known by that one.
+  phyAddrLine_->SetField(FieldRule("Phy Address").EmptyAllowed());
+  phyNumLine_->SetField(FieldRule("Phy Index Number").EmptyAllowed());
   const bool numberLine = (editable_ && device_.phyList) || block_.GetPhyNum() != kNoPhyNum;
   tv::Label* phyLabel = nullptr;
   if (numberLine) {
@@ -201,12 +202,16 @@ void TMediaInfo::BuildSia() {
   csrLines_[0] = MakeLine(tv::Rect(1, 7, 25, 8), 4, 16);
   csrLines_[1] = MakeLine(tv::Rect(1, 10, 25, 11), 4, 16);
   csrLines_[2] = MakeLine(tv::Rect(1, 13, 25, 14), 4, 16);
+  for (std::size_t i = 0; i < 3; ++i)
+    csrLines_[i]->SetField(FieldRule("CSR1" + std::to_string(3 + i)));
   csrViews_.push_back(AddLabel(tv::Rect(1, 6, 25, 7), "CSR1~3~", "CSR13", csrLines_[0]));
   csrViews_.push_back(AddLabel(tv::Rect(1, 9, 25, 10), "CSR1~4~", "CSR14", csrLines_[1]));
   csrViews_.push_back(AddLabel(tv::Rect(1, 12, 25, 13), "CSR1~5~", "CSR15", csrLines_[2]));
   if (model_.portFields) {
     gppcLine_ = MakeLine(tv::Rect(1, 16, 25, 17), 4, 16);
     gppdLine_ = MakeLine(tv::Rect(1, 19, 25, 20), 4, 16);
+    gppcLine_->SetField(FieldRule("General Purpose Port Control"));
+    gppdLine_->SetField(FieldRule("General Purpose Port Data"));
     AddLabel(tv::Rect(1, 15, 32, 16), "General Purpose Port C~o~ntrol",
              "General Purpose Port Control", gppcLine_);
     AddLabel(tv::Rect(1, 18, 32, 19), "General Purpose Port D~a~ta", "General Purpose Port Data",
@@ -230,6 +235,8 @@ void TMediaInfo::BuildGpr() {
   if (editable_) AddOkCancel(tv::Rect(35, 6, 45, 8), tv::Rect(35, 8, 45, 10));
   gpdLine_ = MakeLine(tv::Rect(2, 6, 7, 7), 2, 16);
   senseLine_ = MakeLine(tv::Rect(2, 8, 7, 9), 1, 8);
+  gpdLine_->SetField(FieldRule("General Purpose Data"));
+  senseLine_->SetField(FieldRule("Media Sense bit number").RefusedWith(kSenseBitMessage));
   const bool e = editable_;
   auto boxes = std::make_unique<tv::CheckBoxes>(
       tv::Rect(2, 11, 39, 18),
@@ -348,11 +355,19 @@ void TMediaInfo::Correct(std::uint8_t& value, const char* title, const char* tex
   if (!app) return;
   auto form = app->makeView<TDataForm>(editable_, 2, 16, title, text);
   if (!form) return;
+  // The form asks again after each refusal: an empty line, a text that is
+  // no number, a value above 1f.
+  form->GetDataLine()->SetField(
+      FieldRule(title).EmptyAllowed().RefusedWith(text).CheckedByCaller());
   for (;;) {
     form->GetDataLine()->select();
     if (app->execView(*form) == tv::cmCancel) return;
-    if (!HoldsValue(*form->GetDataLine(), 16)) {
+    if (form->GetDataLine()->IsNull()) {
       ErrorBox(empty);
+      continue;
+    }
+    if (const std::optional<std::string> refused = form->GetDataLine()->Refusal()) {
+      ErrorBox(*refused);
       continue;
     }
     const std::uint16_t entered = ReadValue(*form->GetDataLine());
@@ -469,18 +484,18 @@ bool TMediaInfo::ConfirmOk() {
       }
       return true;
     case Form::kSia:
-      if (model_.portFields && (!HoldsValue(*gppdLine_, 16) || !HoldsValue(*gppcLine_, 16))) {
+      if (model_.portFields && (!HoldsValue(*gppdLine_) || !HoldsValue(*gppcLine_))) {
         ErrorBox("Must fill the General Purpose Port Data and Control!");
         return false;
       }
       if (extState_ && std::any_of(std::begin(csrLines_), std::end(csrLines_),
-                                   [](const TDataLine* line) { return !HoldsValue(*line, 16); })) {
+                                   [](const TDataLine* line) { return !HoldsValue(*line); })) {
         ErrorBox("CSR data must be entered if EXT bit is set");
         return false;
       }
       return true;
     case Form::kGpr:
-      if (!HoldsValue(*gpdLine_, 16)) {
+      if (!HoldsValue(*gpdLine_)) {
         ErrorBox("Must fill the GPD!");
         return false;
       }

@@ -8,9 +8,11 @@
 //
 // While the data may not be edited the lines and boxes are disabled and
 // there are no O~K~ and ~C~ancel buttons (Esc closes it as cancelled). A
-// confirmed sequence whose text holds anything but hexadecimal digits is
-// refused with kSequenceDigitsMessage (phy_shut.h) and the dialog stays
-// open.
+// confirmed word sequence whose text holds anything but hexadecimal digits
+// is refused with kSequenceDigitsMessage (phy_shut.h); a byte sequence
+// takes bare digits or the address notation (01-02-03) and is refused with
+// a message naming it otherwise; one of more elements than the line holds
+// is refused too, and the dialog stays open.
 #pragma once
 
 #include <cstdint>

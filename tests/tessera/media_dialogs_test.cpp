@@ -517,6 +517,29 @@ const CheckCase kCheckCases[] = {
      {},
      1,
      [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x25); }},
+    {"PHY_address_correction_not_a_number",
+     0x4119,
+     kQS6950MiiLeaf,
+     true,
+     1,
+     [](MediaBlock& b) {
+       b.SetPhyNum(0x21);
+       b.SetPhyAddr(0x25);
+     },
+     [](tv::HeadlessScreen& s) {
+       s.key(altKey('K'));
+       s.snapshot();  // the correction form
+       s.type("1-");
+       s.key(tv::kbEnter);
+       s.snapshot();
+       s.key(tv::kbEnter);
+       s.keys({tv::kbBack, tv::kbBack});
+       s.type("1e");
+       s.key(tv::kbEnter);
+     },
+     {"", "Phy address must be between 0 and 1f"},
+     1,
+     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x1E); }},
     {"PHY_number_corrected",
      0x2019,
      Patch(kQS6950MiiLeaf, 12, {0x25}),
