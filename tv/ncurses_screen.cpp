@@ -276,7 +276,9 @@ NcursesScreen::NcursesScreen() : Screen({80, 25}) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
   }
-  cbreak();
+  // Raw input: Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q are keys like any
+  // other, not signals or flow control (no ISIG, no IXON, no IEXTEN).
+  raw();
   noecho();
   nonl();
   // The keys are read as bytes and decoded here; ncurses only sends the

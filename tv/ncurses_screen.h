@@ -2,8 +2,9 @@
 // classic colours (or reverse and bold video on a terminal without
 // colours) and the terminal's box characters (UTF-8, or the alternate
 // character set in other locales, where block characters the terminal
-// lacks become cells of solid colour). The input is read as raw bytes and
-// decoded by the InputDecoder (every common terminal's keys, whatever TERM
+// lacks become cells of solid colour). The keyboard is read raw (no signal
+// keys, no flow control: Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q are keys)
+// and its bytes decoded by the InputDecoder (every common terminal's keys, whatever TERM
 // says; Alt with a letter as Esc followed by the letter; xterm mouse
 // reports); an Esc stands alone once ESCDELAY milliseconds (25 unless the
 // environment sets it) pass without more bytes; size changes come as
@@ -11,8 +12,8 @@
 // input (end of file, a read error: the terminal was closed) as
 // evEndOfInput, again at every later call. The terminal is restored (keypad
 // mode, mouse reporting, cursor, alternate screen, attributes, tty modes)
-// when the screen is destroyed, at exit() and when a fatal signal ends the
-// program. One such screen may exist at a time.
+// when the screen is destroyed, at exit() and when a fatal signal sent from
+// outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, ...) ends the program. One such screen may exist at a time.
 #pragma once
 
 #include <deque>
