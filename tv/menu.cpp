@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "tv/app.h"
+#include "tv/group.h"
+#include "tv/program.h"
 #include "tv/status_line.h"
 
 namespace tv {
@@ -121,13 +122,14 @@ void MenuBar::openBox() {
       selItem_ = i;
       break;
     }
-  Application* app = application();
-  if (!app) return;
+  // The box drops into the group that holds the bar (the application).
+  Group* holder = owner();
+  if (!holder) return;
   Rect r = titleRect(selTitle_);
   r.move(origin().x, origin().y);
-  box_ = std::make_unique<MenuBox>(MenuBox::boundsFor(title.subMenu, r, app->size().x), *this,
+  box_ = std::make_unique<MenuBox>(MenuBox::boundsFor(title.subMenu, r, holder->size().x), *this,
                                    title.subMenu);
-  app->insertView(*box_);
+  holder->insertView(*box_);
 }
 
 void MenuBar::closeBox() {
@@ -170,14 +172,14 @@ Command MenuBar::shortcutCommand(KeyCode k) const {
     for (const MenuItem& item : title.subMenu)
       if (item.keyCode == k && !item.isSubMenu()) return itemEnabled(item) ? item.command : 0;
   // The keys of the status line work in an open menu too.
-  if (Application* app = application())
-    if (StatusLine* line = app->statusLine())
+  if (const Program* program = Program::current())
+    if (StatusLine* line = program->statusLine())
       if (Command c = line->commandFor(k); c != cmMenu) return c;
   return 0;
 }
 
 Command MenuBar::runMenu(int title, bool open) {
-  if (menu_.empty() || !application()) return 0;
+  if (menu_.empty() || !Program::current()) return 0;
   active_ = true;
   selTitle_ = std::clamp(title, 0, int(menu_.size()) - 1);
   if (open) openBox();
@@ -194,7 +196,7 @@ Command MenuBar::runMenu(int title, bool open) {
   for (;;) {
     Event e;
     getEvent(e);
-    if (application()->ending()) {
+    if (Program::current()->ending()) {
       if (e.what != evNothing) putEvent(e);
       return 0;
     }

@@ -13,7 +13,8 @@
 // evEndOfInput, again at every later call. The terminal is restored (keypad
 // mode, mouse reporting, cursor, alternate screen, attributes, tty modes)
 // when the screen is destroyed, at exit() and when a fatal signal sent from
-// outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, ...) ends the program. One such screen may exist at a time.
+// outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, ...) ends the program. One such screen may exist at a
+// time.
 #pragma once
 
 #include <deque>
