@@ -2,6 +2,7 @@
 #include "tv/menu.h"
 
 #include <array>
+#include <optional>
 
 #include "tv/group.h"
 #include "tv/program.h"
@@ -192,7 +193,6 @@ Command MenuBar::runMenu(int title, bool open) {
     }
   } leave{*this};
 
-  Command result = 0;
   for (;;) {
     Event e;
     getEvent(e);
@@ -200,66 +200,85 @@ Command MenuBar::runMenu(int title, bool open) {
       if (e.what != evNothing) putEvent(e);
       return 0;
     }
-    if (e.what == evKeyDown) {
-      const KeyCode k = e.keyDown.keyCode;
-      const int n = int(menu_.size());
-      if (k == kbEsc || k == kbF10) {
-        return 0;
-      } else if (Command c = shortcutCommand(k)) {
-        return c;
-      } else if (k == kbLeft || k == kbRight) {
-        const bool wasOpen = boxOpen_;
-        selTitle_ = ((selTitle_ + (k == kbLeft ? -1 : 1)) % n + n) % n;
-        if (wasOpen) openBox();
-      } else if (k == kbDown && !boxOpen_) {
-        openBox();
-      } else if ((k == kbDown || k == kbUp) && boxOpen_) {
-        moveItem(k == kbDown ? 1 : -1);
-      } else if ((k == kbHome || k == kbEnd) && boxOpen_) {
-        selItem_ = k == kbHome ? -1 : int(menu_[std::size_t(selTitle_)].subMenu.size());
-        moveItem(k == kbHome ? 1 : -1);
-      } else if (k == kbEnter) {
-        if (!boxOpen_ && menu_[std::size_t(selTitle_)].isSubMenu())
-          openBox();
-        else if (chooseItem(selItem_, result))
-          return result;
-      } else if (char a = altChar(k)) {
-        int t = titleWithHotKey(a);
-        if (t >= 0) {
-          selTitle_ = t;
-          openBox();
-        }
-      } else if (char c = e.keyDown.charCode; c > ' ') {
-        if (boxOpen_) {
-          const auto& items = menu_[std::size_t(selTitle_)].subMenu;
-          for (int i = 0; i < int(items.size()); ++i)
-            if (hotKey(items[std::size_t(i)].name) == toUpperAscii(c)) {
-              selItem_ = i;
-              if (chooseItem(i, result)) return result;
-              break;
-            }
-        } else if (int t = titleWithHotKey(c); t >= 0) {
-          selTitle_ = t;
-          openBox();
-        }
-      }
-    } else if (e.what == evMouseDown || e.what == evMouseUp) {
-      const int t = titleAt(e.mouse.where);
-      const int item = box_ ? box_->itemAt(e.mouse.where) : -1;
-      if (t >= 0) {
-        if (e.what == evMouseDown && (t != selTitle_ || !boxOpen_)) {
-          selTitle_ = t;
-          openBox();
-          if (!menu_[std::size_t(t)].isSubMenu() && chooseItem(-1, result)) return result;
-        }
-      } else if (item >= 0) {
-        selItem_ = item;
-        if (e.what == evMouseUp && chooseItem(item, result)) return result;
-      } else if (e.what == evMouseDown) {
-        return 0;
-      }
-    }
+    std::optional<Command> end;
+    if (e.what == evKeyDown)
+      end = menuKey(e.keyDown);
+    else if (e.what == evMouseDown || e.what == evMouseUp)
+      end = menuMouse(e);
+    if (end) return *end;
   }
+}
+
+std::optional<Command> MenuBar::menuKey(const KeyDownEvent& key) {
+  const KeyCode k = key.keyCode;
+  const int n = int(menu_.size());
+  Command result = 0;
+  if (k == kbEsc || k == kbF10) {
+    return 0;
+  } else if (Command c = shortcutCommand(k)) {
+    return c;
+  } else if (k == kbLeft || k == kbRight) {
+    const bool wasOpen = boxOpen_;
+    selTitle_ = ((selTitle_ + (k == kbLeft ? -1 : 1)) % n + n) % n;
+    if (wasOpen) openBox();
+  } else if (k == kbDown && !boxOpen_) {
+    openBox();
+  } else if ((k == kbDown || k == kbUp) && boxOpen_) {
+    moveItem(k == kbDown ? 1 : -1);
+  } else if ((k == kbHome || k == kbEnd) && boxOpen_) {
+    selItem_ = k == kbHome ? -1 : int(menu_[std::size_t(selTitle_)].subMenu.size());
+    moveItem(k == kbHome ? 1 : -1);
+  } else if (k == kbEnter) {
+    if (!boxOpen_ && menu_[std::size_t(selTitle_)].isSubMenu())
+      openBox();
+    else if (chooseItem(selItem_, result))
+      return result;
+  } else if (char a = altChar(k)) {
+    int t = titleWithHotKey(a);
+    if (t >= 0) {
+      selTitle_ = t;
+      openBox();
+    }
+  } else if (char c = key.charCode; c > ' ') {
+    return menuLetter(c);
+  }
+  return std::nullopt;
+}
+
+std::optional<Command> MenuBar::menuLetter(char c) {
+  Command result = 0;
+  if (boxOpen_) {
+    const auto& items = menu_[std::size_t(selTitle_)].subMenu;
+    for (int i = 0; i < int(items.size()); ++i)
+      if (hotKey(items[std::size_t(i)].name) == toUpperAscii(c)) {
+        selItem_ = i;
+        if (chooseItem(i, result)) return result;
+        break;
+      }
+  } else if (int t = titleWithHotKey(c); t >= 0) {
+    selTitle_ = t;
+    openBox();
+  }
+  return std::nullopt;
+}
+
+std::optional<Command> MenuBar::menuMouse(const Event& e) {
+  Command result = 0;
+  const int t = titleAt(e.mouse.where);
+  const int item = box_ ? box_->itemAt(e.mouse.where) : -1;
+  if (t >= 0) {
+    if (e.what == evMouseDown && (t != selTitle_ || !boxOpen_)) {
+      selTitle_ = t;
+      openBox();
+      if (!menu_[std::size_t(t)].isSubMenu() && chooseItem(-1, result)) return result;
+    }
+  } else if (item >= 0) {
+    selItem_ = item;
+    if (e.what == evMouseUp && chooseItem(item, result)) return result;
+  } else if (e.what == evMouseDown) {
+    return 0;
+  }
+  return std::nullopt;
 }
 
 void MenuBar::handleEvent(Event& event) {
