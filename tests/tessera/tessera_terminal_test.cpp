@@ -7,10 +7,8 @@
 // refused with status 1; the terminal closed under the editor ends it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "support/editor_terminals.h"
 #include "support/tmux_pane.h"
@@ -121,7 +119,8 @@ TEST_P(TesseraTerminal, AnUnknownArgumentBeforeTheSwitchLeavesItOff) {
 // of Load are keys that the line does not take: the editor neither ends
 // nor stops nor freezes its screen, and the line keeps exactly the letters
 // typed. A title report (Esc ] 0;title BEL), a DCS string and an APC string
-// split over two reads leave nothing in the line either.
+// leave nothing in the line either (their splits over reads are the
+// decoder's tests).
 TEST_P(TesseraTerminal, ControlKeysAndTerminalStringsLeaveTheLineAsTyped) {
   auto pane = Start({"engineermode"});
   OpenMenu(*pane, "M-f", "Quit");
@@ -132,12 +131,10 @@ TEST_P(TesseraTerminal, ControlKeysAndTerminalStringsLeaveTheLineAsTyped) {
   pane->Bytes("1c 13");  // Ctrl-\, Ctrl-S
   pane->Keys("cd", true);
   ASSERT_TRUE(pane->WaitFor("abcd")) << "the screen goes on after Ctrl-S\n" << pane->Screen();
-  pane->Bytes("11 1a");                          // Ctrl-Q, Ctrl-Z
-  pane->Bytes("1b 5d 30 3b 74 69 74 6c 65 07");  // Esc ] 0;title BEL
-  pane->Bytes("1b 50 31 24 72 30 6d 1b 5c");     // Esc P 1$r0m ST
-  pane->Bytes("1b 5f 47 69 3d");                 // an APC string in two reads
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  pane->Bytes("31 3b 4f 4b 1b 5c");
+  pane->Bytes("11 1a");                             // Ctrl-Q, Ctrl-Z
+  pane->Bytes("1b 5d 30 3b 74 69 74 6c 65 07");     // Esc ] 0;title BEL
+  pane->Bytes("1b 50 31 24 72 30 6d 1b 5c");        // Esc P 1$r0m ST
+  pane->Bytes("1b 5f 47 69 3d 31 3b 4f 4b 1b 5c");  // an APC string
   pane->Keys("ef", true);
   ASSERT_TRUE(pane->WaitFor("abcdef")) << pane->Screen();
   const std::string screen = pane->Screen();
