@@ -18,8 +18,8 @@
 #include "code_names_list.h"
 #include "code_tables.h"
 #include "command_fields.h"
-#include "dataline.h"
 #include "device_list.h"
+#include "device_number.h"
 #include "devinfo.h"
 #include "dualfunc.h"
 #include "editor_state.h"
@@ -183,7 +183,6 @@ TEST_F(HotLetters, NoDialogMarksALetterTwice) {
   Check("reset sequence", ResetSeqWin(true));
   Check("PHY shutdown", PhyShutDownWin(true));
   Check("command fields", CommandFieldsWin(true));
-  Check("one-field form", TDataForm(true, 2, 10, "Device Number", "~E~nter a number"));
 
   // The ID block's dialogs.
   int valid = 0;
@@ -228,6 +227,9 @@ TEST_F(HotLetters, NoDialogMarksALetterTwice) {
 
   // The questions, the message boxes and the file dialogs.
   CheckRun("tuples location", [] { TTuplesLocation(); });
+  const DeviceList none;
+  int number = 0;
+  CheckRun("device number", [&] { AskDeviceNumber(*app, true, none, number); });
   CheckRun("space for the Magic Packet block", [] { TSpaceForMagic(); });
   for (std::uint16_t buttons : std::initializer_list<std::uint16_t>{
            tv::mfOKButton, tv::mfYesNoCancel, std::uint16_t(tv::mfYesButton | tv::mfNoButton),
