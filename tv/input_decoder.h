@@ -71,7 +71,7 @@ class InputDecoder {
   // What the bytes held so far wait for.
   Wait waiting() const;
   // No byte came within the delay: a held Esc becomes kbEsc (Esc O becomes
-  // Alt-O), a part of a sequence is dropped.
+  // Alt-O, Esc P Alt-P), a part of a sequence or string is dropped.
   void expire(std::vector<Event>& out);
 
  private:
