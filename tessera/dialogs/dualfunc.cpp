@@ -99,7 +99,7 @@ TFunc0_HwOptionsWin::TFunc0_HwOptionsWin(bool editable, int& singleBROMLatch)
   insert(std::make_unique<tv::Label>(tv::Rect(2, 2, 25, 3), "Func0 Hw Options Bits", nullptr));
   if (editable) OkCancel(*this, tv::Rect(32, 4, 42, 6), tv::Rect(32, 8, 42, 10));
   boxes_ = MakeBoxes(*this, editable, tv::Rect(2, 4, 30, 9),
-                     {"Single BROM ~L~atch", "~P~ME Enable", "Enable ~C~LKRUN", "OnNowD3Cold~C~ap",
+                     {"Single BROM ~L~atch", "~P~ME Enable", "~E~nable CLKRUN", "~O~nNowD3ColdCap",
                       "Real~S~TSCHG"});
 }
 

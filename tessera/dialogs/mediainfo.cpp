@@ -184,7 +184,7 @@ void TMediaInfo::BuildMii() {
       editable_ && model_.extendedHotKey ? "<E~x~tended media block>" : "<Extended media block>",
       true);
   nwayOnlyBox_ = AddBox(tv::Rect(2, 16, 35, 17),
-                        editable_ ? "~N~way Advertisement Only" : "Nway Advertisement Only");
+                        editable_ ? "Nway Advertisement ~O~nly" : "Nway Advertisement Only");
   if (block_.GetNwayOnly()) {
     for (tv::View* view : std::initializer_list<tv::View*>{phyInfoButton_, externalBox_,
                                                            nwayAdvBox_, ttmBox_, extendedBox_})
