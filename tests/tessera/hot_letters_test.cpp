@@ -110,7 +110,6 @@ const std::uint16_t kCodes[] = {0x0014, 0x0009, 0x0019, 0x2019, 0x4019, 0x4119, 
 class HotLetters : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
     state.flags.editFlag = 1;
     state.flags.DataMode = 2;
     ui = std::make_unique<EditorUi>(&state);
@@ -120,7 +119,6 @@ class HotLetters : public ::testing::Test {
     app.reset();
     ui.reset();
     state.TemplateList.clear();
-    FreeDevList();
   }
   // Checks one built dialog or window.
   void Check(const std::string& name, const tv::View& view) {
@@ -170,7 +168,7 @@ TEST_F(HotLetters, NoDialogMarksALetterTwice) {
         context.editable = true;
         std::unique_ptr<TMediaInfo> dialog = MakeMediaInfo(*device, *block, context);
         ASSERT_TRUE(dialog) << model;
-        Check(model + " medium " + medium->name, *dialog);
+        Check(model + " medium " + std::string(medium->name), *dialog);
       }
     }
     if (std::unique_ptr<PhyInfoWin> phy = MakePhyInfoWin(*device, true))
