@@ -145,7 +145,7 @@ void DecodeCisPointer(EditorFlags& flags, SromImage& image, RomStr& info, bool e
 // CRC-8 check by chance once in 256 images: such an image is in the plain
 // layout and carries no block, as the CRC checks of a read or a load find.
 bool NoMagicBlock(const LeafLayout& layout, const SromImage& image) {
-  if (NullMagicBlock(layout, image)) return true;
+  if (!HasMagicBlock(layout, image)) return true;
   return !layout.BigSROM &&
          ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers);
 }
