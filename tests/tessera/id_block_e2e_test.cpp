@@ -44,30 +44,19 @@ struct Step {
   Kind kind;
   std::string text;
 };
-Step Keys(std::string keys) {
-  return {Step::kKeys, std::move(keys)};
+// The steps by their kind: Keys("M-i"), Must("Magic Block"), ...
+template <Step::Kind kind>
+Step Make(std::string text) {
+  return {kind, std::move(text)};
 }
-Step Type(std::string text) {
-  return {Step::kType, std::move(text)};
-}
-Step TypePath(std::string path) {
-  return {Step::kTypePath, std::move(path)};
-}
-Step Retype(std::string text) {
-  return {Step::kRetype, std::move(text)};
-}
-Step Must(std::string text) {
-  return {Step::kMust, std::move(text)};
-}
-Step Wait(std::string text) {
-  return {Step::kWait, std::move(text)};
-}
-Step Shows(std::string text) {
-  return {Step::kShows, std::move(text)};
-}
-Step Lacks(std::string text) {
-  return {Step::kLacks, std::move(text)};
-}
+constexpr auto Keys = Make<Step::kKeys>;
+constexpr auto Type = Make<Step::kType>;
+constexpr auto TypePath = Make<Step::kTypePath>;
+constexpr auto Retype = Make<Step::kRetype>;
+constexpr auto Must = Make<Step::kMust>;
+constexpr auto Wait = Make<Step::kWait>;
+constexpr auto Shows = Make<Step::kShows>;
+constexpr auto Lacks = Make<Step::kLacks>;
 using Steps = std::vector<Step>;
 
 Steps Then(Steps first, const Steps& more) {
