@@ -414,7 +414,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   run.addresses.SettleAddressInFlight();
   // "srom=" or "pci=" chose one SROM; otherwise every SROM is programmed.
   const bool chosen = settings.FlagSeen(kFlagSrom) || settings.ChosenLocation.has_value();
-  const int first = chosen ? settings.ChosenDev : 0;
+  const int first = chosen ? run.ChosenDev : 0;
   const bool tuples = settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   // The SROMs (numbered from 1) that failed, once the run has gone past them.
   std::vector<int> unfinished;

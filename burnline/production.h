@@ -34,7 +34,7 @@ int Dump(Run& run, const std::string& template_name, srom::DevInf controller,
 // Reads the SROM into `contents`.
 int CheckROMCont(Run& run, srom::SromImage& contents, srom::DevInf controller);
 
-// The programming loop over the SROMs `roms` ChosenDev (0 without "srom=")
+// The programming loop over the SROMs `roms` run.ChosenDev (0 without "srom=")
 // to run.SROMCount - 1; returns the exit code: 0 when every SROM ended
 // programmed and verified (its tuples written when asked for) or was left
 // as it was by the operator's answer, 2 when the run went past one that

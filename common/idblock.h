@@ -16,9 +16,9 @@ std::uint8_t IDCRC(const SromImage& image);
 int CheckIDBlockCRC(const SromImage& image);
 // 1 when bytes 0-17 are all 0.
 int NullIDBlock(const SromImage& image);
-// 1 when the Magic Packet block (at 480 in a 4K image, else 96) fails its
-// CRC-8.
-int NullMagicBlock(const SromImage& image);
+// True when the Magic Packet block (at 480 in a 4K image, else 96) passes
+// its CRC-8: the image carries a block. A block that fails it is absent.
+bool HasMagicBlock(const SromImage& image);
 // Offset of the Magic Packet block for the size of an image (or of the
 // port or the layout it belongs to).
 std::size_t MagicBlockOffset(const SromSize& size);

@@ -85,7 +85,7 @@ std::optional<MagicFields> DecodeMagicFields(const LeafLayout& layout, const Sro
   // ROM CRC is right and whose bytes 96-125 are zero passes the block's CRC-8
   // check by chance once in 256 images: such an image is in the plain layout
   // and carries no block, as the CRC checks of a read or a load find.
-  if (NullMagicBlock(layout, image)) return std::nullopt;
+  if (!HasMagicBlock(layout, image)) return std::nullopt;
   if (!layout.BigSROM &&
       ROMCRC(std::span(image).first(kPlainCrcCovers)) == GetWord(image, kPlainCrcCovers))
     return std::nullopt;

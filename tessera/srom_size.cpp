@@ -20,8 +20,8 @@ int CheckCRC(const LeafLayout& layout, const SromImage& image) {
   return srom::CheckCRC(Sized(layout, image));
 }
 
-int NullMagicBlock(const LeafLayout& layout, const SromImage& image) {
-  return srom::NullMagicBlock(Sized(layout, image));
+bool HasMagicBlock(const LeafLayout& layout, const SromImage& image) {
+  return srom::HasMagicBlock(Sized(layout, image));
 }
 
 std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle) {

@@ -36,6 +36,8 @@ std::uint8_t ReadSequence(TDataLine& line, SeqWords& words);
 class ResetSeqWin : public tv::Dialog {
  public:
   explicit ResetSeqWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   virtual void setData(const SeqWords& words, std::uint8_t count);
   virtual std::uint8_t getData(SeqWords& words);
   void handleEvent(tv::Event& event) override;
@@ -48,6 +50,8 @@ class ResetSeqWin : public tv::Dialog {
 class PhyShutDownWin : public tv::Dialog {
  public:
   explicit PhyShutDownWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   // The check boxes' value of a GPR mask and back: bits 0-3 (Link Fail, D1,
   // D2, D3) unchanged, the others cleared.
   virtual std::uint16_t GetFlagMask(std::uint16_t mask);

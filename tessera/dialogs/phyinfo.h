@@ -31,6 +31,8 @@ class PhyInfoWin : public tv::Dialog {
  public:
   // The QS6700 dialog.
   explicit PhyInfoWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   // Fills the lines (and boxes) from the block's PHY record; a block never
   // filled in shows empty lines and "No interrupt".
   virtual void setData(MediaBlock* block);

@@ -137,7 +137,7 @@ TEST(ImageHeader, APlainOneKImageWhoseBlockBytesAreZeroCarriesNoMagicBlock) {
     image[kSubVendorId + 1] = static_cast<std::uint8_t>(vendor >> 8);
     LeafLayout layout;
     PlaceChecksums(layout, image);
-    if (NullMagicBlock(image)) continue;  // the block's CRC-8 does not match
+    if (!HasMagicBlock(image)) continue;  // the block's CRC-8 does not match
     layout.EnableMagicMode = 0;
     EXPECT_FALSE(DecodeMagicFields(layout, image).has_value());
     return;
