@@ -196,7 +196,7 @@ double Now(const Bench& bench) {
 // A whole-part read: select the controller (size detection is not part of
 // the floor, so the clock starts after it), then read every word.
 bool ReadWhole(const Bench& bench, const Part& part, double& spent_ns) {
-  std::optional<SromPort> port = InitOurDevice(bench.handle);
+  std::optional<SromPort> port = InitOurDevice(InstalledContext(), bench.handle);
   if (!port) return false;
   SromImage image{};
   std::uint16_t address = 0;
@@ -217,11 +217,11 @@ bool ProgramVerify(const Bench& bench, const Part& part, double& spent_ns) {
   SromImage image{};
   for (std::size_t i = 0; i < part.bytes(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
   const double before = Now(bench);
-  std::optional<SromPort> port = InitOurDevice(bench.handle);
+  std::optional<SromPort> port = InitOurDevice(InstalledContext(), bench.handle);
   if (!port) return false;
   std::uint16_t address = 0;
   if (!WriteSROM(*port, address, part.bytes(), image)) return false;
-  if (!VerifySROM(image, group)) return false;
+  if (!VerifySROM(port->context, image, group)) return false;
   spent_ns = Now(bench) - before;
   return true;
 }

@@ -131,12 +131,12 @@ bool TokenFormatFits(const Settings& settings, int controllers) {
 // FF-FF-FF-FF-FF-FF, which no board may use, so it never appears twice.
 // A part that no longer takes writes keeps it, behind checksums that were
 // never completed (see WriteImageChecksumsLast).
-void ClearAddressAfterFailure(const DevInf& controller) {
-  const SilentUi silent;  // the failure has been reported
+void ClearAddressAfterFailure(const Context& context, const DevInf& controller) {
+  SilentUi silent;  // the failure has been reported
 
   const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::uint16_t address = kAddressByte;
-  if (std::optional<SromPort> port = InitOurDevice(controller.handle))
+  if (std::optional<SromPort> port = InitOurDevice(context.With(silent), controller.handle))
     WriteSROM(*port, address, cleared.size(), cleared);
 }
 
@@ -195,7 +195,7 @@ bool WriteImageChecksumsLast(SromPort& port, const SromImage& image, int magic_f
 }  // namespace
 
 int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
-  if (!ReadWholeSROM(controller.handle, contents)) return 0;
+  if (!ReadWholeSROM(run.context, controller.handle, contents)) return 0;
   if (CheckCRC(contents) != 0) {
     Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", run.DevIndx + 1));
     if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) {
@@ -226,7 +226,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   SromImage image{};     // the template, then the image written
   SromImage contents{};  // what the SROM holds now
   run.LeftByAnswer = false;
-  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  std::optional<SromPort> port = InitOurDevice(run.context, controller.handle);
   if (!port) return 0;
 
   const int topology = SanityCheck(template_name, controller.code);
@@ -326,18 +326,18 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   }
   if (!written) {
     Error("Error during write.\n");
-    if (r == 1) ClearAddressAfterFailure(controller);
+    if (r == 1) ClearAddressAfterFailure(run.context, controller);
     run.addresses.ReleaseAddress();
     return 0;
   }
   bool verified;
   {
     ProgressLine progress(StrPrintf("Verifying SROM #%d", run.DevIndx + 1));
-    verified = VerifySROM(image, *run.CurrROM, progress.Callback()) != 0;
+    verified = VerifySROM(run.context, image, *run.CurrROM, progress.Callback()) != 0;
   }
   if (!verified) {
     Error("Error in verifying write.\n");
-    if (r == 1) ClearAddressAfterFailure(controller);
+    if (r == 1) ClearAddressAfterFailure(run.context, controller);
     run.addresses.ReleaseAddress();
     return 0;
   }

@@ -24,11 +24,11 @@ namespace burnline {
 using namespace srom;
 using namespace srom::platform;
 
-int SROMToFile(const std::string& file_name, const DevInf& controller) {
-  std::optional<SromPort> port = InitOurDevice(controller.handle);
+int SROMToFile(const Context& context, const std::string& file_name, const DevInf& controller) {
+  std::optional<SromPort> port = InitOurDevice(context, controller.handle);
   if (!port) return 0;
   DumpFile file;
-  if (!file.Open(file_name)) return 0;
+  if (!file.Open(context.platform(), file_name)) return 0;
   SromImage contents{};
   std::uint16_t address = 0;
   if (!ReadSROM(*port, address, port->SromBytes(), contents)) {
@@ -97,7 +97,7 @@ int DumpMode(const Run& run, const List<DevGroup>& roms) {
       return 1;
     }
   }
-  if (!SROMToFile(file_name, FirstController(roms, settings.ChosenDev))) return 1;
+  if (!SROMToFile(run.context, file_name, FirstController(roms, settings.ChosenDev))) return 1;
   Error(StrPrintf("Contents of SROM #%d written to file %s.\n", settings.ChosenDev + 1,
                   file_name.c_str()));
   return 0;
@@ -118,7 +118,8 @@ int BurnlineMain(int argc, char** argv) {
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;
   if (!StartPlatform()) return 1;
-  Discovery found;
+  run.context = Context(CurrentPlatform(), console);
+  Discovery found(run.context);
   if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID)) return 1;
   const std::optional<PciLocation>& location = run.settings.ChosenLocation;
   if (location && !ChosenControllerFound(*location, found.DevList)) return 1;

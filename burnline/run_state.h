@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "addrlog.h"
+#include "context.h"
 #include "dev.h"
 #include "flags.h"
 #include "utildefs.h"
@@ -19,6 +20,8 @@ struct Run {
   explicit Run(Settings settings_) : settings(std::move(settings_)) {}
 
   Settings settings;
+  // The machine the run programs and the console it reports to.
+  srom::Context context;
 
   // How many SROM groups are handled (with "srom=" the end of the
   // programming loop) and the one at hand: its index (0-based) and group,

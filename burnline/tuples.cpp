@@ -339,7 +339,7 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   const Settings& settings = run.settings;
   const DevInf* controller = run.CurrROM ? IndxItemInfo(*run.CurrROM, 0) : nullptr;
   if (!controller) return 0;
-  std::optional<SromPort> port = InitOurDevice(controller->handle);
+  std::optional<SromPort> port = InitOurDevice(run.context, controller->handle);
   if (!port) return 0;
 
   // Without a template written just now the pointer comes from the SROM.

@@ -6,7 +6,19 @@ namespace srom {
 
 namespace {
 UserInterface* Current = nullptr;
-}
+
+// Without an installed user interface: messages on standard error, every
+// question answered no.
+class StandardErrorUi final : public UserInterface {
+ public:
+  void Error(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  bool Prompt(std::string_view) override { return false; }
+};
+StandardErrorUi Fallback;
+}  // namespace
 
 UserInterface* SetUserInterface(UserInterface* ui) {
   UserInterface* previous = Current;
@@ -15,16 +27,15 @@ UserInterface* SetUserInterface(UserInterface* ui) {
 }
 
 void Error(std::string_view text) {
-  if (Current) {
-    Current->Error(text);
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  (Current ? *Current : Fallback).Error(text);
 }
 
 bool Prompt(std::string_view text) {
-  return Current ? Current->Prompt(text) : false;
+  return (Current ? *Current : Fallback).Prompt(text);
+}
+
+UserInterface& InstalledUserInterface() {
+  return Current ? *Current : Fallback;
 }
 
 std::string HeldMessages::Reason() const {

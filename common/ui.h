@@ -26,29 +26,24 @@ UserInterface* SetUserInterface(UserInterface* ui);
 
 void Error(std::string_view text);
 bool Prompt(std::string_view text);
+// The installed implementation, or the default.
+UserInterface& InstalledUserInterface();
 
-// Holds back every message (and answers every question with no) while it
-// lives: for a clean-up after a failure that has been reported already.
+// Drops every message and answers every question with no: the user interface
+// of a clean-up after a failure that has been reported already (given to
+// the clean-up in its context, Context::With).
 class SilentUi : public UserInterface {
  public:
-  SilentUi() : previous_(SetUserInterface(this)) {}
-  ~SilentUi() override { SetUserInterface(previous_); }
-  SilentUi(const SilentUi&) = delete;
-  SilentUi& operator=(const SilentUi&) = delete;
   void Error(std::string_view) override {}
   bool Prompt(std::string_view) override { return false; }
-
- private:
-  UserInterface* previous_;
 };
 
-// Holds back every message while it lives and keeps it, so that the caller
-// can report the failure once, naming what failed (questions are answered
-// no, as by SilentUi).
+// Keeps every message instead of showing it, so that the caller can report
+// the failure once, naming what failed (questions are answered no, as by
+// SilentUi). Given to one attempt in its context (Context::With).
 class HeldMessages : public UserInterface {
  public:
-  HeldMessages() : previous_(SetUserInterface(this)) {}
-  ~HeldMessages() override { SetUserInterface(previous_); }
+  HeldMessages() = default;
   HeldMessages(const HeldMessages&) = delete;
   HeldMessages& operator=(const HeldMessages&) = delete;
   void Error(std::string_view text) override { texts_.emplace_back(text); }
@@ -60,7 +55,6 @@ class HeldMessages : public UserInterface {
   std::string Reason() const;
 
  private:
-  UserInterface* previous_;
   std::vector<std::string> texts_;
 };
 

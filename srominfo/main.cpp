@@ -214,7 +214,7 @@ MapSrom GroupControllers(const DevGroup& group) {
 // `wanted` names no controller that discovery found (then before any SROM
 // is touched).
 std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>& wanted) {
-  Discovery found;
+  Discovery found(InstalledContext());
   if (!GetDevices(found, false, 0)) return std::nullopt;
   if (wanted && !FindController(found.DevList, *wanted)) {
     Error(
@@ -230,7 +230,7 @@ std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>&
   std::vector<SromImage> contents(rest.size());
   bool alike = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) {
+    if (!srom::ReadWholeSROM(found.context, rest[i].handle, contents[i])) {
       Error(
           StrPrintf("The SROM of the controller at %s cannot be read, so the SROMs cannot be "
                     "numbered as burnline numbers them.",
@@ -374,7 +374,7 @@ int Snapshot(const std::string& dir) {
 int ListPci() {
   const SnapshotUi ui;  // messages to standard error; the listing asks nothing
   if (!srom::platform::StartPlatform()) return 1;
-  Discovery found;
+  Discovery found(InstalledContext());
   if (!FindDevices(found)) return 1;
   std::vector<DevInf> controllers;
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))

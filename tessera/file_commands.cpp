@@ -193,6 +193,9 @@ bool ReadBoardCopy(EditorState& state, SromImage& copyBuffer) {
   machine.emplace();
   if (!*machine) return false;
   DeferredErrors held;
+  // The port was selected in an earlier command, on the machine as it was
+  // started then: it reads on the machine of this command.
+  state.SelectedPort.context = srom::InstalledContext();
   std::uint16_t address = 0;
   bool read = ReadSROM(state.SelectedPort, address, kSmallSromBytes, copyBuffer) != 0;
   if (read && state.flags.BigSROM && state.flags.EnableMagicMode) {

@@ -10,7 +10,7 @@
 namespace tessera {
 
 int InitSROMList(std::vector<DeviceList>& SROMList) {
-  Discovery found;
+  Discovery found(srom::InstalledContext());
   if (!GetDevices(found, false, 0)) return 0;
   if (!GroupWParse(found)) return 0;
   // A controller that cannot read its SROM is still listed; what failed is

@@ -33,13 +33,13 @@ int NullMagicBlock(const LeafLayout& layout, const SromImage& image) {
 }
 
 std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle) {
-  std::optional<SromPort> port = srom::InitOurDevice(handle);
+  std::optional<SromPort> port = srom::InitOurDevice(srom::InstalledContext(), handle);
   if (port) layout.BigSROM = port->BigSROM;
   return port;
 }
 
 std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image) {
-  std::optional<SromPort> port = srom::ReadWholeSROM(handle, image);
+  std::optional<SromPort> port = srom::ReadWholeSROM(srom::InstalledContext(), handle, image);
   layout.BigSROM = image.BigSROM;
   return port;
 }

@@ -109,7 +109,7 @@ class Csr9Host {
   void Wait() {
     ++waits_;
     if (real_delay_) {
-      Delay840nSec();
+      Delay840nSec(m_);
     } else {
       m_.AdvanceVirtualTime(840);
     }
@@ -951,7 +951,7 @@ TEST(SimMachineTime, BackToBackDelaysCostAWholeWaitEach) {
   auto& sim = static_cast<SimMachine&>(CurrentPlatform());
   const std::uint64_t start = sim.virtual_ns();
   constexpr int kDelays = 10000;
-  for (int i = 0; i < kDelays; ++i) Delay840nSec();
+  for (int i = 0; i < kDelays; ++i) Delay840nSec(sim);
   const double each = static_cast<double>(sim.virtual_ns() - start) / kDelays;
   EXPECT_GE(each, 840.0);
   EXPECT_LE(each, 840.0 + 2 * 38.0);  // the first reading and the one past the deadline
@@ -1041,7 +1041,7 @@ TEST(SimMachineTime, CountedPollsEndWherePollsOneByOneEnd) {
       SimMachine& m = *sim;
       auto previous = counted ? InstallPlatform(std::move(sim))
                               : InstallPlatform(std::make_unique<PollsOneByOne>(m));
-      std::optional<SromPort> port = InitOurDevice(kHandle);
+      std::optional<SromPort> port = InitOurDevice(InstalledContext(), kHandle);
       ASSERT_TRUE(port);
       const std::vector<std::uint8_t> bytes = Counting(128);
       std::uint16_t address = 0;
@@ -1067,7 +1067,7 @@ TEST(SimMachineTime, AWaitAfterARegisterAccessLastsAWhole840ns) {
     sim.OutPort(kCsr9Port, 2, (i & 1) ? 0x2801 : 0x2803);
     sim.AdvanceVirtualTime(static_cast<std::uint64_t>(i % 997));  // any phase
     const std::uint64_t before = sim.virtual_ns();
-    Delay840nSec();
+    Delay840nSec(sim);
     shortest = std::min(shortest, sim.virtual_ns() - before);
   }
   EXPECT_GE(shortest, 840U);

@@ -156,6 +156,7 @@ class Board {
     srom.faults = std::move(faults);
     lab.AddSrom(srom);
     InstallPlatform(SimMachine::Load(lab.Write()));
+    run.context = InstalledContext();
     InsertItem(group_.get(), &device_);
     run.CurrROM = &group_;
     run.DevIndx = 0;
@@ -186,6 +187,7 @@ class Board {
 
   Outcome Write(std::uint16_t cis_low, std::uint16_t cis_high = 0) {
     CaptureUi ui;
+    run.context = InstalledContext();
     testing::internal::CaptureStdout();
     Outcome outcome;
     outcome.result = WriteTuplesToSROM(run, cis_low, cis_high);
@@ -476,6 +478,7 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
   run.settings.ModemFileName = lab.path("m.txt");
 
   CaptureUi ui;
+  run.context = InstalledContext();
   testing::internal::CaptureStdout();
   for (run.DevIndx = 0; run.DevIndx < 2; ++run.DevIndx) {
     run.CurrROM = run.DevIndx == 0 ? &group_a : &group_b;
@@ -690,7 +693,7 @@ TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
 TEST(Tuples, GetCISPointerReadsA1KMagicPacketImage) {
   Board board("93LC46B", MagicImage({0x02, 0x50, 0x60, 0x00}, 128));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(InstalledContext(), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
@@ -739,7 +742,7 @@ TEST(Tuples, PointerOfABrokenImageIsRefused) {
 TEST(Tuples, GetCISPointerReportsAFailedRead) {
   Board board("93C66", PlainImage({0x02, 0x50, 0x00, 0x00}, 512));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(InstalledContext(), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   // The part stops answering once the controller has been selected.
   SimLab dead;
@@ -756,6 +759,7 @@ TEST(Tuples, GetCISPointerReportsAFailedRead) {
   srom.faults = nlohmann::json::array({"no_answer"});
   dead.AddSrom(srom);
   InstallPlatform(SimMachine::Load(dead.Write()));
+  port->context = InstalledContext();  // the same port, on the machine whose SROM died
 
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();

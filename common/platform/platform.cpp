@@ -60,26 +60,28 @@ bool StartPlatform() {
   return true;
 }
 
-int VerifyPCI_BIOS() {
-  return CurrentPlatform().VerifyPciBios() ? 1 : 0;
+int VerifyPCI_BIOS(Platform& platform) {
+  return platform.VerifyPciBios() ? 1 : 0;
 }
 
-int FindPCIDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
-                  std::uint16_t& handle) {
-  return CurrentPlatform().FindPciDevice(vendor, device, index, handle) ? 1 : 0;
+int FindPCIDevice(Platform& platform, std::uint16_t vendor, std::uint16_t device,
+                  std::uint16_t index, std::uint16_t& handle) {
+  return platform.FindPciDevice(vendor, device, index, handle) ? 1 : 0;
 }
 
-int ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t& value) {
-  return CurrentPlatform().ReadConfigWord(handle, offset, value) ? 1 : 0;
+int ReadConfigWord(Platform& platform, std::uint16_t handle, std::uint16_t offset,
+                   std::uint16_t& value) {
+  return platform.ReadConfigWord(handle, offset, value) ? 1 : 0;
 }
 
-int WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t value) {
-  return CurrentPlatform().WriteConfigWord(handle, offset, value) ? 1 : 0;
+int WriteConfigWord(Platform& platform, std::uint16_t handle, std::uint16_t offset,
+                    std::uint16_t value) {
+  return platform.WriteConfigWord(handle, offset, value) ? 1 : 0;
 }
 
-void asm_in_from_port(std::uint16_t port, int width, void* destination) {
+void asm_in_from_port(Platform& platform, std::uint16_t port, int width, void* destination) {
   if (width < 0 || width > 2) return;
-  const std::uint32_t value = CurrentPlatform().InPort(port, width);
+  const std::uint32_t value = platform.InPort(port, width);
   if (width == 0) {
     const auto byte = static_cast<std::uint8_t>(value);
     std::memcpy(destination, &byte, 1);
@@ -91,23 +93,23 @@ void asm_in_from_port(std::uint16_t port, int width, void* destination) {
   }
 }
 
-void asm_out_to_port(std::uint16_t port, int width, std::uint32_t value) {
+void asm_out_to_port(Platform& platform, std::uint16_t port, int width, std::uint32_t value) {
   if (width < 0 || width > 2) return;
-  CurrentPlatform().OutPort(port, width, value);
+  platform.OutPort(port, width, value);
 }
 
-std::uint32_t ReadRegDword(std::uint16_t port) {
+std::uint32_t ReadRegDword(Platform& platform, std::uint16_t port) {
   std::uint32_t value = 0;
-  asm_in_from_port(port, 2, &value);
+  asm_in_from_port(platform, port, 2, &value);
   return value;
 }
 
-std::uint16_t READTICKCOUNTER() {
-  return CurrentPlatform().ReadTickCounter();
+std::uint16_t READTICKCOUNTER(Platform& platform) {
+  return platform.ReadTickCounter();
 }
 
-bool MemoryManagerActive() {
-  return CurrentPlatform().MemoryManagerActive();
+bool MemoryManagerActive(Platform& platform) {
+  return platform.MemoryManagerActive();
 }
 
 }  // namespace srom::platform

@@ -40,21 +40,23 @@ HardwareLockFile HardwareLockPath();
 // Installs a platform (tests and benchmarks); returns the previous one.
 std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform);
 
-// The operations under the names that the shared code uses. The PCI BIOS
-// calls return 1 on success and 0 on failure.
-int VerifyPCI_BIOS();
-int FindPCIDevice(std::uint16_t vendor, std::uint16_t device, std::uint16_t index,
-                  std::uint16_t& handle);
-int ReadConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t& value);
-int WriteConfigWord(std::uint16_t handle, std::uint16_t offset, std::uint16_t value);
+// The operations of `platform` under the names that the shared code uses.
+// The PCI BIOS calls return 1 on success and 0 on failure.
+int VerifyPCI_BIOS(Platform& platform);
+int FindPCIDevice(Platform& platform, std::uint16_t vendor, std::uint16_t device,
+                  std::uint16_t index, std::uint16_t& handle);
+int ReadConfigWord(Platform& platform, std::uint16_t handle, std::uint16_t offset,
+                   std::uint16_t& value);
+int WriteConfigWord(Platform& platform, std::uint16_t handle, std::uint16_t offset,
+                    std::uint16_t value);
 // Reads the port; stores 1, 2 or 4 bytes at `destination` by `width` (0, 1,
 // 2); any other width does nothing.
-void asm_in_from_port(std::uint16_t port, int width, void* destination);
+void asm_in_from_port(Platform& platform, std::uint16_t port, int width, void* destination);
 // Writes the low 8, 16 or all 32 bits of `value` by the same width codes.
-void asm_out_to_port(std::uint16_t port, int width, std::uint32_t value);
-std::uint32_t ReadRegDword(std::uint16_t port);
-std::uint16_t READTICKCOUNTER();
+void asm_out_to_port(Platform& platform, std::uint16_t port, int width, std::uint32_t value);
+std::uint32_t ReadRegDword(Platform& platform, std::uint16_t port);
+std::uint16_t READTICKCOUNTER(Platform& platform);
 // The memory-manager bit (bit 5 of the BIOS data area byte at 0040:007Bh).
-bool MemoryManagerActive();
+bool MemoryManagerActive(Platform& platform);
 
 }  // namespace srom::platform

@@ -28,7 +28,7 @@ Device::Device(std::uint16_t code, const CodeList* connTypes, const CodeList* me
   // classified as the discovery does.
   if (code != 0x0014 && code != 0x0009 && handle != 0) {
     std::uint16_t word = 0;
-    if (!ReadConfigWord(handle, kRevisionRegister, word)) {
+    if (!ReadConfigWord(srom::platform::CurrentPlatform(), handle, kRevisionRegister, word)) {
       Error("PCI BIOS failed in ReadConfigWord. Unable to obtain device data.");
       ExitProgram(1);
     }
