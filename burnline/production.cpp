@@ -92,9 +92,10 @@ int BoardControllers(const SromImage& image) {
 
 // Every controller of the board takes one address from the range, the
 // first one and those after it: none of them may be a multicast address,
-// and the last must not lie above addr.max either. Ends the run like the
-// check of the first address.
-void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const IeeeAddr& max) {
+// and the last must not lie above addr.max either. Stops the run like the
+// check of the first address (exit code 1 in run.StopCode); false then.
+bool CheckEveryAddressOfBoard(Run& run, const IeeeAddr& first, int controllers,
+                              const IeeeAddr& max) {
   IeeeAddr address = first;
   for (int controller = 1; controller < controllers; ++controller) {
     AddToAddr(address, 1);
@@ -102,15 +103,17 @@ void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const Ieee
     Error("Error : Illegal address (Multicast) : ");
     PrintAddr(address);
     Out("\n");
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
-  if (InrangeAddr(address, max)) return;
+  if (InrangeAddr(address, max)) return true;
   Error("Error : Address : ");
   PrintAddr(address);
   Error(" exceeded max address : ");
   PrintAddr(max);
   Out("\n");
-  std::exit(1);
+  run.StopCode = 1;
+  return false;
 }
 
 // With "/token_format" addr.log counts in Token Ring bit order, while the
@@ -280,7 +283,8 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (r == 1) {
     if (!TokenFormatFits(settings, BoardControllers(image))) return 0;
     run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
-    CheckEveryAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
+    if (!CheckEveryAddressOfBoard(run, run.IEEEAddr, BoardControllers(image), run.MaxAddr))
+      return 0;
     if (settings.FlagSeen(kFlagTokenFormat)) {
       run.TokenAddr = run.IEEEAddr;
       SwapTokenAddrToIEEEAddr(run.IEEEAddr);
@@ -290,7 +294,8 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
         Error("Error : Illegal address (Multicast) : ");
         PrintAddr(run.IEEEAddr);
         Out("\n");
-        std::exit(1);
+        run.StopCode = 1;
+        return 0;
       }
     }
   }
@@ -389,13 +394,14 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
 
     if (!with_template && ListLength(*run.CurrROM) > 1) {
       Error(StrPrintf("Error : Template file name must be given for SROM #%d", run.DevIndx + 1));
-      std::exit(1);
+      return 1;
     }
 
     int r = 0;
     std::uint16_t cis_low = 0, cis_high = 0;
     if (with_template) {
       r = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
+      if (run.StopCode) return *run.StopCode;
       if (r == 0 && !run.LeftByAnswer) unfinished.push_back(run.DevIndx + 1);
       if (r == 1 || r == 2) {
         const IeeeAddr written = run.IEEEAddr;
@@ -418,7 +424,10 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     }
     if (with_template && r == 0) continue;
     SignalHold::Begin();
-    if (!WriteTuplesToSROM(run, cis_low, cis_high)) unfinished.push_back(run.DevIndx + 1);
+    if (!WriteTuplesToSROM(run, cis_low, cis_high)) {
+      if (run.StopCode) return *run.StopCode;
+      unfinished.push_back(run.DevIndx + 1);
+    }
   }
   ReportUnfinished(unfinished);
   return unfinished.empty() ? 0 : 2;

@@ -111,9 +111,10 @@ int BurnlineMain(int argc, char** argv) {
   SetUserInterface(&console);
 
   PrintBanner();
-  Settings settings = ParseCommandLine(argc, argv);
-  --settings.ChosenDev;
-  Run run(std::move(settings));
+  std::optional<Settings> settings = ParseCommandLine(argc, argv);
+  if (!settings) return 1;
+  --settings->ChosenDev;
+  Run run(std::move(*settings));
 
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "addrlog.h"
@@ -32,6 +33,11 @@ struct Run {
   // True when the operator's answer left the SROM at hand as it was (not
   // written, and no failure).
   bool LeftByAnswer = false;
+  // Set, after its message, by a fault that ends the whole run at once (no
+  // further SROM is touched and nothing more is reported): the exit code
+  // the run ends with. Each step that sets it returns its failure, and the
+  // callers return at once.
+  std::optional<int> StopCode;
 
   // 1 when the image is handled in the Magic Packet layout ("/magic_format",
   // or as the SROM holds it when tuples are written without a template).

@@ -46,14 +46,21 @@ constexpr std::uint8_t PointerByte(int offset) {
   return static_cast<std::uint8_t>((offset + 512) / 8);
 }
 
-// A regular expression that matches `text` literally.
-std::string Literal(std::string_view text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
+// What a step that ends the whole run leaves: the exit code the run stops
+// with (none when it goes on) and what the step wrote to standard error.
+struct RunStop {
+  std::optional<int> code;
+  std::string errors;
+};
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+template <class Step>
+RunStop StopOf(burnline::Run& run, Step step) {
+  run.StopCode.reset();
+  testing::internal::CaptureStderr();
+  step();
+  return {run.StopCode, testing::internal::GetCapturedStderr()};
 }
 
 std::vector<std::uint8_t> Counting(std::size_t n, int first) {
@@ -240,10 +247,13 @@ TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
     if (c.refusal) {
       const std::string tail =
           std::string(" Tuples Offset ") + c.refusal + ".\nPlease correct template.\n";
-      EXPECT_EXIT(GetEthernetTuplesOffset(run, SromPointer(c.byte)), testing::ExitedWithCode(1),
-                  Literal("Error : Ethernet" + tail));
-      EXPECT_EXIT(GetModemTuplesOffset(run, c.byte), testing::ExitedWithCode(1),
-                  Literal("Error : Modem" + tail));
+      const RunStop ethernet =
+          StopOf(run, [&] { EXPECT_FALSE(GetEthernetTuplesOffset(run, SromPointer(c.byte))); });
+      EXPECT_EQ(ethernet.code, 1);
+      EXPECT_PRED2(Contains, ethernet.errors, std::string("Error : Ethernet" + tail));
+      const RunStop modem = StopOf(run, [&] { EXPECT_FALSE(GetModemTuplesOffset(run, c.byte)); });
+      EXPECT_EQ(modem.code, 1);
+      EXPECT_PRED2(Contains, modem.errors, std::string("Error : Modem" + tail));
     } else {
       GetModemTuplesOffset(run, c.byte);
       EXPECT_EQ(run.ModemOffset, c.offset);
@@ -258,17 +268,22 @@ TEST(TuplesDeathTest, ModemTuplesAtTheEthernetOffsetEndTheProgram) {
   burnline::Run run{Settings{}};
   run.MagicFormat = 0;
   run.EthernetOffset = 128;
-  EXPECT_EXIT(GetModemTuplesOffset(run, 0x50), testing::ExitedWithCode(1),
-              Literal("Error : Modem Tuples must differ from ethernet tuples.\n"
-                      "Please correct template.\n"));
+  const RunStop stop = StopOf(run, [&] { EXPECT_FALSE(GetModemTuplesOffset(run, 0x50)); });
+  EXPECT_EQ(stop.code, 1);
+  EXPECT_PRED2(Contains, stop.errors,
+               std::string("Error : Modem Tuples must differ from ethernet "
+                           "tuples.\nPlease correct template.\n"));
 }
 
 TEST(TuplesDeathTest, AnOffsetErrorEndsTheRunBeforeAnythingIsWritten) {
   Board board;
   board.Ethernet("01 02 03 04");
-  EXPECT_EXIT(WriteTuplesToSROM(board.run, SromPointer(0x40), 0), testing::ExitedWithCode(1),
-              Literal("Error : Ethernet Tuples Offset must be greater than 80h.\n"
-                      "Please correct template.\n"));
+  const RunStop stop =
+      StopOf(board.run, [&] { EXPECT_EQ(WriteTuplesToSROM(board.run, SromPointer(0x40), 0), 0); });
+  EXPECT_EQ(stop.code, 1);
+  EXPECT_PRED2(Contains, stop.errors,
+               std::string("Error : Ethernet Tuples Offset must be greater "
+                           "than 80h.\nPlease correct template.\n"));
   EXPECT_EQ(board.Srom(), board.before);
 }
 
@@ -533,8 +548,10 @@ TEST(TuplesDeathTest, UnreadableTuplesFileEndsTheProgram) {
     } else {
       board.run.settings.EthernetFileName = bad;
     }
-    EXPECT_EXIT(WriteTuplesToSROM(board.run, SromPointer(0x50), 0x60), testing::ExitedWithCode(1),
-                Literal(c.message));
+    const RunStop stop = StopOf(
+        board.run, [&] { EXPECT_EQ(WriteTuplesToSROM(board.run, SromPointer(0x50), 0x60), 0); });
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_PRED2(Contains, stop.errors, std::string(c.message));
     EXPECT_EQ(board.Srom(), board.before);
   }
 }
@@ -671,8 +688,11 @@ TEST(TuplesDeathTest, PlainImageInTheSromKeepsTheLowLimitAt128) {
   Board board("93C66", PlainImage({0x02, 0x4C, 0x00, 0x00}, 512));
   board.NoTemplate();
   board.Ethernet("aa bb");
-  EXPECT_EXIT(WriteTuplesToSROM(board.run, 0, 0), testing::ExitedWithCode(1),
-              Literal("Error : Ethernet Tuples Offset must be greater than 80h.\n"));
+  const RunStop stop = StopOf(board.run, [&] { EXPECT_EQ(WriteTuplesToSROM(board.run, 0, 0), 0); });
+  EXPECT_EQ(stop.code, 1);
+  EXPECT_PRED2(Contains, stop.errors,
+               std::string("Error : Ethernet Tuples Offset must be greater "
+                           "than 80h.\n"));
 }
 
 TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
