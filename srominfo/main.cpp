@@ -308,9 +308,12 @@ bool FromMachine(const Options& options, EditorState& state, DecodeReport& repor
   // The map lists a group's controllers in the reverse of their table
   // order: inserting each at the front restores the table order.
   DeviceList sromDevices;
-  for (const DevInf& controller : chosenSrom)
-    if (std::unique_ptr<Device> device = MakeDevice(controller.code, controller.handle))
-      sromDevices.insert(sromDevices.begin(), std::move(device));
+  for (const DevInf& controller : chosenSrom) {
+    std::unique_ptr<Device> device = MakeDevice(controller.code, controller.handle);
+    if (!device) continue;
+    if (!ReadRevision(InstalledContext(), *device)) return false;
+    sromDevices.insert(sromDevices.begin(), std::move(device));
+  }
   if (sromDevices.empty()) {
     Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, map->size()));
     return false;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "device.h"
@@ -109,6 +110,9 @@ struct EditorState {
   std::vector<DeviceList> SROMList;
   // The index picked in a code list dialog.
   int Choice = 0;
+  // Set by a fault that ends the editor (EditorUi::EndProgram): the status
+  // main returns once the event loop has ended.
+  std::optional<int> ExitStatus;
   // The header window on the desktop (none before the first data is shown).
   THeaderData* frmHeaderData = nullptr;
 };

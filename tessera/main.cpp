@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     tessera::EditorUi ui(&state);
     tessera::ROMApp app(screen, state);
     tessera::InitDevList();
-    tessera::CheckDevList();
+    if (!tessera::CheckDevList()) return 1;
     app.Banner();
     app.run();
   } catch (const tv::TerminalError& error) {
@@ -56,5 +56,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessera: %s\n", error.what());
     return 1;
   }
-  return 1;
+  return state.ExitStatus.value_or(1);
 }

@@ -27,6 +27,7 @@ int InitSROMList(std::vector<DeviceList>& SROMList) {
     for (ListElement<DevInf>* d = group ? group->get() : nullptr; !ListEnd(d); d = Next(d)) {
       const DevInf* record = ItemInfo(d);
       std::unique_ptr<Device> device = MakeDevice(record->code, record->handle);
+      if (device && !ReadRevision(found.context, *device)) return 0;
       if (device) devices.insert(devices.begin(), std::move(device));
     }
     if (!devices.empty()) sroms.push_back(std::move(devices));
@@ -34,8 +35,10 @@ int InitSROMList(std::vector<DeviceList>& SROMList) {
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d)) {
     const DevInf* record = ItemInfo(d);
     DeviceList devices;
-    if (std::unique_ptr<Device> device = MakeDevice(record->code, record->handle))
+    if (std::unique_ptr<Device> device = MakeDevice(record->code, record->handle)) {
+      if (!ReadRevision(found.context, *device)) return 0;
       devices.push_back(std::move(device));
+    }
     if (!devices.empty()) sroms.push_back(std::move(devices));
   }
   SROMList = std::move(sroms);

@@ -64,7 +64,7 @@ void InitDevList() {
   for (std::size_t i = 0; i < preDefDevs.size(); ++i) deviceCodes.push_back(&deviceNames[i]);
 }
 
-void CheckDevList() {
+bool CheckDevList() {
   auto complete = [](const std::vector<CodeAndName>& table, int count) {
     if (static_cast<int>(table.size()) < count) return false;
     for (int i = 0; i < count; ++i)
@@ -73,12 +73,13 @@ void CheckDevList() {
   };
   if (!complete(ConTypeNames, kConTypeCount)) {
     Error("Error initializing connection types names");
-    ExitProgram(1);
+    return false;
   }
   if (!complete(MediaNames, kMediaNameCount)) {
     Error("Error initializing media names");
-    ExitProgram(1);
+    return false;
   }
+  return true;
 }
 
 void FreeDevList() {

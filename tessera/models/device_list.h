@@ -24,8 +24,9 @@ extern const CodeList& DeviceCodes;
 // Builds everything above and the tables of code_tables.h; call once before
 // any device exists.
 void InitDevList();
-// Ends the program (exit status 1) after a message when a name is missing.
-void CheckDevList();
+// False after a message when a name is missing (the program then ends with
+// exit status 1).
+bool CheckDevList();
 // Releases everything InitDevList built; no device may be used afterwards.
 void FreeDevList();
 
