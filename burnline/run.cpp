@@ -118,8 +118,15 @@ int BurnlineMain(int argc, char** argv) {
 
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;
-  if (!StartPlatform()) return 1;
-  run.context = Context(CurrentPlatform(), console);
+  std::string problem;
+  // The machine lives as long as the run: given back (a simulated one saved)
+  // when BurnlineMain returns.
+  const std::unique_ptr<Platform> machine = StartPlatform(problem);
+  if (!machine) {
+    Error(problem);
+    return 1;
+  }
+  run.context = Context(*machine, console);
   Discovery found(run.context);
   if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID)) return 1;
   const std::optional<PciLocation>& location = run.settings.ChosenLocation;

@@ -40,10 +40,4 @@ class Context {
   UserInterface* ui_ = nullptr;
 };
 
-// The context of the process-wide seams: the installed platform
-// (platform::CurrentPlatform) and the installed user interface (standard
-// error when none is). For the callers that have no context of their own
-// yet.
-Context InstalledContext();
-
 }  // namespace srom

@@ -7,16 +7,6 @@ namespace srom {
 namespace {
 UserInterface* Current = nullptr;
 
-// Without an installed user interface: messages on standard error, every
-// question answered no.
-class StandardErrorUi final : public UserInterface {
- public:
-  void Error(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-  }
-  bool Prompt(std::string_view) override { return false; }
-};
 StandardErrorUi Fallback;
 }  // namespace
 
@@ -24,6 +14,11 @@ UserInterface* SetUserInterface(UserInterface* ui) {
   UserInterface* previous = Current;
   Current = ui;
   return previous;
+}
+
+void StandardErrorUi::Error(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 void Error(std::string_view text) {

@@ -29,6 +29,14 @@ bool Prompt(std::string_view text);
 // The installed implementation, or the default.
 UserInterface& InstalledUserInterface();
 
+// Writes every message to standard error and answers every question with no:
+// the user interface when none is installed.
+class StandardErrorUi : public UserInterface {
+ public:
+  void Error(std::string_view text) override;
+  bool Prompt(std::string_view) override { return false; }
+};
+
 // Drops every message and answers every question with no: the user interface
 // of a clean-up after a failure that has been reported already (given to
 // the clean-up in its context, Context::With).

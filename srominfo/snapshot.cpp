@@ -155,8 +155,8 @@ std::uint16_t FreeIoBase(const std::vector<ControllerReading>& readings) {
 
 }  // namespace
 
-std::optional<MachineSnapshot> ReadMachine() {
-  Discovery found(InstalledContext());
+std::optional<MachineSnapshot> ReadMachine(const Context& machine) {
+  Discovery found(machine);
   found.keep_unreadable = true;  // recorded with config_read_fails below
   if (!GetDevices(found, false, 0)) return std::nullopt;
   std::vector<DevInf> records;

@@ -121,10 +121,12 @@ struct EditorState {
 // after a message. The size found, EnableMagicMode and ChkSumStat go into
 // the flags; the controller's serial access into `selected` once the
 // controller was selected.
-int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);
+int GetROMCont(const srom::Context& machine, EditorFlags& flags, const Device* chosenDev,
+               SromImage& buffer, SromPort& selected);
 // The two steps of GetROMCont: the reading (1, or 0 after a message; the
 // contents are in `buffer` on 1) and the CRC checks of what was read.
-int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);
+int ReadROMCont(const srom::Context& machine, EditorFlags& flags, const Device* chosenDev,
+                SromImage& buffer, SromPort& selected);
 int CheckROMCRCs(EditorFlags& flags, const SromImage& buffer);
 // Decodes `image` into `info` (whose devices are set); bytes 4 and 14 of the
 // image may be changed by the answers. 1, or 0 after a message.

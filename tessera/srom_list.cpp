@@ -9,8 +9,8 @@
 
 namespace tessera {
 
-int InitSROMList(std::vector<DeviceList>& SROMList) {
-  Discovery found(srom::InstalledContext());
+int InitSROMList(const srom::Context& machine, std::vector<DeviceList>& SROMList) {
+  Discovery found(machine);
   if (!GetDevices(found, false, 0)) return 0;
   if (!GroupWParse(found)) return 0;
   // A controller that cannot read its SROM is still listed; what failed is
@@ -75,17 +75,27 @@ void DeferredErrors::Show() {
   texts_.clear();
 }
 
-MachineAccess::MachineAccess() {
-  ok_ = lock_.TryAcquire() && StartPlatform();
+namespace {
+
+// The platform of SROM_MACHINE; nothing after the message.
+std::unique_ptr<srom::platform::Platform> Started() {
+  std::string problem;
+  std::unique_ptr<srom::platform::Platform> platform = srom::platform::StartPlatform(problem);
+  if (!platform) srom::Error(problem);
+  return platform;
 }
 
-int StartMachine(bool wait) {
-  static MachineLock lock;
-  static bool started = false;
-  if (started) return 1;
-  if (!(wait ? lock.Acquire() : lock.TryAcquire()) || !StartPlatform()) return 0;
-  started = true;
-  return 1;
+}  // namespace
+
+MachineAccess::MachineAccess() {
+  if (lock_.TryAcquire()) platform_ = Started();
+}
+
+srom::platform::Platform* MachineSession::Start(bool wait) {
+  if (platform_) return platform_.get();
+  if (!locked_) locked_ = wait ? lock_.Acquire() : lock_.TryAcquire();
+  if (locked_) platform_ = Started();
+  return platform_.get();
 }
 
 }  // namespace tessera

@@ -32,14 +32,16 @@ int NullMagicBlock(const LeafLayout& layout, const SromImage& image) {
   return srom::NullMagicBlock(Sized(layout, image));
 }
 
-std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle) {
-  std::optional<SromPort> port = srom::InitOurDevice(srom::InstalledContext(), handle);
+std::optional<SromPort> InitOurDevice(const srom::Context& machine, LeafLayout& layout,
+                                      std::uint16_t handle) {
+  std::optional<SromPort> port = srom::InitOurDevice(machine, handle);
   if (port) layout.BigSROM = port->BigSROM;
   return port;
 }
 
-std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image) {
-  std::optional<SromPort> port = srom::ReadWholeSROM(srom::InstalledContext(), handle, image);
+std::optional<SromPort> ReadWholeSROM(const srom::Context& machine, LeafLayout& layout,
+                                      std::uint16_t handle, SromImage& image) {
+  std::optional<SromPort> port = srom::ReadWholeSROM(machine, handle, image);
   layout.BigSROM = image.BigSROM;
   return port;
 }

@@ -162,8 +162,8 @@ class Board {
     srom.image = std::move(image);
     srom.faults = std::move(faults);
     lab.AddSrom(srom);
-    InstallPlatform(SimMachine::Load(lab.Write()));
-    run.context = InstalledContext();
+    machine = SimMachine::Load(lab.Write());
+    run.context = Context(*machine, console_);
     InsertItem(group_.get(), &device_);
     run.CurrROM = &group_;
     run.DevIndx = 0;
@@ -171,10 +171,9 @@ class Board {
     run.settings.seen[kFlagTemplate] = 1;
     before = lab.SromBytes("a");
   }
-  ~Board() {
-    run.CurrROM = nullptr;
-    InstallPlatform(nullptr);
-  }
+  ~Board() { run.CurrROM = nullptr; }
+  // The board's machine, reporting to `ui`.
+  Context On(UserInterface& ui) const { return Context(*machine, ui); }
 
   // No template in this run: the pointer comes from the SROM.
   void NoTemplate() { run.settings.seen[kFlagTemplate] = 0; }
@@ -194,7 +193,7 @@ class Board {
 
   Outcome Write(std::uint16_t cis_low, std::uint16_t cis_high = 0) {
     CaptureUi ui;
-    run.context = InstalledContext();
+    run.context = On(ui);
     testing::internal::CaptureStdout();
     Outcome outcome;
     outcome.result = WriteTuplesToSROM(run, cis_low, cis_high);
@@ -204,10 +203,12 @@ class Board {
   }
 
   SimLab lab;
+  std::unique_ptr<SimMachine> machine;
   burnline::Run run{Settings{}};
   std::vector<std::uint8_t> before;  // the SROM as the board came
 
  private:
+  StandardErrorUi console_;  // the run's messages, on standard error
   DevInf device_{kHandle, 0x4119, 0};
   DevGroup group_ = NewList<DevInf>();
 };
@@ -478,7 +479,7 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
     srom.part = "93C66";
     lab.AddSrom(srom);
   }
-  InstallPlatform(SimMachine::Load(lab.Write()));
+  const std::unique_ptr<SimMachine> machine = SimMachine::Load(lab.Write());
   DevInf first{kHandle, 0x4119, 0}, second{kSecondHandle, 0x4119, 0};
   DevGroup group_a = NewList<DevInf>(), group_b = NewList<DevInf>();
   InsertItem(group_a.get(), &first);
@@ -493,7 +494,7 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
   run.settings.ModemFileName = lab.path("m.txt");
 
   CaptureUi ui;
-  run.context = InstalledContext();
+  run.context = Context(*machine, ui);
   testing::internal::CaptureStdout();
   for (run.DevIndx = 0; run.DevIndx < 2; ++run.DevIndx) {
     run.CurrROM = run.DevIndx == 0 ? &group_a : &group_b;
@@ -510,7 +511,6 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
     EXPECT_EQ(Slice(srom, 256, 4), (std::vector<std::uint8_t>{0xaa, 0xbb, 0xcc, 0x00}));
   }
   run.CurrROM = nullptr;
-  InstallPlatform(nullptr);
 }
 
 TEST(Tuples, HugeTuplesFileIsRefusedByItsLength) {
@@ -713,7 +713,7 @@ TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
 TEST(Tuples, GetCISPointerReadsA1KMagicPacketImage) {
   Board board("93LC46B", MagicImage({0x02, 0x50, 0x60, 0x00}, 128));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(InstalledContext(), kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
@@ -762,7 +762,7 @@ TEST(Tuples, PointerOfABrokenImageIsRefused) {
 TEST(Tuples, GetCISPointerReportsAFailedRead) {
   Board board("93C66", PlainImage({0x02, 0x50, 0x00, 0x00}, 512));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(InstalledContext(), kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   // The part stops answering once the controller has been selected.
   SimLab dead;
@@ -778,8 +778,8 @@ TEST(Tuples, GetCISPointerReportsAFailedRead) {
   srom.part = "93C66";
   srom.faults = nlohmann::json::array({"no_answer"});
   dead.AddSrom(srom);
-  InstallPlatform(SimMachine::Load(dead.Write()));
-  port->context = InstalledContext();  // the same port, on the machine whose SROM died
+  const std::unique_ptr<SimMachine> died = SimMachine::Load(dead.Write());
+  port->context = Context(*died, ui);  // the same port, on the machine whose SROM died
 
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();

@@ -7,31 +7,8 @@
 
 #include "linux/linux_platform.h"
 #include "sim/sim_machine.h"
-#include "strfmt.h"
-#include "ui.h"
 
 namespace srom::platform {
-
-namespace {
-// Constant-initialized, so it is there before any other static needs it; read
-// on every platform operation, so it is a plain variable, not a function's
-// static with its guard.
-std::unique_ptr<Platform> g_platform;
-}  // namespace
-
-Platform& CurrentPlatform() {
-  auto& platform = g_platform;
-  if (!platform) [[unlikely]] {
-    std::fputs("Internal error: no platform selected\n", stderr);
-    std::abort();
-  }
-  return *platform;
-}
-
-std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform) {
-  std::swap(g_platform, platform);
-  return platform;
-}
 
 HardwareLockFile HardwareLockPath() {
   const char* machine = std::getenv("SROM_MACHINE");
@@ -39,25 +16,17 @@ HardwareLockFile HardwareLockPath() {
   return {"/run/lock/quillon-srom.lock", true};
 }
 
-bool StartPlatform() {
+std::unique_ptr<Platform> StartPlatform(std::string& problem) {
   const char* machine = std::getenv("SROM_MACHINE");
   if (machine != nullptr) {
     try {
-      InstallPlatform(SimMachine::Load(machine));
+      return SimMachine::Load(machine);
     } catch (const std::exception& e) {
-      Error(StrPrintf("Error : Simulated machine file %s: %s\n", machine, e.what()));
-      return false;
+      problem = std::string("Error : Simulated machine file ") + machine + ": " + e.what() + "\n";
+      return nullptr;
     }
-    return true;
   }
-  std::string problem;
-  auto real = linux_platform::Open(problem);
-  if (!real) {
-    Error(problem);
-    return false;
-  }
-  InstallPlatform(std::move(real));
-  return true;
+  return linux_platform::Open(problem);
 }
 
 int VerifyPCI_BIOS(Platform& platform) {

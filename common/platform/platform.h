@@ -5,8 +5,9 @@
 // machine read from a JSON file). The backend is chosen once at start-up by
 // StartPlatform; nothing above this folder asks which one runs.
 //
-// The installed platform is one object per process: a process drives one
-// machine, and every operation below reaches it through CurrentPlatform().
+// The platform is a value its program owns (each program's main, or the
+// command that drives the machine) and hands, in a context, to the serial
+// access and the discovery: nothing here is global.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,10 @@
 
 namespace srom::platform {
 
-// The platform in use. StartPlatform must have succeeded (or a test must have
-// installed one with InstallPlatform).
-Platform& CurrentPlatform();
-
-// Chooses the backend by SROM_MACHINE (unset: linux; set: sim with that
-// file). On failure writes a message naming the problem to standard error
-// and returns false.
-bool StartPlatform();
+// Starts the backend that SROM_MACHINE chooses (unset: linux; set: sim with
+// that file). Nothing on failure, and `problem` holds the message that names
+// the problem, for the caller to report.
+std::unique_ptr<Platform> StartPlatform(std::string& problem);
 
 // A file that every program locks, before it starts the platform, for as
 // long as it drives the machine's controllers, so that two runs never clock
@@ -36,9 +33,6 @@ struct HardwareLockFile {
   bool create;
 };
 HardwareLockFile HardwareLockPath();
-
-// Installs a platform (tests and benchmarks); returns the previous one.
-std::unique_ptr<Platform> InstallPlatform(std::unique_ptr<Platform> platform);
 
 // The operations of `platform` under the names that the shared code uses.
 // The PCI BIOS calls return 1 on success and 0 on failure.
