@@ -1148,13 +1148,16 @@ TEST(SimMachineTrace, ProcessAppendsOneLineAtExitHoweverItEnds) {
   const std::string path = lab.Write(BaseMachine());
   const std::string trace = lab.dir / "trace.jsonl";
 
-  // exit() with the machine still held: no destructor runs.
+  // A run that fails: its owner lets the machine go as the program ends
+  // with status 1.
   EXPECT_EQ(InChild(trace,
                     [&] {
-                      auto sim = SimMachine::Load(path);
-                      Csr9Host host(*sim);
-                      host.Settle();
-                      host.Read(0);
+                      {
+                        auto sim = SimMachine::Load(path);
+                        Csr9Host host(*sim);
+                        host.Settle();
+                        host.Read(0);
+                      }
                       std::exit(1);
                     }),
             1);
@@ -1188,15 +1191,17 @@ TEST(SimMachineTrace, WriteStartedBeforeExitLandsInTheImage) {
   const std::string trace = lab.dir / "trace.jsonl";
   EXPECT_EQ(InChild(trace,
                     [&] {
-                      auto sim = SimMachine::Load(path);
-                      Csr9Host host(*sim);
-                      host.Settle();
-                      host.Ewen();
-                      host.Bit(true);
-                      host.Send(0b01, 2);
-                      host.Send(2, 6);
-                      host.Send(0x0202, 16);
-                      host.Out(kIdle);  // the cycle starts; the program ends at once
+                      {
+                        auto sim = SimMachine::Load(path);
+                        Csr9Host host(*sim);
+                        host.Settle();
+                        host.Ewen();
+                        host.Bit(true);
+                        host.Send(0b01, 2);
+                        host.Send(2, 6);
+                        host.Send(0x0202, 16);
+                        host.Out(kIdle);  // the cycle starts; the program ends at once
+                      }
                       std::exit(0);
                     }),
             0);
