@@ -21,35 +21,6 @@ constexpr std::string_view kTopologySuffix = ".top";
 
 }  // namespace
 
-bool ImageTextReader::Feed(char c) {
-  if (full()) return false;
-  if (in_comment_) {
-    if (c == '\n') in_comment_ = false;
-    return true;
-  }
-  if (c == ';') {
-    in_comment_ = true;
-    return true;
-  }
-  const int digit = HexDigit(c);
-  if (digit < 0) return true;
-  if (high_nibble_ < 0) {
-    high_nibble_ = digit;
-    return true;
-  }
-  image_[bytes_] = static_cast<std::uint8_t>((high_nibble_ << 4) | digit);
-  ++bytes_;
-  high_nibble_ = -1;
-  return !full();
-}
-
-int HexDigit(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::size_t ReadImageText(std::FILE* file, SromImage& image) {
   image.fill(0);
   if (!file) return 0;
@@ -63,32 +34,9 @@ std::size_t ReadImageText(std::FILE* file, SromImage& image) {
 
 ImageTextRead ReadWholeImageText(std::FILE* file, SromImage& image) {
   image.fill(0);
-  ImageTextRead read;
-  if (!file) return read;
-  ImageTextReader reader(image);
-  std::size_t chars = 0;
-  bool in_comment = false;
-  int digits = 0;  // digits after the 512th byte, outside comments
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-    if (++chars > kMostImageTextChars) {
-      read.surplus = true;
-      break;
-    }
-    if (!reader.full()) {
-      reader.Feed(static_cast<char>(c));
-      continue;
-    }
-    if (in_comment) {
-      in_comment = c != '\n';
-    } else if (c == ';') {
-      in_comment = true;
-    } else if (HexDigit(c) >= 0 && ++digits == 2) {
-      read.surplus = true;
-      break;
-    }
-  }
-  image.BigSROM = reader.full() ? 1 : 0;
-  read.bytes = reader.bytes();
+  if (!file) return {};
+  const ImageTextRead read = ReadImageTextBytes(file, image);
+  image.BigSROM = read.bytes == kImageBufferSize ? 1 : 0;
   return read;
 }
 
@@ -113,15 +61,6 @@ ImageFileRead LoadImageText(const std::string& name, SromImage& image, bool upda
   read.bytes = ParseImageText(input.text, image);
   read.too_long = input.cut && read.bytes < kImageBufferSize;
   return read;
-}
-
-bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes) {
-  if (!file) return false;
-  for (const std::uint8_t b : bytes) {
-    if (std::fprintf(file, "%02x\n", b) != 3) return false;
-  }
-  // A full disk shows only when the buffered lines reach the file.
-  return std::fflush(file) == 0 && !std::ferror(file);
 }
 
 std::optional<std::string> TopologyName(const std::string& image_name) {
