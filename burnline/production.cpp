@@ -232,7 +232,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   std::optional<SromPort> port = InitOurDevice(run.context, controller.handle);
   if (!port) return 0;
 
-  const int topology = SanityCheck(template_name, controller.code);
+  const int topology = SanityCheck(run.context.ui(), template_name, controller.code);
   if (topology < 0) return 0;
   if (topology == 0) {
     Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),

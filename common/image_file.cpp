@@ -71,7 +71,7 @@ std::optional<std::string> TopologyName(const std::string& image_name) {
   return image_name.substr(0, dot).append(kTopologySuffix);
 }
 
-int SanityCheck(const std::string& template_name, std::uint16_t code) {
+int SanityCheck(UserInterface& ui, const std::string& template_name, std::uint16_t code) {
   const std::optional<std::string> topology = TopologyName(template_name);
   // Opened for reading only: nothing writes it, and a template set may be
   // read-only (a shared folder, another user's files).
@@ -81,9 +81,9 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   } else {
     input.fault = InputFault::kCannotOpen;
   }
-  if (input.fault == InputFault::kNotRegular) Error(NotRegularMessage(*topology));
+  if (input.fault == InputFault::kNotRegular) ui.Error(NotRegularMessage(*topology));
   if (input.fault == InputFault::kCannotOpen || input.fault == InputFault::kNotRegular) {
-    Error("Unable to open topology file");
+    ui.Error("Unable to open topology file");
     return -1;
   }
   // One hexadecimal number of at most four characters, as "%04x\n" reads it:
@@ -91,7 +91,7 @@ int SanityCheck(const std::string& template_name, std::uint16_t code) {
   // white space) ends in EOF, not a conversion: that is a reading error too.
   unsigned int value = 0;
   if (!input.ok() || std::sscanf(input.text.c_str(), "%4x", &value) != 1) {
-    Error("Error reading topology file");
+    ui.Error("Error reading topology file");
     return -1;
   }
   return value == code ? 1 : 0;

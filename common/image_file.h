@@ -19,6 +19,7 @@
 
 #include "image_text.h"
 #include "input_file.h"
+#include "ui.h"
 #include "utildefs.h"
 
 namespace srom {
@@ -61,7 +62,7 @@ std::optional<std::string> TopologyName(const std::string& image_name);
 inline constexpr std::size_t kMostTopologyChars = std::size_t{1} << 16;
 
 // Checks the first line of the template's topology file against a
-// controller code: 1 matches, 0 does not, -1 error (message written).
-int SanityCheck(const std::string& template_name, std::uint16_t code);
+// controller code: 1 matches, 0 does not, -1 error (message written to `ui`).
+int SanityCheck(UserInterface& ui, const std::string& template_name, std::uint16_t code);
 
 }  // namespace srom
