@@ -307,6 +307,17 @@ TEST_P(SromSelectFaults, ReportTheirMessages) {
   EXPECT_EQ(ui.errors, GetParam().errors);
 }
 
+// The serial access reports to the user interface of its port's context:
+// the one installed for the program's own messages hears nothing of it.
+TEST(SromContext, TheAccessReportsToItsContextOnly) {
+  OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), {"csr9_dead"});
+  CaptureUi heard;
+  CaptureUi installed;  // installed last: the program's interface
+  EXPECT_FALSE(InitOurDevice(board.On(heard), kHandle).has_value());
+  EXPECT_EQ(heard.errors, "Unable to access CSR9. Did not access SROM");
+  EXPECT_EQ(installed.errors, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, SromSelectFaults,
     ::testing::Values(SelectFaultCase{{"csr9_dead"}, "Unable to access CSR9. Did not access SROM"},
