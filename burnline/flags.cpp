@@ -110,7 +110,8 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Copies a file name into its setting; out of memory ends the program.
+// Copies a file name into its setting; out of memory refuses the command
+// line after the message, without the usage text.
 void CopyName(std::optional<std::string>& setting, const char* text, const char* failure) {
   try {
     setting = std::string(Text(text));

@@ -117,7 +117,7 @@ int BurnlineMain(int argc, char** argv) {
   Run run(std::move(*settings));
 
   static MachineLock machine_lock;
-  if (!machine_lock.Acquire()) return 1;
+  if (!machine_lock.Acquire(console)) return 1;
   std::string problem;
   // The machine lives as long as the run: given back (a simulated one saved)
   // when BurnlineMain returns.

@@ -1,8 +1,9 @@
-// The user-interface seam of the shared code. The format and hardware code
-// reports failures with Error and asks yes/no questions with Prompt; each
-// program installs its own implementation (console, message boxes, or a
-// scripted one in tests). Without one installed, Error writes to standard
-// error and Prompt answers no.
+// The user-interface seam: Error reports a failure, Prompt asks a yes/no
+// question. The serial access and the discovery reach the user interface of
+// their context (context.h); each program also installs its own
+// implementation (console, message boxes, or a scripted one in tests) for
+// its own messages, which Error and Prompt below reach. Without one
+// installed, Error writes to standard error and Prompt answers no.
 #pragma once
 
 #include <string>

@@ -88,12 +88,13 @@ std::unique_ptr<srom::platform::Platform> Started() {
 }  // namespace
 
 MachineAccess::MachineAccess() {
-  if (lock_.TryAcquire()) platform_ = Started();
+  if (lock_.TryAcquire(srom::InstalledUserInterface())) platform_ = Started();
 }
 
 srom::platform::Platform* MachineSession::Start(bool wait) {
   if (platform_) return platform_.get();
-  if (!locked_) locked_ = wait ? lock_.Acquire() : lock_.TryAcquire();
+  srom::UserInterface& ui = srom::InstalledUserInterface();
+  if (!locked_) locked_ = wait ? lock_.Acquire(ui) : lock_.TryAcquire(ui);
   if (locked_) platform_ = Started();
   return platform_.get();
 }
