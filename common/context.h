@@ -25,8 +25,6 @@ class Context {
 
   platform::Platform& platform() const { return *platform_; }
   UserInterface& ui() const { return *ui_; }
-  // True when there is a platform and a user interface to run on.
-  bool valid() const { return platform_ != nullptr && ui_ != nullptr; }
 
   void Error(std::string_view text) const { ui_->Error(text); }
   bool Prompt(std::string_view text) const { return ui_->Prompt(text); }
