@@ -106,18 +106,18 @@ std::unique_ptr<Platform> RealMachineTimer() {
 }
 
 void BM_Delay840nSec(benchmark::State& state) {
-  auto previous = InstallPlatform(RealMachineTimer());
+  const std::unique_ptr<Platform> timer = RealMachineTimer();
   std::vector<double> per_call;
   per_call.reserve(static_cast<std::size_t>(state.max_iterations));
 
   const double reading = ReadingNs();
-  Delay840nSec();  // start as a run of edges does, right after a wait
+  Delay840nSec(*timer);  // start as a run of edges does, right after a wait
   const long switches_before = VoluntarySwitches();
   const double cpu_start = Now(CLOCK_THREAD_CPUTIME_ID);
   const double wall_start = Now(CLOCK_MONOTONIC);
   double last = wall_start;
   for (auto _ : state) {
-    Delay840nSec();
+    Delay840nSec(*timer);
     const double now = Now(CLOCK_MONOTONIC);
     per_call.push_back(now - last);
     last = now;
@@ -125,7 +125,6 @@ void BM_Delay840nSec(benchmark::State& state) {
   const double wall = last - wall_start;
   const double cpu = Now(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
   const long switches = VoluntarySwitches() - switches_before;
-  InstallPlatform(std::move(previous));
 
   if (per_call.empty()) return;
   const double mean = wall / static_cast<double>(per_call.size());
@@ -184,26 +183,25 @@ class RegisterAccess {
 };
 
 void BM_Delay840nSecAfterRegisterAccess(benchmark::State& state) {
-  auto previous = InstallPlatform(RealMachineTimer());
+  const std::unique_ptr<Platform> timer = RealMachineTimer();
   RegisterAccess csr9;
   std::vector<double> waits, edges;
   waits.reserve(static_cast<std::size_t>(state.max_iterations));
   edges.reserve(static_cast<std::size_t>(state.max_iterations));
 
   std::uint32_t value = 0x2801;
-  Delay840nSec();
+  Delay840nSec(*timer);
   double last = Now(CLOCK_MONOTONIC);
   for (auto _ : state) {
     value ^= 0x0002;  // the clock line, up and down, as a bit is clocked
     csr9.Write(value);
     const double written = Now(CLOCK_MONOTONIC);
-    Delay840nSec();
+    Delay840nSec(*timer);
     const double waited = Now(CLOCK_MONOTONIC);
     waits.push_back(waited - written);
     edges.push_back(waited - last);
     last = waited;
   }
-  InstallPlatform(std::move(previous));
   if (waits.empty()) return;
 
   double wait_sum = 0, edge_sum = 0;

@@ -147,10 +147,12 @@ class RealClockMachine final : public Platform {
 };
 
 // One SROM of `part` wired to `controllers` controllers (bus 1, devices 4
-// on), installed as the platform for the benchmark's lifetime.
+// on), the platform of the benchmark's context for its lifetime.
 struct Bench {
   std::filesystem::path dir;
-  SimMachine* machine = nullptr;  // owned by the installed platform
+  SimMachine* machine = nullptr;  // owned by `platform`
+  std::unique_ptr<Platform> platform;
+  mutable StandardErrorUi ui;
   std::uint16_t handle = (1 << 8) | (4 << 3);
 
   // `clock_read_ns`: what one reading of the clock costs the simulated
@@ -174,15 +176,16 @@ struct Bench {
     auto loaded = SimMachine::Load((dir / "machine.json").string());
     machine = loaded.get();
     if (real_clock) {
-      InstallPlatform(std::make_unique<RealClockMachine>(std::move(loaded)));
+      platform = std::make_unique<RealClockMachine>(std::move(loaded));
     } else {
-      InstallPlatform(std::move(loaded));
+      platform = std::move(loaded);
     }
   }
   ~Bench() {
-    InstallPlatform(nullptr);
+    platform.reset();
     std::filesystem::remove_all(dir);
   }
+  Context context() const { return Context(*platform, ui); }
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 };
@@ -196,7 +199,7 @@ double Now(const Bench& bench) {
 // A whole-part read: select the controller (size detection is not part of
 // the floor, so the clock starts after it), then read every word.
 bool ReadWhole(const Bench& bench, const Part& part, double& spent_ns) {
-  std::optional<SromPort> port = InitOurDevice(bench.handle);
+  std::optional<SromPort> port = InitOurDevice(bench.context(), bench.handle);
   if (!port) return false;
   SromImage image{};
   std::uint16_t address = 0;
@@ -217,11 +220,11 @@ bool ProgramVerify(const Bench& bench, const Part& part, double& spent_ns) {
   SromImage image{};
   for (std::size_t i = 0; i < part.bytes(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
   const double before = Now(bench);
-  std::optional<SromPort> port = InitOurDevice(bench.handle);
+  std::optional<SromPort> port = InitOurDevice(bench.context(), bench.handle);
   if (!port) return false;
   std::uint16_t address = 0;
   if (!WriteSROM(*port, address, part.bytes(), image)) return false;
-  if (!VerifySROM(image, group)) return false;
+  if (!VerifySROM(port->context, image, group)) return false;
   spent_ns = Now(bench) - before;
   return true;
 }

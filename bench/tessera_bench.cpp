@@ -366,7 +366,7 @@ class QuietUi final : public ModelUi {
   bool SaveAsBigSrom() override { return false; }
   Answer AskInformation(std::string_view) override { return Answer::kNo; }
   bool TuplesInSrom() override { return false; }
-  [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
+  void EndProgram(int) override {}
 
  private:
   ModelUi* previous_;

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using KeptFile = platform::Platform::KeptFile;
 
 // Every file the run keeps or runs on.
-std::vector<KeptFile> KeptFiles() {
-  std::vector<KeptFile> files = platform::CurrentPlatform().KeptFiles();
+std::vector<KeptFile> KeptFiles(const platform::Platform& machine) {
+  std::vector<KeptFile> files = machine.KeptFiles();
   const auto add = [&files](std::string path, const std::string& what) {
     files.push_back({path, what + " " + path});
   };
@@ -57,15 +57,16 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::optional<std::string> KeptFileNamed(const std::string& name) {
-  for (const KeptFile& kept : KeptFiles())
+std::optional<std::string> KeptFileNamed(const platform::Platform& machine,
+                                         const std::string& name) {
+  for (const KeptFile& kept : KeptFiles(machine))
     if (SameFile(name, kept.path)) return kept.what;
   return std::nullopt;
 }
 
-bool DumpFile::Open(const std::string& name) {
+bool DumpFile::Open(const platform::Platform& machine, const std::string& name) {
   name_ = name;
-  if (const std::optional<std::string> kept = KeptFileNamed(name)) {
+  if (const std::optional<std::string> kept = KeptFileNamed(machine, name)) {
     Error(StrPrintf("Error : %s is %s;\n        the SROM dump is not written over it.\n",
                     name.c_str(), kept->c_str()));
     return false;

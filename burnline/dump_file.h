@@ -13,13 +13,16 @@
 #include <string>
 
 #include "console.h"
+#include "platform/platform_interface.h"
 #include "replacement_file.h"
 
 namespace burnline {
 
 // What the file `name` is among the files burnline keeps or runs on ("the
-// address log addr.log"), or nothing when it is none of them.
-std::optional<std::string> KeptFileNamed(const std::string& name);
+// address log addr.log"), or nothing when it is none of them; `machine` is
+// the platform the run drives, whose files are kept too.
+std::optional<std::string> KeptFileNamed(const srom::platform::Platform& machine,
+                                         const std::string& name);
 
 class DumpFile {
  public:
@@ -30,7 +33,7 @@ class DumpFile {
   // Refuses a kept file and one that is there but is no regular file, then
   // makes the temporary file beside the file `name` stands for (a link is
   // written through). False after the message.
-  bool Open(const std::string& name);
+  bool Open(const srom::platform::Platform& machine, const std::string& name);
   // Writes the bytes as "%02x\n" lines and puts the file in place. False
   // after the message (the file `name` stands for as it was).
   bool Save(std::span<const std::uint8_t> bytes);

@@ -1,7 +1,8 @@
 // burnline's keywords, the run settings their handlers store, and the usage
-// text. A handler that finds its value unusable ends the program with the
-// usage text and exit code 1; that is the whole of burnline's command-line
-// error handling.
+// text. A handler that finds its value unusable writes why and refuses the
+// command line; ParseCommandLine then writes the usage text and gives
+// nothing, and burnline ends with exit code 1: that is the whole of its
+// command-line error handling.
 #include "flags.h"
 
 #include <strings.h>
@@ -78,9 +79,20 @@ void WriteError(const char* text) {
   std::fflush(stderr);
 }
 
+// A refused command line, thrown by the handler that refuses it (after its
+// message) to ParseCommandLine, through the keyword parser. `usage`: the
+// usage text follows; a failure to store a value is reported alone.
+struct Refusal {
+  bool usage = true;
+};
+
+[[noreturn]] void RefuseWithUsage() {
+  throw Refusal{true};
+}
+
 [[noreturn]] void Fail(const char* message) {
   WriteError(message);
-  std::exit(1);
+  throw Refusal{false};
 }
 
 const char* Text(const char* text) {
@@ -98,7 +110,8 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Copies a file name into its setting; out of memory ends the program.
+// Copies a file name into its setting; out of memory refuses the command
+// line after the message, without the usage text.
 void CopyName(std::optional<std::string>& setting, const char* text, const char* failure) {
   try {
     setting = std::string(Text(text));
@@ -181,16 +194,20 @@ std::vector<FlagInformation> KeywordTable(Settings& settings) {
   return table;
 }
 
-Settings ParseCommandLine(int argc, char** argv) {
+std::optional<Settings> ParseCommandLine(int argc, char** argv) {
   Settings settings;
-  std::vector<FlagInformation> table = KeywordTable(settings);
-  if (!ParseParams(argc, argv, table)) PrintUsage();
-  return settings;
+  try {
+    std::vector<FlagInformation> table = KeywordTable(settings);
+    if (ParseParams(argc, argv, table)) return settings;
+    PrintUsage();
+  } catch (const Refusal& refusal) {
+    if (refusal.usage) PrintUsage();
+  }
+  return std::nullopt;
 }
 
 void PrintUsage() {
   WriteError(kUsage);
-  std::exit(1);
 }
 
 void PrintBanner() {
@@ -205,10 +222,10 @@ constexpr char kNumberAndLocation[] = "Choose the SROM either by SROMNum or by p
 
 void GetSromNumber(Settings& settings, const char* text) {
   const std::optional<std::int16_t> number = SromNumber(text);
-  if (!number) PrintUsage();
+  if (!number) RefuseWithUsage();
   if (settings.FlagSeen(kFlagPci)) {
     WriteError(kNumberAndLocation);
-    PrintUsage();
+    RefuseWithUsage();
   }
   settings.SromNumber = *number;
   settings.SromNumberGiven = true;
@@ -218,11 +235,11 @@ void GetPciLocation(Settings& settings, const char* text) {
   const std::optional<PciLocation> location = ParsePciLocation(Text(text));
   if (!location) {
     WriteError("PCI location format is BB:DD.F or 0000:BB:DD.F, as lspci shows it.\n");
-    PrintUsage();
+    RefuseWithUsage();
   }
   if (settings.SromNumberGiven) {
     WriteError(kNumberAndLocation);
-    PrintUsage();
+    RefuseWithUsage();
   }
   settings.ChosenLocation = *location;
 }
@@ -233,7 +250,7 @@ void DumpSROM(Settings& settings, const char* text) {
     settings.SromNumber = 1;
     return;
   }
-  if (*text != '=') PrintUsage();
+  if (*text != '=') RefuseWithUsage();
   GetSromNumber(settings, text + 1);
 }
 
@@ -261,7 +278,7 @@ void GetUserCFID(Settings& settings, const char* text) {
 void GetMagicCmd(Settings& settings, const char* text) {
   if (!settings.FlagSeen(kFlagMagicFormat)) {
     WriteError("Must first set /magic_format flag to use /magic_cmd flag\n");
-    PrintUsage();
+    RefuseWithUsage();
   }
   settings.MagicCommand = HexWord(text);
 }
@@ -269,7 +286,7 @@ void GetMagicCmd(Settings& settings, const char* text) {
 void GetMagicIEEEAddr(Settings& settings, const char* text) {
   if (!settings.FlagSeen(kFlagMagicFormat)) {
     WriteError("Must first set /magic_format flag to use /magic_ieee flag\n");
-    PrintUsage();
+    RefuseWithUsage();
   }
   if (strcasecmp(Text(text), "self") == 0) {
     settings.UseSelfAddrAsMagicAddr = 1;
@@ -278,7 +295,7 @@ void GetMagicIEEEAddr(Settings& settings, const char* text) {
   const std::optional<IeeeAddr> address = IeeeAddress(text);
   if (!address) {
     WriteError("Address format is XX-XX-XX-XX-XX-XX.\n");
-    PrintUsage();
+    RefuseWithUsage();
   }
   settings.MagicIEEEAddr = *address;
 }

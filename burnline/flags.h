@@ -60,11 +60,12 @@ struct Settings {
 // its keyword seen in `settings` once its handler has run, so a handler sees
 // only the keywords given before it.
 std::vector<srom::FlagInformation> KeywordTable(Settings& settings);
-// Parses argv[1..] into a settings value; a command line that is refused
-// ends the program with the usage text and exit code 1.
-Settings ParseCommandLine(int argc, char** argv);
-// Writes the usage text to standard error and exits with 1.
-[[noreturn]] void PrintUsage();
+// Parses argv[1..] into a settings value; nothing for a command line that is
+// refused, after its message and the usage text (burnline then ends with
+// exit code 1).
+std::optional<Settings> ParseCommandLine(int argc, char** argv);
+// Writes the usage text to standard error, after what standard output holds.
+void PrintUsage();
 // The banner and the two-line notice, to standard output.
 void PrintBanner();
 // The texts that PrintUsage and PrintBanner write.
@@ -84,7 +85,9 @@ std::uint16_t HexWord(const char* text);
 // Six "%2x" fields separated by "-"; nothing when fewer than six are read.
 std::optional<srom::IeeeAddr> IeeeAddress(const char* text);
 
-// Keyword handlers: each stores the value of its keyword into `settings`.
+// Keyword handlers: each stores the value of its keyword into `settings`, or
+// writes why it cannot and refuses the command line by an exception that
+// ParseCommandLine takes (they run only inside it).
 void GetSromNumber(Settings& settings, const char* text);
 void GetTmpltName(Settings& settings, const char* text);
 void GetUserCFID(Settings& settings, const char* text);

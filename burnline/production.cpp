@@ -91,9 +91,10 @@ int BoardControllers(const SromImage& image) {
 
 // Every controller of the board takes one address from the range, the
 // first one and those after it: none of them may be a multicast address,
-// and the last must not lie above addr.max either. Ends the run like the
-// check of the first address.
-void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const IeeeAddr& max) {
+// and the last must not lie above addr.max either. Stops the run like the
+// check of the first address (exit code 1 in run.StopCode); false then.
+bool CheckEveryAddressOfBoard(Run& run, const IeeeAddr& first, int controllers,
+                              const IeeeAddr& max) {
   IeeeAddr address = first;
   for (int controller = 1; controller < controllers; ++controller) {
     AddToAddr(address, 1);
@@ -101,15 +102,17 @@ void CheckEveryAddressOfBoard(const IeeeAddr& first, int controllers, const Ieee
     Error("Error : Illegal address (Multicast) : ");
     PrintAddr(address);
     Out("\n");
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
-  if (InrangeAddr(address, max)) return;
+  if (InrangeAddr(address, max)) return true;
   Error("Error : Address : ");
   PrintAddr(address);
   Error(" exceeded max address : ");
   PrintAddr(max);
   Out("\n");
-  std::exit(1);
+  run.StopCode = 1;
+  return false;
 }
 
 // With "/token_format" addr.log counts in Token Ring bit order, while the
@@ -130,12 +133,12 @@ bool TokenFormatFits(const Settings& settings, int controllers) {
 // FF-FF-FF-FF-FF-FF, which no board may use, so it never appears twice.
 // A part that no longer takes writes keeps it, behind checksums that were
 // never completed (see WriteImageChecksumsLast).
-void ClearAddressAfterFailure(const DevInf& controller) {
-  const SilentUi silent;  // the failure has been reported
+void ClearAddressAfterFailure(const Context& context, const DevInf& controller) {
+  SilentUi silent;  // the failure has been reported
 
   const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::uint16_t address = kIeeeAddress;
-  if (std::optional<SromPort> port = InitOurDevice(controller.handle))
+  if (std::optional<SromPort> port = InitOurDevice(context.With(silent), controller.handle))
     WriteSROM(*port, address, cleared.size(), cleared);
 }
 
@@ -194,7 +197,7 @@ bool WriteImageChecksumsLast(SromPort& port, const SromImage& image, int magic_f
 }  // namespace
 
 int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
-  if (!ReadWholeSROM(controller.handle, contents)) return kSromLeft;
+  if (!ReadWholeSROM(run.context, controller.handle, contents)) return kSromLeft;
   if (CheckCRC(contents) != 0) {
     Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", run.DevIndx + 1));
     if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) {
@@ -225,7 +228,7 @@ namespace {
 // read (after a message), or names another model and the operator answers
 // No to going on.
 bool TopologyAccepted(Run& run, const std::string& template_name, const DevInf& controller) {
-  const int topology = SanityCheck(template_name, controller.code);
+  const int topology = SanityCheck(run.context.ui(), template_name, controller.code);
   if (topology < 0) return false;
   if (topology > 0) return true;
   Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),
@@ -284,12 +287,13 @@ bool ReadCheckedTemplate(Run& run, const std::string& template_name, const SromP
 // The board's next address from the pool into run.IEEEAddr (and
 // run.TokenAddr with "/token_format"), checked for every controller of the
 // board: false when the board cannot take one; an address that may not be
-// used ends the run.
+// used stops the run (run.StopCode).
 bool TakeNewAddress(Run& run, const SromImage& image) {
   const Settings& settings = run.settings;
   if (!TokenFormatFits(settings, BoardControllers(image))) return false;
   run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
-  CheckEveryAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
+  if (!CheckEveryAddressOfBoard(run, run.IEEEAddr, BoardControllers(image), run.MaxAddr))
+    return false;
   if (settings.FlagSeen(kFlagTokenFormat)) {
     run.TokenAddr = run.IEEEAddr;
     SwapTokenAddrToIEEEAddr(run.IEEEAddr);
@@ -299,7 +303,8 @@ bool TakeNewAddress(Run& run, const SromImage& image) {
       Error("Error : Illegal address (Multicast) : ");
       PrintAddr(run.IEEEAddr);
       Out("\n");
-      std::exit(1);
+      run.StopCode = 1;
+      return false;
     }
   }
   return true;
@@ -346,18 +351,18 @@ bool WriteAndVerify(Run& run, SromPort& port, const SromImage& image, const DevI
   }
   if (!written) {
     Error("Error during write.\n");
-    if (new_address) ClearAddressAfterFailure(controller);
+    if (new_address) ClearAddressAfterFailure(run.context, controller);
     run.addresses.ReleaseAddress();
     return false;
   }
   bool verified;
   {
     ProgressLine progress(StrPrintf("Verifying SROM #%d", run.DevIndx + 1));
-    verified = VerifySROM(image, *run.CurrROM, progress.Callback()) != 0;
+    verified = VerifySROM(run.context, image, *run.CurrROM, progress.Callback()) != 0;
   }
   if (!verified) {
     Error("Error in verifying write.\n");
-    if (new_address) ClearAddressAfterFailure(controller);
+    if (new_address) ClearAddressAfterFailure(run.context, controller);
     run.addresses.ReleaseAddress();
     return false;
   }
@@ -372,7 +377,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   SromImage image{};     // the template, then the image written
   SromImage contents{};  // what the SROM holds now
   run.LeftByAnswer = false;
-  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  std::optional<SromPort> port = InitOurDevice(run.context, controller.handle);
   if (!port || !TopologyAccepted(run, template_name, controller)) return kSromLeft;
   const int found = CheckROMCont(run, contents, controller);
   if (found == kSromLeft) return kSromLeft;
@@ -427,13 +432,14 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
 
     if (!with_template && ListLength(*run.CurrROM) > 1) {
       Error(StrPrintf("Error : Template file name must be given for SROM #%d", run.DevIndx + 1));
-      std::exit(1);
+      return 1;
     }
 
     int programmed = kSromLeft;
     std::uint16_t cis_low = 0, cis_high = 0;
     if (with_template) {
       programmed = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
+      if (run.StopCode) return *run.StopCode;
       if (programmed == kSromLeft && !run.LeftByAnswer) unfinished.push_back(run.DevIndx + 1);
       if (programmed != kSromLeft) {
         const IeeeAddr written = run.IEEEAddr;
@@ -456,7 +462,10 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     }
     if (with_template && programmed == kSromLeft) continue;
     SignalHold::Begin();
-    if (!WriteTuplesToSROM(run, cis_low, cis_high)) unfinished.push_back(run.DevIndx + 1);
+    if (!WriteTuplesToSROM(run, cis_low, cis_high)) {
+      if (run.StopCode) return *run.StopCode;
+      unfinished.push_back(run.DevIndx + 1);
+    }
   }
   ReportUnfinished(unfinished);
   return unfinished.empty() ? 0 : 2;

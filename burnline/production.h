@@ -25,7 +25,8 @@ inline constexpr int kSromOwnAddress = 2;
 // with a new address from the log, kSromOwnAddress written keeping the
 // board's own address. On success cis_low /
 // cis_high receive bytes 4-5 and 6-7 of the image written, and the run its
-// address, layout and controller count.
+// address, layout and controller count. An address that no board may take
+// stops the whole run (0, and run.StopCode).
 int Dump(Run& run, const std::string& template_name, srom::DevInf controller,
          std::uint16_t& cis_low, std::uint16_t& cis_high);
 // What the SROM holds now: kSromLeft skip, kSromNewAddress overwrite with a
@@ -38,7 +39,8 @@ int CheckROMCont(Run& run, srom::SromImage& contents, srom::DevInf controller);
 // to run.SROMCount - 1; returns the exit code: 0 when every SROM ended
 // programmed and verified (its tuples written when asked for) or was left
 // as it was by the operator's answer, 2 when the run went past one that
-// failed (named in a last line), 1 when the tuples check refused the run.
+// failed (named in a last line), 1 when the tuples check refused the run,
+// and run.StopCode when a fault stopped it at once.
 int ProgramSROMs(Run& run, const srom::List<srom::DevGroup>& roms);
 
 }  // namespace burnline

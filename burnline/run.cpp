@@ -24,11 +24,11 @@ namespace burnline {
 using namespace srom;
 using namespace srom::platform;
 
-int SROMToFile(const std::string& file_name, const DevInf& controller) {
-  std::optional<SromPort> port = InitOurDevice(controller.handle);
+int SROMToFile(const Context& context, const std::string& file_name, const DevInf& controller) {
+  std::optional<SromPort> port = InitOurDevice(context, controller.handle);
   if (!port) return 0;
   DumpFile file;
-  if (!file.Open(file_name)) return 0;
+  if (!file.Open(context.platform(), file_name)) return 0;
   SromImage contents{};
   std::uint16_t address = 0;
   if (!ReadSROM(*port, address, port->SromBytes(), contents)) {
@@ -97,7 +97,7 @@ int DumpMode(const Run& run, const List<DevGroup>& roms) {
       return 1;
     }
   }
-  if (!SROMToFile(file_name, FirstController(roms, run.ChosenDev))) return 1;
+  if (!SROMToFile(run.context, file_name, FirstController(roms, run.ChosenDev))) return 1;
   Error(StrPrintf("Contents of SROM #%d written to file %s.\n", run.ChosenDev + 1,
                   file_name.c_str()));
   return 0;
@@ -111,14 +111,23 @@ int BurnlineMain(int argc, char** argv) {
   SetUserInterface(&console);
 
   PrintBanner();
-  Settings settings = ParseCommandLine(argc, argv);
-  Run run(std::move(settings));
+  std::optional<Settings> settings = ParseCommandLine(argc, argv);
+  if (!settings) return 1;
+  Run run(std::move(*settings));
   run.ChosenDev = run.settings.SromNumber - 1;
 
   static MachineLock machine_lock;
-  if (!machine_lock.Acquire()) return 1;
-  if (!StartPlatform()) return 1;
-  Discovery found;
+  if (!machine_lock.Acquire(console)) return 1;
+  std::string problem;
+  // The machine lives as long as the run: given back (a simulated one saved)
+  // when BurnlineMain returns.
+  const std::unique_ptr<Platform> machine = StartPlatform(problem);
+  if (!machine) {
+    Error(problem);
+    return 1;
+  }
+  run.context = Context(*machine, console);
+  Discovery found(run.context);
   if (!GetDevices(found, run.settings.ExistsExtraCFID != 0, run.settings.UserDefinedCFID)) return 1;
   const std::optional<PciLocation>& location = run.settings.ChosenLocation;
   if (location && !ChosenControllerFound(*location, found.DevList)) return 1;

@@ -10,6 +10,7 @@ namespace burnline {
 
 // Dumps the whole SROM reached through `controller` into `file_name` as
 // "%02x\n" lines; 1 on success, 0 on failure (message written).
-int SROMToFile(const std::string& file_name, const srom::DevInf& controller);
+int SROMToFile(const srom::Context& context, const std::string& file_name,
+               const srom::DevInf& controller);
 
 }  // namespace burnline

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "addrlog.h"
+#include "context.h"
 #include "dev.h"
 #include "flags.h"
 #include "utildefs.h"
@@ -19,6 +21,8 @@ struct Run {
   explicit Run(Settings settings_) : settings(std::move(settings_)) {}
 
   Settings settings;
+  // The machine the run programs and the console it reports to.
+  srom::Context context;
 
   // How many SROM groups are handled (with "srom=" the end of the
   // programming loop) and the one at hand: its index (0-based) and group,
@@ -31,6 +35,11 @@ struct Run {
   // True when the operator's answer left the SROM at hand as it was (not
   // written, and no failure).
   bool LeftByAnswer = false;
+  // Set, after its message, by a fault that ends the whole run at once (no
+  // further SROM is touched and nothing more is reported): the exit code
+  // the run ends with. Each step that sets it returns its failure, and the
+  // callers return at once.
+  std::optional<int> StopCode;
 
   // 1 when the image is handled in the Magic Packet layout ("/magic_format",
   // or as the SROM holds it when tuples are written without a template).

@@ -92,10 +92,15 @@ std::optional<InputText> ReadTuplesText(const std::optional<std::string>& name,
 }
 
 // The number of bytes a tuples file holds (stopping once it is clear that
-// they fit into no SROM); ends the program when the file cannot be read.
-std::uint16_t CountTuples(const std::optional<std::string>& name, const char* unable) {
+// they fit into no SROM); nothing when the file cannot be read (message
+// written, and the run stops with exit code 1).
+std::optional<std::uint16_t> CountTuples(Run& run, const std::optional<std::string>& name,
+                                         const char* unable) {
   const std::optional<InputText> input = ReadTuplesText(name, unable);
-  if (!input) std::exit(1);
+  if (!input) {
+    run.StopCode = 1;
+    return std::nullopt;
+  }
   if (input->cut) return static_cast<std::uint16_t>(kMostPairsCounted);
   return static_cast<std::uint16_t>(TakePairs(input->text, {}, kMostPairsCounted));
 }
@@ -195,7 +200,7 @@ int CheckSROMTuples(std::uint16_t cis_low) {
   return (cis_low & kCisSpaceMask) == kCisSpaceSrom ? 1 : 0;
 }
 
-void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
+bool GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
   const int magic = run.MagicFormat;
   run.EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
   if (run.EthernetOffset < LowestStart(magic)) {
@@ -203,18 +208,21 @@ void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
         StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
                   "Please correct template.\n",
                   LowestStart(magic)));
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
   if (run.EthernetOffset > HighestStart(magic)) {
     Error(
         StrPrintf("Error : Ethernet Tuples Offset cannot exceed %04xh.\n"
                   "Please correct template.\n",
                   HighestStart(magic)));
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
+  return true;
 }
 
-void GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
+bool GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
   const int magic = run.MagicFormat;
   run.ModemOffset = PointerOffset(byte6);
   if (run.ModemOffset < LowestStart(magic)) {
@@ -222,27 +230,39 @@ void GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
         StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"
                   "Please correct template.\n",
                   LowestStart(magic)));
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
   if (run.ModemOffset > HighestStart(magic)) {
     Error(
         StrPrintf("Error : Modem Tuples Offset cannot exceed %04xh.\n"
                   "Please correct template.\n",
                   HighestStart(magic)));
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
   if (run.ModemOffset == run.EthernetOffset) {
     Error("Error : Modem Tuples must differ from ethernet tuples.\nPlease correct template.\n");
-    std::exit(1);
+    run.StopCode = 1;
+    return false;
   }
+  return true;
 }
 
 int CheckTuplesOffsets(Run& run) {
   const Settings& settings = run.settings;
   const bool modem = settings.FlagSeen(kFlagModemTuples);
   run.ModemTuplesLen = 0;
-  run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
-  if (modem) run.ModemTuplesLen = CountTuples(settings.ModemFileName, kUnableModem);
+  const std::optional<std::uint16_t> ethernet =
+      CountTuples(run, settings.EthernetFileName, kUnableEthernet);
+  if (!ethernet) return 0;
+  run.EthernetTuplesLen = *ethernet;
+  if (modem) {
+    const std::optional<std::uint16_t> modem_bytes =
+        CountTuples(run, settings.ModemFileName, kUnableModem);
+    if (!modem_bytes) return 0;
+    run.ModemTuplesLen = *modem_bytes;
+  }
 
   return CheckTupleBlocks(run, modem);
 }
@@ -296,8 +316,17 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
     Error("Error : You must provide ethernet tuples.\n");
     return 1;
   }
-  run.EthernetTuplesLen = CountTuples(settings.EthernetFileName, kUnableEthernet);
-  run.ModemTuplesLen = modem ? CountTuples(settings.ModemFileName, kUnableModem) : 0;
+  const std::optional<std::uint16_t> ethernet_bytes =
+      CountTuples(run, settings.EthernetFileName, kUnableEthernet);
+  if (!ethernet_bytes) return run.StopCode;
+  run.EthernetTuplesLen = *ethernet_bytes;
+  run.ModemTuplesLen = 0;
+  if (modem) {
+    const std::optional<std::uint16_t> modem_bytes =
+        CountTuples(run, settings.ModemFileName, kUnableModem);
+    if (!modem_bytes) return run.StopCode;
+    run.ModemTuplesLen = *modem_bytes;
+  }
 
   // With a template the offsets are known now, from its CIS pointer; a
   // template that cannot be read is reported when the first SROM is.
@@ -310,8 +339,9 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   const std::uint16_t cis_high = GetWord(image, kCisPointer + 2);
   if (!CheckSROMTuples(cis_low)) return std::nullopt;
   run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
-  GetEthernetTuplesOffset(run, cis_low);
-  if (modem) GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF));
+  if (!GetEthernetTuplesOffset(run, cis_low)) return run.StopCode;
+  if (modem && !GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF)))
+    return run.StopCode;
   // Tuples lie beyond the 128 bytes of a 1K SROM, so they are written only
   // into a 4K one, and there the Magic Packet layout keeps its block at
   // 480-511 whatever the template's size (a 1K template's block moves
@@ -326,21 +356,21 @@ int WriteTuplesToSROM(Run& run, std::uint16_t cis_low, std::uint16_t cis_high) {
   const Settings& settings = run.settings;
   const DevInf* controller = run.CurrROM ? IndxItemInfo(*run.CurrROM, 0) : nullptr;
   if (!controller) return 0;
-  std::optional<SromPort> port = InitOurDevice(controller->handle);
+  std::optional<SromPort> port = InitOurDevice(run.context, controller->handle);
   if (!port) return 0;
 
   // Without a template written just now the pointer comes from the SROM.
   if (!settings.FlagSeen(kFlagTemplate) && !GetCISPointer(run, *port, cis_low, cis_high)) return 0;
   // Any other address space: the board keeps its CIS elsewhere.
   if (!CheckSROMTuples(cis_low)) return 0;
-  GetEthernetTuplesOffset(run, cis_low);
+  if (!GetEthernetTuplesOffset(run, cis_low)) return 0;
   const bool modem = settings.FlagSeen(kFlagModemTuples);
   if (modem) {
     if (!settings.FlagSeen(kFlagEthernetTuples)) {
       Error("Error : You must provide ethernet tuples.\n");
       return 0;
     }
-    GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF));
+    if (!GetModemTuplesOffset(run, static_cast<std::uint8_t>(cis_high & 0xFF))) return 0;
   }
   if (!settings.FlagSeen(kFlagEthernetTuples)) return 0;
   run.MagicBlockKept = SromKeepsMagicBlock(*port, run.MagicFormat);

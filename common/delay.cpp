@@ -34,12 +34,11 @@ void DelayOneTick(const std::function<std::uint16_t()>& counter) {
   WaitForStep(counter);
 }
 
-void Delay840nSec() {
-  Platform& platform = CurrentPlatform();
+void Delay840nSec(Platform& platform) {
   if (platform.HasNanosecondClock()) {
     platform.WaitOnNanosecondClock(kDelayNs);
   } else {
-    WaitForStep([] { return READTICKCOUNTER(); });
+    WaitForStep([&platform] { return READTICKCOUNTER(platform); });
   }
 }
 

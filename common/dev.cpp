@@ -13,7 +13,6 @@
 #include "srom.h"
 #include "srom_layout.h"
 #include "strfmt.h"
-#include "ui.h"
 
 namespace srom {
 
@@ -47,15 +46,17 @@ std::string ModelName(std::uint16_t code) {
   return model ? model->map_name : StrPrintf("ID=%04x", code);
 }
 
-bool ReadMarks(std::uint16_t handle, std::array<std::uint8_t, kMarkBytes>& marks) {
-  std::optional<SromPort> port = InitOurDevice(handle);
+bool ReadMarks(const Context& context, std::uint16_t handle,
+               std::array<std::uint8_t, kMarkBytes>& marks) {
+  std::optional<SromPort> port = InitOurDevice(context, handle);
   if (!port) return false;
   std::uint16_t address = kMarkAddress;
   return ReadSROM(*port, address, kMarkBytes, marks) != 0;
 }
 
-bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>& marks) {
-  std::optional<SromPort> port = InitOurDevice(handle);
+bool WriteMarks(const Context& context, std::uint16_t handle,
+                const std::array<std::uint8_t, kMarkBytes>& marks) {
+  std::optional<SromPort> port = InitOurDevice(context, handle);
   if (!port) return false;
   std::uint16_t address = kMarkAddress;
   return WriteSROM(*port, address, kMarkBytes, marks) != 0;
@@ -64,8 +65,10 @@ bool WriteMarks(std::uint16_t handle, const std::array<std::uint8_t, kMarkBytes>
 // Every function of vendor 1011h with one of `codes` as its device ID, each
 // at the head of found.DevList; a QS69xx's code comes from its revision.
 int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
-  if (!VerifyPCI_BIOS()) {
-    Error("Unable to find PCI BIOS.\n");
+  const Context& context = found.context;
+  Platform& machine = context.platform();
+  if (!VerifyPCI_BIOS(machine)) {
+    context.Error("Unable to find PCI BIOS.\n");
     return 0;
   }
 
@@ -73,11 +76,13 @@ int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
   for (const std::uint16_t entry : codes) {
     for (int index = 0; index < kMaxPciFunctions; ++index) {
       std::uint16_t handle = 0;
-      if (!FindPCIDevice(kQuillonVendorId, entry, static_cast<std::uint16_t>(index), handle)) break;
+      if (!FindPCIDevice(machine, kQuillonVendorId, entry, static_cast<std::uint16_t>(index),
+                         handle))
+        break;
       std::uint16_t code = entry;
       if (entry == 0x0019) {
         std::uint16_t revision = 0;
-        if (!ReadConfigWord(handle, kConfigRevision, revision)) {
+        if (!ReadConfigWord(machine, handle, kConfigRevision, revision)) {
           // A snapshot records the controller as it answers, fault and all.
           if (found.keep_unreadable) {
             found.records.push_back(DevInf{handle, entry, 0});
@@ -87,7 +92,7 @@ int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
           }
           // Without its revision the controller's model is not known: it is
           // left out, and the other controllers are found.
-          Error(
+          context.Error(
               StrPrintf("Error : The controller at %s is left out: PCI BIOS failed in "
                         "ReadConfigWord. Unable to obtain device data.\n",
                         ControllerLocation(handle).c_str()));
@@ -102,7 +107,7 @@ int FindCodes(Discovery& found, const std::vector<std::uint16_t>& codes) {
     }
   }
 
-  if (found_count == 0) Error("No supported NICs found on this machine\n");
+  if (found_count == 0) context.Error("No supported NICs found on this machine\n");
   return found_count;
 }
 
@@ -133,7 +138,8 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
       search.push_back(extra_code);
   }
 
-  if (MemoryManagerActive() && !Prompt("EMM386 is on. The machine might hang.\nContinue anyway?"))
+  if (MemoryManagerActive(found.context.platform()) &&
+      !found.context.Prompt("EMM386 is on. The machine might hang.\nContinue anyway?"))
     return 0;
 
   const int found_count = FindCodes(found, search);
@@ -143,13 +149,13 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
   // would garble the serial protocol.
   for (ListElement<DevInf>* p = list.get(); !ListEnd(p); p = Next(p)) {
     const DevInf* dev = ItemInfo(p);
-    const auto driver = CurrentPlatform().BoundDriver(dev->handle);
+    const auto driver = found.context.platform().BoundDriver(dev->handle);
     if (!driver) continue;
     const std::string question = StrPrintf(
         "The controller at bus %d, device %d, function %d is in use by the driver %s,\n"
         "which accesses its SROM too. Unload the driver first.\nContinue anyway?",
         GetBusNum(dev->handle), GetDevNum(dev->handle), dev->handle & 7, driver->c_str());
-    if (!Prompt(question)) return 0;
+    if (!found.context.Prompt(question)) return 0;
   }
   return found_count;
 }
@@ -232,7 +238,7 @@ void ReportUnreadInTables(Discovery& found) {
         std::find_if(found.Unread.begin(), found.Unread.end(),
                      [dev](const UnreadSrom& u) { return u.handle == dev->handle; });
     if (unread != found.Unread.end()) {
-      Error(
+      found.context.Error(
           StrPrintf("Warning : The controller at %s cannot read its SROM (%s);\n"
                     "          it is grouped by the controller table that another one read.\n",
                     ControllerLocation(dev->handle).c_str(), unread->reason.c_str()));
@@ -260,8 +266,8 @@ int GroupWParse(Discovery& found) {
     bool read = false;
     {
       // The controller is named when its failure is reported.
-      const HeldMessages held;
-      read = ReadWholeSROM(current->handle, image).has_value();
+      HeldMessages held;
+      read = ReadWholeSROM(found.context.With(held), current->handle, image).has_value();
       if (!read) found.Unread.push_back({current->handle, held.Reason()});
     }
     if (!read) {
@@ -306,31 +312,33 @@ struct Probe {
 
 // Reports a controller left out of every group. `reason` says what failed,
 // `messages` what the SROM access said (HeldMessages::Reason).
-void LeaveOut(Probe& probe, const char* reason, const std::string& messages) {
+void LeaveOut(const Context& context, Probe& probe, const char* reason,
+              const std::string& messages) {
   probe.left_out = true;
   std::string why = reason;
   if (!messages.empty()) why += " (" + messages + ")";
-  Error(StrPrintf("Error : The SROM of the controller at %s is left out: %s.\n",
-                  ControllerLocation(probe.dev->handle).c_str(), why.c_str()));
+  context.Error(StrPrintf("Error : The SROM of the controller at %s is left out: %s.\n",
+                          ControllerLocation(probe.dev->handle).c_str(), why.c_str()));
 }
 
 // Runs one SROM access with its messages held back: true when it succeeded,
 // else `messages` holds what it said.
 template <typename Access>
-bool Held(std::string& messages, Access access) {
-  const HeldMessages held;
-  const bool ok = access();
+bool Held(const Context& context, std::string& messages, Access access) {
+  HeldMessages held;
+  const bool ok = access(context.With(held));
   if (!ok) messages = held.Reason();
   return ok;
 }
 
 // Gives an SROM its bytes 108-117 back through `probe`'s controller: true
 // when they were written, or read back as they were.
-bool RestoreMarks(const Probe& probe) {
-  const SilentUi silent;
-  if (WriteMarks(probe.dev->handle, probe.saved)) return true;
+bool RestoreMarks(const Context& context, const Probe& probe) {
+  SilentUi silent;
+  const Context quiet = context.With(silent);
+  if (WriteMarks(quiet, probe.dev->handle, probe.saved)) return true;
   Marks now{};
-  return ReadMarks(probe.dev->handle, now) && now == probe.saved;
+  return ReadMarks(quiet, probe.dev->handle, now) && now == probe.saved;
 }
 
 // Every controller to be grouped, with what its SROM holds as GroupWParse
@@ -346,7 +354,7 @@ std::vector<Probe> ReadProbes(Discovery& found) {
                      [&probe](const UnreadSrom& u) { return u.handle == probe.dev->handle; });
     std::string messages;
     if (unread != found.Unread.end()) {
-      LeaveOut(probe, "it cannot be read", unread->reason);
+      LeaveOut(found.context, probe, "it cannot be read", unread->reason);
       continue;
     }
     const auto read =
@@ -354,10 +362,10 @@ std::vector<Probe> ReadProbes(Discovery& found) {
                      [&probe](const InvalidSrom& i) { return i.handle == probe.dev->handle; });
     if (read != found.Invalid.end()) {
       probe.contents = read->contents;
-    } else if (!Held(messages, [&] {
-                 return ReadWholeSROM(probe.dev->handle, probe.contents).has_value();
+    } else if (!Held(found.context, messages, [&](const Context& held) {
+                 return ReadWholeSROM(held, probe.dev->handle, probe.contents).has_value();
                })) {
-      LeaveOut(probe, "it cannot be read", messages);
+      LeaveOut(found.context, probe, "it cannot be read", messages);
       continue;
     }
     std::copy_n(probe.contents.begin() + kMarkAddress, kMarkBytes, probe.saved.begin());
@@ -382,23 +390,24 @@ std::vector<std::size_t> ProbesToMark(std::vector<Probe>& probes) {
 
 // Gives every marked SROM its bytes 108-117 back; one that keeps a mark is
 // reported and its controller left out.
-void RestoreAllMarks(std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+void RestoreAllMarks(const Context& context, std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
   for (const std::size_t i : marking) {
     Probe& probe = probes[i];
-    if (RestoreMarks(probe)) continue;
-    Error(StrPrintf("Warning : Bytes 108-117 of the SROM at %s could not be restored.\n",
+    if (RestoreMarks(context, probe)) continue;
+    context.Error(StrPrintf("Warning : Bytes 108-117 of the SROM at %s could not be restored.\n",
                     ControllerLocation(probe.dev->handle).c_str()));
-    if (!probe.left_out) LeaveOut(probe, "its bytes 108-117 could not be restored", "");
+    if (!probe.left_out) LeaveOut(context, probe, "its bytes 108-117 could not be restored", "");
   }
 }
 
 // Each marked controller clears the mark words of the SROM it reaches.
-void ClearMarkWords(std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+void ClearMarkWords(const Context& context, std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
   const Marks zeros{};
   for (const std::size_t i : marking) {
     std::string messages;
-    if (!Held(messages, [&] { return WriteMarks(probes[i].dev->handle, zeros); }))
-      LeaveOut(probes[i], "the grouping marks cannot be written into it", messages);
+    if (!Held(context, messages,
+              [&](const Context& held) { return WriteMarks(held, probes[i].dev->handle, zeros); }))
+      LeaveOut(context, probes[i], "the grouping marks cannot be written into it", messages);
   }
 }
 
@@ -406,15 +415,15 @@ void ClearMarkWords(std::vector<Probe>& probes, const std::vector<std::size_t>& 
 // first free mark word of the SROM it reaches, reading the words one by one.
 // False (after the message) when an SROM has no free word left: more
 // controllers reach it than the marks can tell apart.
-bool LeaveMarks(std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+bool LeaveMarks(const Context& context, std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
   for (std::size_t k = 0; k < marking.size(); ++k) {
     Probe& probe = probes[marking[k]];
     if (probe.left_out) continue;
     std::string messages;
     std::size_t slot = 0;
     std::optional<SromPort> port;
-    const bool read = Held(messages, [&] {
-      port = InitOurDevice(probe.dev->handle);
+    const bool read = Held(context, messages, [&](const Context& held) {
+      port = InitOurDevice(held, probe.dev->handle);
       if (!port) return false;
       for (; slot < kMarkWords; ++slot) {
         std::array<std::uint8_t, 2> word{};
@@ -425,21 +434,22 @@ bool LeaveMarks(std::vector<Probe>& probes, const std::vector<std::size_t>& mark
       return true;
     });
     if (!read) {
-      LeaveOut(probe, "the grouping marks cannot be read back from it", messages);
+      LeaveOut(context, probe, "the grouping marks cannot be read back from it", messages);
       continue;
     }
     if (slot == kMarkWords) {
-      Error("Too many devices connected to the same SROM.");
+      context.Error("Too many devices connected to the same SROM.");
       return false;
     }
     const auto counter = static_cast<std::uint16_t>(k + 1);
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
                                            static_cast<std::uint8_t>(counter >> 8)};
-    if (!Held(messages, [&] {
+    if (!Held(context, messages, [&](const Context& held) {
+          port->context = held;
           std::uint16_t address = static_cast<std::uint16_t>(kMarkAddress + 2 * slot);
           return WriteSROM(*port, address, mark.size(), mark) != 0;
         }))
-      LeaveOut(probe, "the grouping marks cannot be written into it", messages);
+      LeaveOut(context, probe, "the grouping marks cannot be written into it", messages);
   }
   return true;
 }
@@ -447,14 +457,15 @@ bool LeaveMarks(std::vector<Probe>& probes, const std::vector<std::size_t>& mark
 // The controllers whose marks the SROM of the marked probe `i` holds, in
 // mark order; nothing (the controller left out) when the marks cannot be
 // read or are not what was written.
-std::optional<std::vector<std::size_t>> MembersByMarks(std::vector<Probe>& probes,
+std::optional<std::vector<std::size_t>> MembersByMarks(const Context& context, std::vector<Probe>& probes,
                                                        const std::vector<std::size_t>& marking,
                                                        std::size_t i) {
   Probe& probe = probes[i];
   Marks marks{};
   std::string messages;
-  if (!Held(messages, [&] { return ReadMarks(probe.dev->handle, marks); })) {
-    LeaveOut(probe, "the grouping marks cannot be read back from it", messages);
+  if (!Held(context, messages,
+            [&](const Context& held) { return ReadMarks(held, probe.dev->handle, marks); })) {
+    LeaveOut(context, probe, "the grouping marks cannot be read back from it", messages);
     return std::nullopt;
   }
   std::vector<std::size_t> members;
@@ -468,7 +479,7 @@ std::optional<std::vector<std::size_t>> MembersByMarks(std::vector<Probe>& probe
   // A mark that no controller wrote, or its own mark missing: the SROM
   // does not hold what was written into it.
   if (!consistent || std::find(members.begin(), members.end(), i) == members.end()) {
-    LeaveOut(probe, "it does not hold the grouping marks written into it", "");
+    LeaveOut(context, probe, "it does not hold the grouping marks written into it", "");
     return std::nullopt;
   }
   return members;
@@ -478,7 +489,7 @@ std::optional<std::vector<std::size_t>> MembersByMarks(std::vector<Probe>& probe
 // one reports the controllers whose marks its SROM holds, unless one of
 // them has reported it already. Members in mark order; each probe's group
 // is its index here.
-std::vector<std::vector<std::size_t>> GroupsByMarks(std::vector<Probe>& probes,
+std::vector<std::vector<std::size_t>> GroupsByMarks(const Context& context, std::vector<Probe>& probes,
                                                     const std::vector<std::size_t>& marking) {
   std::vector<std::vector<std::size_t>> groups;
   std::vector<bool> placed(probes.size(), false);
@@ -486,7 +497,7 @@ std::vector<std::vector<std::size_t>> GroupsByMarks(std::vector<Probe>& probes,
     if (probes[i].left_out || placed[i]) continue;
     std::vector<std::size_t> members = {i};
     if (probes[i].marked) {
-      std::optional<std::vector<std::size_t>> marked = MembersByMarks(probes, marking, i);
+      std::optional<std::vector<std::size_t>> marked = MembersByMarks(context, probes, marking, i);
       if (!marked) continue;
       members = std::move(*marked);
     }
@@ -526,14 +537,15 @@ void InsertGroups(Discovery& found, const std::vector<Probe>& probes,
 int GroupDevices(Discovery& found) {
   std::vector<Probe> probes = ReadProbes(found);
   if (probes.empty()) return 1;
+  const Context& context = found.context;
   const std::vector<std::size_t> marking = ProbesToMark(probes);
-  ClearMarkWords(probes, marking);
-  if (!LeaveMarks(probes, marking)) {
-    RestoreAllMarks(probes, marking);
+  ClearMarkWords(context, probes, marking);
+  if (!LeaveMarks(context, probes, marking)) {
+    RestoreAllMarks(context, probes, marking);
     return 0;
   }
-  const std::vector<std::vector<std::size_t>> groups = GroupsByMarks(probes, marking);
-  RestoreAllMarks(probes, marking);
+  const std::vector<std::vector<std::size_t>> groups = GroupsByMarks(context, probes, marking);
+  RestoreAllMarks(context, probes, marking);
   InsertGroups(found, probes, groups);
   while (!ListEnd(found.DevList.get())) RemoveItem(found.DevList.get());
   return 1;
@@ -589,9 +601,10 @@ int VerifyDev(SromPort& port, const SromImage& image) {
   return 1;
 }
 
-int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress) {
+int VerifySROM(const Context& context, const SromImage& image, const DevGroup& group,
+               const SromProgress& progress) {
   for (ListElement<DevInf>* p = group.get(); !ListEnd(p); p = Next(p)) {
-    std::optional<SromPort> port = InitOurDevice(ItemInfo(p)->handle);
+    std::optional<SromPort> port = InitOurDevice(context, ItemInfo(p)->handle);
     if (!port) return 0;
     port->Progress = progress;
     if (!VerifyDev(*port, image)) return 0;

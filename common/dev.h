@@ -45,8 +45,12 @@ struct InvalidSrom {
 
 // What discovery found: the controllers and the SROM groups they form. It
 // owns every record and every group, and the lists point into it, so it can
-// be moved but not copied.
+// be moved but not copied. It carries the context (platform and user
+// interface) that the discovery and the grouping run on.
 struct Discovery {
+  explicit Discovery(const Context& context) : context(context) {}
+
+  Context context;
   List<DevInf> DevList = NewList<DevInf>();      // controllers not in a group (yet)
   List<DevGroup> ROMList = NewList<DevGroup>();  // one group per SROM
   // Controllers of DevList whose SROM GroupWParse could not read.
@@ -120,9 +124,10 @@ std::string SROMName(const DevGroup& group);
 
 // 1 when the SROM behind `port` holds `image` (as many bytes as the SROM has).
 int VerifyDev(SromPort& port, const SromImage& image);
-// 1 when every controller of `group`, each selected in turn, sees `image`;
-// `progress` follows each controller's read.
-int VerifySROM(const SromImage& image, const DevGroup& group, const SromProgress& progress = {});
+// 1 when every controller of `group`, each selected in turn in `context`,
+// sees `image`; `progress` follows each controller's read.
+int VerifySROM(const Context& context, const SromImage& image, const DevGroup& group,
+               const SromProgress& progress = {});
 
 // Adds `controller_count` (the controllers of the board programmed last) to
 // the address as a 48-bit number; 0 (unchanged) when it was

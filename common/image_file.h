@@ -1,12 +1,13 @@
 // The image text files (template, SROM copy and dump files alike) and the
 // topology file beside a template.
 //
-// Reading rules: characters are read until end of file or until 512 bytes
-// are stored; ";" starts a comment that runs to the end of the line; other
-// characters are taken in lower case, "0"-"9" and "a"-"f" are hexadecimal
-// digits and everything else is skipped; digits pair up across skipped
-// characters, high nibble first; a single digit left at the end is dropped.
-// Writing: one "%02x\n" line per byte.
+// Reading rules (image_text.h, the format's reader and writer): characters
+// are read until end of file or until 512 bytes are stored; ";" starts a
+// comment that runs to the end of the line; other characters are taken in
+// lower case, "0"-"9" and "a"-"f" are hexadecimal digits and everything else
+// is skipped; digits pair up across skipped characters, high nibble first; a
+// single digit left at the end is dropped. Writing: one "%02x\n" line per
+// byte. Here the text becomes an image, of the size its bytes give.
 #pragma once
 
 #include <cstdint>
@@ -16,44 +17,17 @@
 #include <string>
 #include <string_view>
 
+#include "image_text.h"
 #include "input_file.h"
+#include "ui.h"
 #include "utildefs.h"
 
 namespace srom {
-
-// Incremental reader of the image text format, fed one character at a time.
-class ImageTextReader {
- public:
-  explicit ImageTextReader(SromImage& image) : image_(image) {}
-  // Takes one character; returns false once 512 bytes are stored (stop).
-  bool Feed(char c);
-  std::size_t bytes() const { return bytes_; }
-  bool full() const { return bytes_ >= kImageBufferSize; }
-
- private:
-  SromImage& image_;
-  std::size_t bytes_ = 0;
-  bool in_comment_ = false;
-  int high_nibble_ = -1;
-};
-
-// The value of a hexadecimal digit of either case, or -1 (the character's
-// byte value only: no C library classification, which a negative char would
-// send out of range).
-int HexDigit(int c);
 
 // Reads an image from an open file by the reading rules into `image` (which
 // is cleared first); returns the number of bytes stored (0 to 512). The image
 // is a 4K one when all 512 bytes were stored, else a 1K one.
 std::size_t ReadImageText(std::FILE* file, SromImage& image);
-// The most characters an image text file is read for: far more than any
-// image with its comments needs.
-inline constexpr std::size_t kMostImageTextChars = std::size_t{1} << 20;
-struct ImageTextRead {
-  std::size_t bytes = 0;  // bytes stored, as ReadImageText counts them
-  bool surplus = false;   // a byte more than 512 follows, or the file goes on
-                          // past kMostImageTextChars characters
-};
 // Reads like ReadImageText and then goes on, for at most
 // kMostImageTextChars characters in all, to tell whether the file holds more
 // than the largest image: such a file is no image, not one to cut short.
@@ -78,9 +52,6 @@ struct ImageFileRead {
 // all 512 bytes were stored). `update` opens it for writing too, as "r+".
 ImageFileRead LoadImageText(const std::string& name, SromImage& image, bool update = false);
 
-// Writes the bytes as "%02x\n" lines; false when a line is not written whole.
-bool WriteImageText(std::FILE* file, std::span<const std::uint8_t> bytes);
-
 // The topology file name of an image file: the name with everything from
 // its first "." replaced by ".top" (a.b.txt gives a.top). Nothing when the
 // name has no "." in its last path component.
@@ -91,7 +62,7 @@ std::optional<std::string> TopologyName(const std::string& image_name);
 inline constexpr std::size_t kMostTopologyChars = std::size_t{1} << 16;
 
 // Checks the first line of the template's topology file against a
-// controller code: 1 matches, 0 does not, -1 error (message written).
-int SanityCheck(const std::string& template_name, std::uint16_t code);
+// controller code: 1 matches, 0 does not, -1 error (message written to `ui`).
+int SanityCheck(UserInterface& ui, const std::string& template_name, std::uint16_t code);
 
 }  // namespace srom

@@ -43,11 +43,11 @@ MachineLock::~MachineLock() {
   Release();
 }
 
-bool MachineLock::Acquire() {
-  return Lock(true);
+bool MachineLock::Acquire(UserInterface& ui) {
+  return Lock(ui, true);
 }
-bool MachineLock::TryAcquire() {
-  return Lock(false);
+bool MachineLock::TryAcquire(UserInterface& ui) {
+  return Lock(ui, false);
 }
 
 void MachineLock::Release() {
@@ -81,7 +81,7 @@ std::optional<std::string> LockHolder(int fd) {
   return std::nullopt;
 }
 
-bool MachineLock::Lock(bool wait) {
+bool MachineLock::Lock(UserInterface& ui, bool wait) {
   const auto [path, create] = HardwareLockPath();
   if (path.empty() || fd_ >= 0) return true;
   std::string problem;
@@ -89,7 +89,7 @@ bool MachineLock::Lock(bool wait) {
   // A machine file that cannot be opened is reported when it is read.
   if (fd_ < 0 && !create) return true;
   if (fd_ < 0) {
-    Error(
+    ui.Error(
         StrPrintf("Error : Unable to open %s to lock the controllers of this machine:\n"
                   "        %s.\n",
                   path.c_str(), problem.c_str()));
@@ -100,7 +100,7 @@ bool MachineLock::Lock(bool wait) {
   const std::optional<std::string> holder = failure == EWOULDBLOCK ? LockHolder(fd_) : std::nullopt;
   const std::string who = holder ? " (" + *holder + ")" : "";
   if (failure == EWOULDBLOCK && !wait) {
-    Error(
+    ui.Error(
         StrPrintf("Another program%s is using the controllers of this machine. Try again when "
                   "it has finished.",
                   who.c_str()));
@@ -121,7 +121,7 @@ bool MachineLock::Lock(bool wait) {
     }
     if (result == 0) return true;
   }
-  Error(StrPrintf("Error : Unable to lock %s.\n", path.c_str()));
+  ui.Error(StrPrintf("Error : Unable to lock %s.\n", path.c_str()));
   ::close(fd_);
   fd_ = -1;
   return false;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "ui.h"
+
 namespace srom {
 
 // Opens the lock file `path` for reading, created when missing if `create`.
@@ -25,18 +27,18 @@ class MachineLock {
 
   // Locks the machine's lock file (before the platform is started, since a
   // simulated machine is read at start), waiting with a notice on standard
-  // output while another run holds it. False after a message when the file
-  // cannot be opened or locked.
-  bool Acquire();
+  // output while another run holds it. False after a message to `ui` when
+  // the file cannot be opened or locked.
+  bool Acquire(UserInterface& ui);
   // The same without waiting: false after a message when another run holds
   // the lock (an interactive program says so instead of blocking).
-  bool TryAcquire();
+  bool TryAcquire(UserInterface& ui);
   // Gives the lock up (the destructor does too); the next Acquire takes it
   // anew.
   void Release();
 
  private:
-  bool Lock(bool wait);
+  bool Lock(UserInterface& ui, bool wait);
   int fd_ = -1;
 };
 

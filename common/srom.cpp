@@ -8,7 +8,6 @@
 #include "srom.h"
 
 #include "platform/platform.h"
-#include "ui.h"
 
 namespace srom {
 
@@ -20,23 +19,35 @@ namespace {
 constexpr std::uint32_t kIdle = kCsr9RomSelect | kCsr9WriteOperation;  // 2800h
 constexpr std::uint32_t kSelected = kIdle | kCsr9ChipSelect;           // 2801h
 
+Platform& Machine(const SromPort& port) {
+  return port.context.platform();
+}
+
+void Error(const SromPort& port, std::string_view text) {
+  port.context.Error(text);
+}
+
+void Delay840nSec(const SromPort& port) {
+  srom::Delay840nSec(Machine(port));
+}
+
 void WriteCsr9(const SromPort& port, std::uint32_t value) {
-  asm_out_to_port(port.CSR9, 2, value);
+  asm_out_to_port(Machine(port), port.CSR9, 2, value);
 }
 
 bool DataOut(const SromPort& port) {
-  return (ReadRegDword(port.CSR9) & kCsr9DataOut) != 0;
+  return (ReadRegDword(Machine(port), port.CSR9) & kCsr9DataOut) != 0;
 }
 
 void Edge(const SromPort& port, std::uint32_t value) {
   WriteCsr9(port, value);
-  Delay840nSec();
+  Delay840nSec(port);
 }
 
 void EdgeTwice(const SromPort& port, std::uint32_t value) {
   WriteCsr9(port, value);
-  Delay840nSec();
-  Delay840nSec();
+  Delay840nSec(port);
+  Delay840nSec(port);
 }
 
 // One bit with chip select held high; `last` replaces the final write.
@@ -73,17 +84,17 @@ unsigned LastWord(const SromPort& port) {
 bool CheckTransfer(const SromPort& port, std::uint16_t address, std::size_t count,
                    std::size_t buffer_size) {
   if (address & 1) {
-    Error("ROM Address is ODD!\n");
+    Error(port, "ROM Address is ODD!\n");
     return false;
   }
   const std::size_t first = address / 2;
   const std::size_t words = (count + 1) / 2;
   if (words > 0 && first + words - 1 > LastWord(port)) {
-    Error("Address or data length is too big for SROM\n");
+    Error(port, "Address or data length is too big for SROM\n");
     return false;
   }
   if (buffer_size < count) {
-    Error("Address or data length is too big for SROM\n");
+    Error(port, "Address or data length is too big for SROM\n");
     return false;
   }
   return true;
@@ -92,16 +103,16 @@ bool CheckTransfer(const SromPort& port, std::uint16_t address, std::size_t coun
 // Gives the chip its saved power mode back after a failure that has been
 // reported already; a second failure here adds no message.
 void RestoreModeQuietly(const SromPort& port) {
-  WriteConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh);
+  WriteConfigWord(Machine(port), port.Handle, kConfigCfddHigh, port.RegCFDDHigh);
 }
 
 bool WakeForAccess(SromPort& port) {
   if (!SaveCurrentMode(port)) {
-    Error("Could not save the chip mode");
+    Error(port, "Could not save the chip mode");
     return false;
   }
   if (!WakeUpChip(port)) {
-    Error("Failed to wake up chip");
+    Error(port, "Failed to wake up chip");
     RestoreModeQuietly(port);
     return false;
   }
@@ -110,7 +121,7 @@ bool WakeForAccess(SromPort& port) {
 
 bool RestoreAfterAccess(const SromPort& port) {
   if (!ReconstructLastMode(port)) {
-    Error("Failed to recontruct the chip modes");
+    Error(port, "Failed to recontruct the chip modes");
     return false;
   }
   return true;
@@ -127,33 +138,34 @@ void AbandonTransfer(const SromPort& port, bool writes_enabled) {
 }  // namespace
 
 int SaveCurrentMode(SromPort& port) {
-  if (!ReadConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh)) {
-    Error("Failed to read configuration WORD\n");
+  if (!ReadConfigWord(Machine(port), port.Handle, kConfigCfddHigh, port.RegCFDDHigh)) {
+    Error(port, "Failed to read configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
 int ReconstructLastMode(const SromPort& port) {
-  if (!WriteConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh)) {
-    Error("Failed to write configuration WORD\n");
+  if (!WriteConfigWord(Machine(port), port.Handle, kConfigCfddHigh, port.RegCFDDHigh)) {
+    Error(port, "Failed to write configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
 int ExitSleepMode(const SromPort& port) {
-  if (!WriteConfigWord(port.Handle, kConfigCfddHigh, port.RegCFDDHigh & ~kCfddSleep)) {
-    Error("Failed to write configuration WORD\n");
+  if (!WriteConfigWord(Machine(port), port.Handle, kConfigCfddHigh,
+                       port.RegCFDDHigh & ~kCfddSleep)) {
+    Error(port, "Failed to write configuration WORD\n");
     return 0;
   }
   return 1;
 }
 
 int ExitSnoozeMode(const SromPort& port) {
-  if (!WriteConfigWord(port.Handle, kConfigCfddHigh,
+  if (!WriteConfigWord(Machine(port), port.Handle, kConfigCfddHigh,
                        port.RegCFDDHigh & ~(kCfddSleep | kCfddSnooze))) {
-    Error("Failed to write configuration WORD\n");
+    Error(port, "Failed to write configuration WORD\n");
     return 0;
   }
   return 1;
@@ -161,13 +173,13 @@ int ExitSnoozeMode(const SromPort& port) {
 
 int WakeUpChip(const SromPort& port) {
   if (!ExitSleepMode(port)) {
-    Error("Failed to exit sleep mode");
+    Error(port, "Failed to exit sleep mode");
     return 0;
   }
   // The chip needs a moment between leaving sleep and leaving snooze.
   for (int i = 0; i < 10; ++i) asm volatile("" ::: "memory");
   if (!ExitSnoozeMode(port)) {
-    Error("Failed to exit snooze mode");
+    Error(port, "Failed to exit snooze mode");
     return 0;
   }
   return 1;
@@ -211,54 +223,55 @@ int InitSROM(SromPort& port) {
   port.BigSROM = last_bit == 7 ? 1 : 0;
   Edge(port, kIdle);
   if (last_bit == 0) {
-    Error("SROM did not become busy in read command\n");
+    Error(port, "SROM did not become busy in read command\n");
     return 0;
   }
   return 1;
 }
 
-std::optional<SromPort> InitOurDevice(std::uint16_t handle) {
+std::optional<SromPort> InitOurDevice(const Context& context, std::uint16_t handle) {
   SromPort port;
+  port.context = context;
   port.Handle = handle;
   std::uint16_t value = 0;
-  if (!ReadConfigWord(handle, kConfigRevision, value)) {
-    Error("Failed to read configuration WORD\n");
+  if (!ReadConfigWord(Machine(port), handle, kConfigRevision, value)) {
+    Error(port, "Failed to read configuration WORD\n");
     return std::nullopt;
   }
-  if (!ReadConfigWord(handle, kConfigIoBaseHigh, value)) {
-    Error("Failed to read configuration WORD\n");
+  if (!ReadConfigWord(Machine(port), handle, kConfigIoBaseHigh, value)) {
+    Error(port, "Failed to read configuration WORD\n");
     return std::nullopt;
   }
   if (value != 0) {
-    Error("Bad BIOS initialization value in CBIO reg bits 16..31\n");
+    Error(port, "Bad BIOS initialization value in CBIO reg bits 16..31\n");
     return std::nullopt;
   }
-  if (!ReadConfigWord(handle, kConfigIoBaseLow, value)) {
-    Error("Failed to read configuration WORD\n");
+  if (!ReadConfigWord(Machine(port), handle, kConfigIoBaseLow, value)) {
+    Error(port, "Failed to read configuration WORD\n");
     return std::nullopt;
   }
   port.CSR0 = static_cast<std::uint16_t>(value & ~1u);
   port.CSR9 = static_cast<std::uint16_t>(port.CSR0 + kCsr9Offset);
-  if (ReadRegDword(port.CSR9) == 0xFFFFFFFFu) {
-    Error("Unable to access CSR9. Did not access SROM");
+  if (ReadRegDword(Machine(port), port.CSR9) == 0xFFFFFFFFu) {
+    Error(port, "Unable to access CSR9. Did not access SROM");
     return std::nullopt;
   }
   if (!SaveCurrentMode(port)) {
-    Error("Could not save the chip mode");
+    Error(port, "Could not save the chip mode");
     return std::nullopt;
   }
   if (!WakeUpChip(port)) {
-    Error("Failed to wake up chip");
+    Error(port, "Failed to wake up chip");
     RestoreModeQuietly(port);
     return std::nullopt;
   }
   if (!InitSROM(port)) {
-    Error("Error initializing SROM");
+    Error(port, "Error initializing SROM");
     RestoreModeQuietly(port);
     return std::nullopt;
   }
   if (!ReconstructLastMode(port)) {
-    Error("Failed to reconstruct the chip modes");
+    Error(port, "Failed to reconstruct the chip modes");
     return std::nullopt;
   }
   return port;
@@ -278,7 +291,7 @@ int ReadSROM(SromPort& port, std::uint16_t& address, std::size_t count,
     SendBit(port, 0);
     SendAddress(port, word);
     if (DataOut(port)) {
-      Error("SROM did not become busy in read command\n");
+      Error(port, "SROM did not become busy in read command\n");
       AbandonTransfer(port, false);
       return 0;
     }
@@ -298,10 +311,11 @@ int ReadSROM(SromPort& port, std::uint16_t& address, std::size_t count,
   return RestoreAfterAccess(port) ? 1 : 0;
 }
 
-std::optional<SromPort> ReadWholeSROM(std::uint16_t handle, SromImage& image) {
+std::optional<SromPort> ReadWholeSROM(const Context& context, std::uint16_t handle,
+                                      SromImage& image) {
   image.fill(0);
   image.Size() = SromSize{};
-  std::optional<SromPort> port = InitOurDevice(handle);
+  std::optional<SromPort> port = InitOurDevice(context, handle);
   if (!port) return std::nullopt;
   std::uint16_t address = 0;
   image.Size() = port->Size();
@@ -332,24 +346,24 @@ int WriteSROM(SromPort& port, std::uint16_t& address, std::size_t count,
     Edge(port, kIdle);
     WriteCsr9(port, kSelected);
     if (DataOut(port)) {
-      Error("SROM did not become busy in write command\n");
+      Error(port, "SROM did not become busy in write command\n");
       AbandonTransfer(port, true);
       return 0;
     }
     bool ready = false;
     // A platform that models the part may give the polls' outcome at once.
-    const std::optional<bool> at_once = platform::CurrentPlatform().PollUntilSet(
-        port.CSR9, kCsr9DataOut, kWriteBusyPolls, kDelayNs);
+    const std::optional<bool> at_once =
+        Machine(port).PollUntilSet(port.CSR9, kCsr9DataOut, kWriteBusyPolls, kDelayNs);
     if (at_once) {
       ready = *at_once;
     } else {
       for (int poll = 0; poll < kWriteBusyPolls && !ready; ++poll) {
-        Delay840nSec();
+        Delay840nSec(port);
         ready = DataOut(port);
       }
     }
     if (!ready) {
-      Error("SROM did not end busy state in write command\n");
+      Error(port, "SROM did not end busy state in write command\n");
       AbandonTransfer(port, true);
       return 0;
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "context.h"
 #include "utildefs.h"
 
 namespace srom {
@@ -39,9 +40,12 @@ inline constexpr int kWriteBusyPolls = 20000;
 using SromProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // The serial access to one selected controller's SROM: what InitOurDevice
-// found, handed to every SROM operation. The operations change only
-// RegCFDDHigh (the power mode saved before an access, given back after it).
+// found, handed to every SROM operation, with the context (platform and user
+// interface) it was selected in. The operations change only RegCFDDHigh (the
+// power mode saved before an access, given back after it). A port made
+// otherwise than by InitOurDevice is a placeholder to be assigned.
 struct SromPort : SromSize {
+  Context context;           // the machine and the messages of the access
   std::uint16_t Handle = 0;  // PCI location handle
   std::uint16_t CSR0 = 0;    // I/O base of the CSRs
   std::uint16_t CSR9 = 0;    // the serial ROM register, CSR0 + 48h
@@ -54,7 +58,7 @@ struct SromPort : SromSize {
 // Waits one tick of the 1.193182 MHz timer (about 840 ns) by busy-waiting,
 // on the platform's clock: WaitOnNanosecondClock(kDelayNs) where the
 // platform has a nanosecond clock, else DelayOneTick on its tick counter.
-void Delay840nSec();
+void Delay840nSec(platform::Platform& platform);
 // The least wait of Delay840nSec on a nanosecond clock.
 inline constexpr std::uint64_t kDelayNs = 840;
 // Reads the 16-bit down-counter once and again until the first reading minus
@@ -63,8 +67,9 @@ void DelayOneTick(const std::function<std::uint16_t()>& counter);
 
 // Selects the controller at `handle`: checks its I/O base, finds CSR9, wakes
 // the chip, detects the SROM size and gives the chip its power mode back.
-// Nothing when any step fails (messages written).
-std::optional<SromPort> InitOurDevice(std::uint16_t handle);
+// Nothing when any step fails (messages written to the context's user
+// interface). The port carries `context`.
+std::optional<SromPort> InitOurDevice(const Context& context, std::uint16_t handle);
 // Detects the SROM size into `port` (address bits and BigSROM); 0 when the
 // SROM does not answer (message written).
 int InitSROM(SromPort& port);
@@ -89,7 +94,8 @@ int ReadSROM(SromPort& port, std::uint16_t& address, std::size_t count,
 // Selects the controller and reads its whole SROM (128 or 512 bytes by the
 // size found) into `image`, which is cleared first and takes that size. The
 // port of the controller, or nothing on failure (messages written).
-std::optional<SromPort> ReadWholeSROM(std::uint16_t handle, SromImage& image);
+std::optional<SromPort> ReadWholeSROM(const Context& context, std::uint16_t handle,
+                                      SromImage& image);
 // Writes `count` bytes of `buffer` from the even byte `address`.
 int WriteSROM(SromPort& port, std::uint16_t& address, std::size_t count,
               std::span<const std::uint8_t> buffer);

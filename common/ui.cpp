@@ -6,7 +6,9 @@ namespace srom {
 
 namespace {
 UserInterface* Current = nullptr;
-}
+
+StandardErrorUi Fallback;
+}  // namespace
 
 UserInterface* SetUserInterface(UserInterface* ui) {
   UserInterface* previous = Current;
@@ -14,17 +16,21 @@ UserInterface* SetUserInterface(UserInterface* ui) {
   return previous;
 }
 
-void Error(std::string_view text) {
-  if (Current) {
-    Current->Error(text);
-    return;
-  }
+void StandardErrorUi::Error(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
+void Error(std::string_view text) {
+  (Current ? *Current : Fallback).Error(text);
+}
+
 bool Prompt(std::string_view text) {
-  return Current ? Current->Prompt(text) : false;
+  return (Current ? *Current : Fallback).Prompt(text);
+}
+
+UserInterface& InstalledUserInterface() {
+  return Current ? *Current : Fallback;
 }
 
 std::string HeldMessages::Reason() const {

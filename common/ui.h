@@ -1,8 +1,9 @@
-// The user-interface seam of the shared code. The format and hardware code
-// reports failures with Error and asks yes/no questions with Prompt; each
-// program installs its own implementation (console, message boxes, or a
-// scripted one in tests). Without one installed, Error writes to standard
-// error and Prompt answers no.
+// The user-interface seam: Error reports a failure, Prompt asks a yes/no
+// question. The serial access and the discovery reach the user interface of
+// their context (context.h); each program also installs its own
+// implementation (console, message boxes, or a scripted one in tests) for
+// its own messages, which Error and Prompt below reach. Without one
+// installed, Error writes to standard error and Prompt answers no.
 #pragma once
 
 #include <string>
@@ -26,29 +27,32 @@ UserInterface* SetUserInterface(UserInterface* ui);
 
 void Error(std::string_view text);
 bool Prompt(std::string_view text);
+// The installed implementation, or the default.
+UserInterface& InstalledUserInterface();
 
-// Holds back every message (and answers every question with no) while it
-// lives: for a clean-up after a failure that has been reported already.
-class SilentUi : public UserInterface {
+// Writes every message to standard error and answers every question with no:
+// the user interface when none is installed.
+class StandardErrorUi : public UserInterface {
  public:
-  SilentUi() : previous_(SetUserInterface(this)) {}
-  ~SilentUi() override { SetUserInterface(previous_); }
-  SilentUi(const SilentUi&) = delete;
-  SilentUi& operator=(const SilentUi&) = delete;
-  void Error(std::string_view) override {}
+  void Error(std::string_view text) override;
   bool Prompt(std::string_view) override { return false; }
-
- private:
-  UserInterface* previous_;
 };
 
-// Holds back every message while it lives and keeps it, so that the caller
-// can report the failure once, naming what failed (questions are answered
-// no, as by SilentUi).
+// Drops every message and answers every question with no: the user interface
+// of a clean-up after a failure that has been reported already (given to
+// the clean-up in its context, Context::With).
+class SilentUi : public UserInterface {
+ public:
+  void Error(std::string_view) override {}
+  bool Prompt(std::string_view) override { return false; }
+};
+
+// Keeps every message instead of showing it, so that the caller can report
+// the failure once, naming what failed (questions are answered no, as by
+// SilentUi). Given to one attempt in its context (Context::With).
 class HeldMessages : public UserInterface {
  public:
-  HeldMessages() : previous_(SetUserInterface(this)) {}
-  ~HeldMessages() override { SetUserInterface(previous_); }
+  HeldMessages() = default;
   HeldMessages(const HeldMessages&) = delete;
   HeldMessages& operator=(const HeldMessages&) = delete;
   void Error(std::string_view text) override { texts_.emplace_back(text); }
@@ -60,7 +64,6 @@ class HeldMessages : public UserInterface {
   std::string Reason() const;
 
  private:
-  UserInterface* previous_;
   std::vector<std::string> texts_;
 };
 

@@ -89,7 +89,7 @@ class FuzzUi final : public ModelUi {
   void InformationIn(const BoxBounds& bounds, std::string_view text) override {
     if (!quiet) inner_.InformationIn(bounds, text);
   }
-  [[noreturn]] void ExitProgram(int) override { throw Exit{}; }
+  [[noreturn]] void EndProgram(int) override { throw Exit{}; }
   void OpenInfoWin(Device& device) override { inner_.OpenInfoWin(device); }
   int OpenMediaWin(Device& device, MediaBlock* block) override {
     return inner_.OpenMediaWin(device, block);

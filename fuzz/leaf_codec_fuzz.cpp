@@ -35,7 +35,7 @@ class FuzzUi final : public ModelUi {
   bool SaveAsBigSrom() override { return saveAsBig; }
   Answer AskInformation(std::string_view) override { return Answer::kNo; }
   bool TuplesInSrom() override { return false; }
-  [[noreturn]] void ExitProgram(int) override { throw Exit{}; }
+  [[noreturn]] void EndProgram(int) override { throw Exit{}; }
   bool toExtended = false;
   bool saveAsBig = false;
 };

@@ -213,8 +213,9 @@ MapSrom GroupControllers(const DevGroup& group) {
 // each, and then nothing is written. Nothing after a message, also when
 // `wanted` names no controller that discovery found (then before any SROM
 // is touched).
-std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>& wanted) {
-  Discovery found;
+std::optional<std::vector<MapSrom>> MachineMap(const Context& machine,
+                                               const std::optional<PciLocation>& wanted) {
+  Discovery found(machine);
   if (!GetDevices(found, false, 0)) return std::nullopt;
   if (wanted && !FindController(found.DevList, *wanted)) {
     Error(
@@ -230,7 +231,7 @@ std::optional<std::vector<MapSrom>> MachineMap(const std::optional<PciLocation>&
   std::vector<SromImage> contents(rest.size());
   bool alike = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (!srom::ReadWholeSROM(rest[i].handle, contents[i])) {
+    if (!srom::ReadWholeSROM(found.context, rest[i].handle, contents[i])) {
       Error(
           StrPrintf("The SROM of the controller at %s cannot be read, so the SROMs cannot be "
                     "numbered as burnline numbers them.",
@@ -282,13 +283,15 @@ int SromOfController(const std::vector<MapSrom>& map, std::uint16_t handle) {
   return 0;
 }
 
-bool FromMachine(const Options& options, EditorState& state, DecodeReport& report,
-                 DeviceList*& devices) {
+bool FromMachine(MachineSession& session, const Options& options, EditorState& state,
+                 DecodeReport& report, DeviceList*& devices) {
   int number = options.srom.value_or(0);
   report.source =
       options.pci ? "PCI location " + PciLocationText(*options.pci) : StrPrintf("SROM #%d", number);
-  if (!StartMachine(/*wait=*/true)) return false;
-  const std::optional<std::vector<MapSrom>> map = MachineMap(options.pci);
+  srom::platform::Platform* platform = session.Start(/*wait=*/true);
+  if (!platform) return false;
+  const Context machine(*platform, srom::InstalledUserInterface());
+  const std::optional<std::vector<MapSrom>> map = MachineMap(machine, options.pci);
   if (!map) return false;
   if (options.pci) {
     number = SromOfController(*map, options.pci->handle);
@@ -308,9 +311,12 @@ bool FromMachine(const Options& options, EditorState& state, DecodeReport& repor
   // The map lists a group's controllers in the reverse of their table
   // order: inserting each at the front restores the table order.
   DeviceList sromDevices;
-  for (const DevInf& controller : chosenSrom)
-    if (std::unique_ptr<Device> device = MakeDevice(controller.code, controller.handle))
-      sromDevices.insert(sromDevices.begin(), std::move(device));
+  for (const DevInf& controller : chosenSrom) {
+    std::unique_ptr<Device> device = MakeDevice(controller.code, controller.handle);
+    if (!device) continue;
+    if (!ReadRevision(machine, *device)) return false;
+    sromDevices.insert(sromDevices.begin(), std::move(device));
+  }
   if (sromDevices.empty()) {
     Error(StrPrintf("There is no SROM #%d; the machine has %zu.", number, map->size()));
     return false;
@@ -326,7 +332,7 @@ bool FromMachine(const Options& options, EditorState& state, DecodeReport& repor
   CountDeviceKinds(state.flags, *devices);
   state.SelectedPort = {};
   report.contents =
-      ReadROMCont(state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
+      ReadROMCont(machine, state.flags, state.ChosenDev, report.image, state.SelectedPort) != 0;
   // The size is known once the whole part was read, whatever its CRCs.
   report.sized = report.contents;
   report.big = state.flags.BigSROM;  // the size the part was found to have
@@ -359,10 +365,11 @@ class SnapshotUi final : public srom::UserInterface {
 };
 
 // Reads the machine and writes its snapshot into `dir`: the exit status.
-int Snapshot(const std::string& dir) {
-  const SnapshotUi ui;
-  if (!StartMachine(/*wait=*/true)) return 1;
-  const std::optional<MachineSnapshot> snapshot = ReadMachine();
+int Snapshot(MachineSession& session, const std::string& dir) {
+  SnapshotUi ui;
+  srom::platform::Platform* platform = session.Start(/*wait=*/true);
+  if (!platform) return 1;
+  const std::optional<MachineSnapshot> snapshot = ReadMachine(Context(*platform, ui));
   if (!snapshot || !WriteSnapshot(*snapshot, dir)) return 1;
   PrintSnapshotReport(*snapshot, dir, stdout);
   return 0;
@@ -372,9 +379,14 @@ int Snapshot(const std::string& dir) {
 // Only PCI configuration space is read, without the lock that a program
 // takes to drive the controllers: nothing here touches a CSR or an SROM.
 int ListPci() {
-  const SnapshotUi ui;  // messages to standard error; the listing asks nothing
-  if (!srom::platform::StartPlatform()) return 1;
-  Discovery found;
+  SnapshotUi ui;  // messages to standard error; the listing asks nothing
+  std::string problem;
+  const std::unique_ptr<srom::platform::Platform> platform = srom::platform::StartPlatform(problem);
+  if (!platform) {
+    Error(problem);
+    return 1;
+  }
+  Discovery found(Context(*platform, ui));
   if (!FindDevices(found)) return 1;
   std::vector<DevInf> controllers;
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))
@@ -415,12 +427,12 @@ bool WriteRebuilt(EditorState& state, const std::string& name) {
 // Reads the source the options name and decodes it: true when decoded. The
 // report holds what was read and the messages; `fileDevices` the
 // controllers of an image file's topology.
-bool Decode(const Options& options, EditorState& state, DecodeReport& report,
-            DeviceList& fileDevices, const ReportUi& ui) {
+bool Decode(MachineSession& session, const Options& options, EditorState& state,
+            DecodeReport& report, DeviceList& fileDevices, const ReportUi& ui) {
   DeviceList* devices = &fileDevices;
   bool read = false;
   try {
-    read = options.srom || options.pci ? FromMachine(options, state, report, devices)
+    read = options.srom || options.pci ? FromMachine(session, options, state, report, devices)
                                        : FromFile(options, state.flags, report, fileDevices);
   } catch (const ReportExit&) {
     read = false;
@@ -436,7 +448,7 @@ bool Decode(const Options& options, EditorState& state, DecodeReport& report,
 // One operand of --diff, decoded as a report of it alone would be: a source
 // keyword (srom=N, pci=BB:DD.F), or an image file with its topology file
 // (IMAGE[,TOPOLOGY]).
-DiffSide DecodeOperand(const std::string& operand) {
+DiffSide DecodeOperand(MachineSession& session, const std::string& operand) {
   Options options;
   const std::optional<bool> source = ParseSource(operand, options);
   if (source && !*source) return DiffSide::Refused(operand, "is not a source srominfo reads");
@@ -451,7 +463,7 @@ DiffSide DecodeOperand(const std::string& operand) {
   DecodeReport report;
   EditorState state;
   DeviceList fileDevices;
-  Decode(options, state, report, fileDevices, ui);
+  Decode(session, options, state, report, fileDevices, ui);
   return CaptureSide(operand, report, state, ui);
 }
 
@@ -474,16 +486,21 @@ int main(int argc, char** argv) {
     std::printf("srominfo %s\n", SROM_SUITE_VERSION);
     return 0;
   }
-  if (options->snapshot) return Snapshot(*options->snapshot);
+  // The machine, taken when a source on it is read and kept for the run:
+  // given back (a simulated one saved) when main returns.
+  tessera::MachineSession session;
+  if (options->snapshot) return Snapshot(session, *options->snapshot);
   if (options->listPci) return ListPci();
-  if (options->diff) return Diff(*options->diff, DecodeOperand);
+  if (options->diff)
+    return Diff(*options->diff,
+                [&session](const std::string& operand) { return DecodeOperand(session, operand); });
   ReportUi ui;
   DecodeReport report;
   // The data decoded, with the flags at their start values: those the shell
   // sets before a Read Device or a Load.
   EditorState state;
   DeviceList fileDevices;
-  const bool ok = Decode(*options, state, report, fileDevices, ui);
+  const bool ok = Decode(session, *options, state, report, fileDevices, ui);
 
   bool rebuilt = true;
   if (ok && options->rebuild) {

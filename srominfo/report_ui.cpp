@@ -58,7 +58,7 @@ bool ReportUi::TuplesInSrom() {
   return false;
 }
 
-void ReportUi::ExitProgram(int status) {
+void ReportUi::EndProgram(int status) {
   throw ReportExit{status};
 }
 

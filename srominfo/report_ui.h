@@ -36,7 +36,8 @@ class ReportUi final : public tessera::ModelUi {
   bool SaveAsBigSrom() override;
   tessera::Answer AskInformation(std::string_view text) override;
   bool TuplesInSrom() override;
-  [[noreturn]] void ExitProgram(int status) override;
+  // Throws ReportExit: the decoding stops where the editor would end.
+  [[noreturn]] void EndProgram(int status) override;
 
   std::vector<ReportMessage> messages;
   std::vector<ReportAnswer> answers;

@@ -74,20 +74,22 @@ struct ControllerReading {
 // SROM. A step that fails becomes the fault that makes it fail the same way
 // on the simulated machine; the messages of the shared code are held back
 // (the report names what could not be read).
-ControllerReading ReadController(const DevInf& record) {
+ControllerReading ReadController(const Context& context, const DevInf& record) {
+  platform::Platform& machine = context.platform();
   ControllerReading reading;
   SnapshotController& c = reading.controller;
   c.handle = record.handle;
   c.code = record.code;
   std::uint16_t value = 0;
-  const bool id_read = ReadConfigWord(record.handle, kConfigDeviceId, value) != 0;
+  const bool id_read = ReadConfigWord(machine, record.handle, kConfigDeviceId, value) != 0;
   c.device_id = value;
-  const bool revision_read = id_read && ReadConfigWord(record.handle, kConfigRevision, value) != 0;
+  const bool revision_read =
+      id_read && ReadConfigWord(machine, record.handle, kConfigRevision, value) != 0;
   c.revision = static_cast<std::uint8_t>(value & 0xFF);
   std::uint16_t bar_high = 0, bar_low = 0, cfdd = 0;
-  if (!revision_read || !ReadConfigWord(record.handle, kConfigIoBaseHigh, bar_high) ||
-      !ReadConfigWord(record.handle, kConfigIoBaseLow, bar_low) ||
-      !ReadConfigWord(record.handle, kConfigCfddHigh, cfdd)) {
+  if (!revision_read || !ReadConfigWord(machine, record.handle, kConfigIoBaseHigh, bar_high) ||
+      !ReadConfigWord(machine, record.handle, kConfigIoBaseLow, bar_low) ||
+      !ReadConfigWord(machine, record.handle, kConfigCfddHigh, cfdd)) {
     // What discovery knew: the device ID, and the revision class of the code.
     c.faults.push_back("config_read_fails");
     c.device_id = record.code & 0xFF;
@@ -101,19 +103,19 @@ ControllerReading ReadController(const DevInf& record) {
     c.faults.push_back("bar_high_nonzero");
     return reading;
   }
-  if (ReadRegDword(static_cast<std::uint16_t>(c.io_base + kCsr9Offset)) == 0xFFFFFFFFu) {
+  if (ReadRegDword(machine, static_cast<std::uint16_t>(c.io_base + kCsr9Offset)) == 0xFFFFFFFFu) {
     c.faults.push_back("csr9_dead");
     return reading;
   }
   SromImage image{};
   bool read = false;
   {
-    const SilentUi quiet;
-    read = ReadWholeSROM(record.handle, image).has_value();
+    SilentUi quiet;
+    read = ReadWholeSROM(context.With(quiet), record.handle, image).has_value();
   }
   if (read) {
     reading.contents = image;
-  } else if (!WriteConfigWord(record.handle, kConfigCfddHigh, cfdd)) {
+  } else if (!WriteConfigWord(machine, record.handle, kConfigCfddHigh, cfdd)) {
     // Its power mode could not be set: the read failed at the wake-up. The
     // value written is the one the register held.
     c.faults.push_back("config_write_fails");
@@ -162,7 +164,7 @@ std::optional<std::vector<ControllerReading>> ReadControllers(const Discovery& f
             [](const DevInf& a, const DevInf& b) { return a.handle < b.handle; });
 
   std::vector<ControllerReading> readings;
-  for (const DevInf& record : records) readings.push_back(ReadController(record));
+  for (const DevInf& record : records) readings.push_back(ReadController(found.context, record));
   for (ControllerReading& reading : readings) {
     if (reading.registers_read && reading.controller.io_base % kCsrWindow != 0) {
       Error(
@@ -205,8 +207,11 @@ struct SromSets {
 void SromsOfValidTables(Discovery& found, const std::vector<ControllerReading>& readings,
                         SromSets& sets) {
   {
-    const SilentUi quiet;
+    SilentUi quiet;
+    const Context reporting = found.context;
+    found.context = reporting.With(quiet);
     GroupWParse(found);
+    found.context = reporting;
   }
   for (ListElement<DevGroup>* g = found.ROMList.get(); !ListEnd(g); g = Next(g)) {
     const DevGroup* group = ItemInfo(g);
@@ -319,8 +324,8 @@ MachineSnapshot SnapshotOf(const std::vector<ControllerReading>& readings, SromS
 
 }  // namespace
 
-std::optional<MachineSnapshot> ReadMachine() {
-  Discovery found;
+std::optional<MachineSnapshot> ReadMachine(const Context& machine) {
+  Discovery found(machine);
   found.keep_unreadable = true;  // recorded with config_read_fails below
   if (!GetDevices(found, false, 0)) return std::nullopt;
   const std::optional<std::vector<ControllerReading>> readings = ReadControllers(found);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "context.h"
 #include "utildefs.h"
 
 namespace srominfo {
@@ -60,9 +61,9 @@ struct MachineSnapshot {
   std::vector<SnapshotSrom> sroms;              // by their first controller
 };
 
-// Reads the machine of the started platform. Nothing after a message
+// Reads the machine that `machine` runs on. Nothing after a message
 // (discovery found nothing, or was refused).
-std::optional<MachineSnapshot> ReadMachine();
+std::optional<MachineSnapshot> ReadMachine(const srom::Context& machine);
 
 // The machine file of a snapshot, its image files named "<srom name>.srom".
 nlohmann::ordered_json MachineJson(const MachineSnapshot& snapshot);

@@ -1,6 +1,5 @@
 #include "editor_app.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "shared_names.h"
@@ -29,7 +28,7 @@ EditorApp::EditorApp(tv::Screen& screen, MenuBarFactory initMenuBar,
 
 void EditorApp::outOfMemory() {
   Error("Out of memory");
-  std::exit(1);
+  quitAll();  // the editor ends with status 1, as after Quit
 }
 
 std::optional<std::string> EditorApp::ChooseFile(const std::string& title, std::uint16_t button) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "device.h"
@@ -109,6 +110,9 @@ struct EditorState {
   std::vector<DeviceList> SROMList;
   // The index picked in a code list dialog.
   int Choice = 0;
+  // Set by a fault that ends the editor (EditorUi::EndProgram): the status
+  // main returns once the event loop has ended.
+  std::optional<int> ExitStatus;
   // The header window on the desktop (none before the first data is shown).
   THeaderData* frmHeaderData = nullptr;
 };
@@ -117,10 +121,12 @@ struct EditorState {
 // after a message. The size found, EnableMagicMode and ChkSumStat go into
 // the flags; the controller's serial access into `selected` once the
 // controller was selected.
-int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);
+int GetROMCont(const srom::Context& machine, EditorFlags& flags, const Device* chosenDev,
+               SromImage& buffer, SromPort& selected);
 // The two steps of GetROMCont: the reading (1, or 0 after a message; the
 // contents are in `buffer` on 1) and the CRC checks of what was read.
-int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected);
+int ReadROMCont(const srom::Context& machine, EditorFlags& flags, const Device* chosenDev,
+                SromImage& buffer, SromPort& selected);
 int CheckROMCRCs(EditorFlags& flags, const SromImage& buffer);
 // Decodes `image` into `info` (whose devices are set); bytes 4 and 14 of the
 // image may be changed by the answers. 1, or 0 after a message.

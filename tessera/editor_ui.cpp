@@ -1,7 +1,6 @@
 #include "editor_ui.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "code_names_list.h"
@@ -125,8 +124,9 @@ int EditorUi::OpenMediaWin(Device& device, MediaBlock* block) {
   return OpenMediaInfo(device, *block, context);
 }
 
-void EditorUi::ExitProgram(int status) {
-  std::exit(status);
+void EditorUi::EndProgram(int status) {
+  if (state_) state_->ExitStatus = status;
+  if (tv::Application* app = tv::Application::current()) app->quitAll();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The editor's side of the models' seam: errors, questions and notices as
 // message boxes on the desktop, the two question dialogs of the decoding,
-// and the end of the program (the screen restores the terminal on exit).
+// and the end of the program (the event loop ends, and main returns the
+// status; the screen restores the terminal).
 #pragma once
 
 #include "model_ui.h"
@@ -33,7 +34,8 @@ class EditorUi final : public ModelUi {
   void OpenInfoWin(Device& device) override;
   int OpenMediaWin(Device& device, MediaBlock* block) override;
   int OpenPhyWin(Device& device, MediaBlock* block) override;
-  [[noreturn]] void ExitProgram(int status) override;
+  // Records the status in the state and ends the application's event loop.
+  void EndProgram(int status) override;
 
  private:
   EditorState* state_;

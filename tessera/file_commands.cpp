@@ -193,6 +193,9 @@ bool ReadBoardCopy(EditorState& state, SromImage& copyBuffer) {
   machine.emplace();
   if (!*machine) return false;
   DeferredErrors held;
+  // The port was selected in an earlier command, on the machine as it was
+  // started then: it reads on the machine of this command.
+  state.SelectedPort.context = srom::Context(machine->platform(), held);
   std::uint16_t address = 0;
   bool read = ReadSROM(state.SelectedPort, address, kSmallSromBytes, copyBuffer) != 0;
   if (read && state.flags.BigSROM && state.flags.EnableMagicMode) {
@@ -289,9 +292,10 @@ class HeldSignals {
 
 // Programs the rebuilt image into the chosen board's SROM: bytes 0-127, and
 // the Magic Packet block of a 4K part. False after a message.
-bool ProgramSrom(EditorState& state, const SromImage& writeBuffer, int builtForBigSrom) {
+bool ProgramSrom(const srom::Context& machine, EditorState& state, const SromImage& writeBuffer,
+                 int builtForBigSrom) {
   // Selecting the controller again detects the SROM size anew.
-  std::optional<SromPort> port = InitOurDevice(state.flags, state.ChosenDev->handle);
+  std::optional<SromPort> port = InitOurDevice(machine, state.flags, state.ChosenDev->handle);
   if (!port) {
     Error("Error initializing device");
     return false;
@@ -348,7 +352,8 @@ void WriteROM(EditorState& state) {
     // waits until the SROM is programmed: it never ends the program between
     // two words.
     const HeldSignals signals;
-    return ProgramSrom(state, writeBuffer, builtForBigSrom);
+    return ProgramSrom(srom::Context(machine->platform(), held), state, writeBuffer,
+                       builtForBigSrom);
   }();
   machine.reset();
   held.Show();

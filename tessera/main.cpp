@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessera: %s\n", error.what());
     return 1;
   }
-  return 1;
+  return state.ExitStatus.value_or(1);
 }

@@ -41,7 +41,9 @@ bool ChooseSROM(EditorApp& app, EditorState& state) {
   if (state.SROMList.empty()) {
     const MachineAccess machine;
     if (!machine) return false;
-    if (!InitSROMList(state.SROMList)) return false;
+    if (!InitSROMList(srom::Context(machine.platform(), srom::InstalledUserInterface()),
+                      state.SROMList))
+      return false;
   }
   chooser->SetList(state.SROMList);
   if (app.execView(*chooser) != cmChoose) return false;
@@ -66,7 +68,8 @@ bool ChooseSROM(EditorApp& app, EditorState& state) {
   SromImage read{};
   std::optional<DeferredErrors> held;
   held.emplace();
-  const int readOk = GetROMCont(flags, state.ChosenDev, read, state.SelectedPort);
+  const int readOk = GetROMCont(srom::Context(machine->platform(), *held), flags, state.ChosenDev,
+                                read, state.SelectedPort);
   machine.reset();
   held.reset();
   if (!readOk) {

@@ -402,19 +402,22 @@ bool AskTuplesLocation(EditorFlags& flags, SromImage& image, RomStr& info) {
   return flags.SROMTuples != 0;
 }
 
-int GetROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer, SromPort& selected) {
-  return ReadROMCont(flags, chosenDev, buffer, selected) && CheckROMCRCs(flags, buffer) ? 1 : 0;
+int GetROMCont(const srom::Context& machine, EditorFlags& flags, const Device* chosenDev,
+               SromImage& buffer, SromPort& selected) {
+  return ReadROMCont(machine, flags, chosenDev, buffer, selected) && CheckROMCRCs(flags, buffer)
+             ? 1
+             : 0;
 }
 
-int ReadROMCont(EditorFlags& flags, const Device* chosenDev, SromImage& buffer,
-                SromPort& selected) {
+int ReadROMCont(const srom::Context& machine, EditorFlags& flags, const Device* chosenDev,
+                SromImage& buffer, SromPort& selected) {
   flags.EnableMagicMode = 0;
   flags.ChkSumStat = 1;
   if (!chosenDev) {
     Error("No adapters defined");
     return 0;
   }
-  std::optional<SromPort> port = ReadWholeSROM(flags, chosenDev->handle, buffer);
+  std::optional<SromPort> port = ReadWholeSROM(machine, flags, chosenDev->handle, buffer);
   if (!port) return 0;
   selected = std::move(*port);
   return 1;

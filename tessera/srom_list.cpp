@@ -9,8 +9,8 @@
 
 namespace tessera {
 
-int InitSROMList(std::vector<DeviceList>& SROMList) {
-  Discovery found;
+int InitSROMList(const srom::Context& machine, std::vector<DeviceList>& SROMList) {
+  Discovery found(machine);
   if (!GetDevices(found, false, 0)) return 0;
   if (!GroupWParse(found)) return 0;
   // A controller that cannot read its SROM is still listed; what failed is
@@ -27,6 +27,7 @@ int InitSROMList(std::vector<DeviceList>& SROMList) {
     for (ListElement<DevInf>* d = group ? group->get() : nullptr; !ListEnd(d); d = Next(d)) {
       const DevInf* record = ItemInfo(d);
       std::unique_ptr<Device> device = MakeDevice(record->code, record->handle);
+      if (device && !ReadRevision(found.context, *device)) return 0;
       if (device) devices.insert(devices.begin(), std::move(device));
     }
     if (!devices.empty()) sroms.push_back(std::move(devices));
@@ -34,8 +35,10 @@ int InitSROMList(std::vector<DeviceList>& SROMList) {
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d)) {
     const DevInf* record = ItemInfo(d);
     DeviceList devices;
-    if (std::unique_ptr<Device> device = MakeDevice(record->code, record->handle))
+    if (std::unique_ptr<Device> device = MakeDevice(record->code, record->handle)) {
+      if (!ReadRevision(found.context, *device)) return 0;
       devices.push_back(std::move(device));
+    }
     if (!devices.empty()) sroms.push_back(std::move(devices));
   }
   SROMList = std::move(sroms);
@@ -72,17 +75,28 @@ void DeferredErrors::Show() {
   texts_.clear();
 }
 
-MachineAccess::MachineAccess() {
-  ok_ = lock_.TryAcquire() && StartPlatform();
+namespace {
+
+// The platform of SROM_MACHINE; nothing after the message.
+std::unique_ptr<srom::platform::Platform> Started() {
+  std::string problem;
+  std::unique_ptr<srom::platform::Platform> platform = srom::platform::StartPlatform(problem);
+  if (!platform) srom::Error(problem);
+  return platform;
 }
 
-int StartMachine(bool wait) {
-  static MachineLock lock;
-  static bool started = false;
-  if (started) return 1;
-  if (!(wait ? lock.Acquire() : lock.TryAcquire()) || !StartPlatform()) return 0;
-  started = true;
-  return 1;
+}  // namespace
+
+MachineAccess::MachineAccess() {
+  if (lock_.TryAcquire(srom::InstalledUserInterface())) platform_ = Started();
+}
+
+srom::platform::Platform* MachineSession::Start(bool wait) {
+  if (platform_) return platform_.get();
+  srom::UserInterface& ui = srom::InstalledUserInterface();
+  if (!locked_) locked_ = wait ? lock_.Acquire(ui) : lock_.TryAcquire(ui);
+  if (locked_) platform_ = Started();
+  return platform_.get();
 }
 
 }  // namespace tessera

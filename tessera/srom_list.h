@@ -5,30 +5,46 @@
 // writes marks into SROMs to find out more.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "context.h"
 #include "editor_state.h"
 #include "machine_lock.h"
+#include "platform/platform_interface.h"
 #include "ui.h"
 
 namespace tessera {
 
-// Discovers and groups the controllers into `sroms` (replaced; the editor
-// builds its SROMList once and keeps it until exit): 1, or 0 after the
-// message of the discovery (`sroms` unchanged).
-int InitSROMList(std::vector<DeviceList>& sroms);
+// Discovers and groups the controllers of `machine` into `sroms` (replaced;
+// the editor builds its SROMList once and keeps it until exit): 1, or 0
+// after the message of the discovery (`sroms` unchanged).
+int InitSROMList(const srom::Context& machine, std::vector<DeviceList>& sroms);
 
 // Counts the controllers of `devices` into MagicDevices, CardBusDevices and
 // DualFuncDevices (set, not added to).
 void CountDeviceKinds(EditorFlags& flags, const DeviceList& devices);
 
-// Takes the machine's lock and starts its platform, once for the run (a
-// short command-line run such as srominfo's): 1, or 0 after a message;
-// waits for another program's lock when asked to. The editor takes the
-// machine per command instead (MachineAccess).
-int StartMachine(bool wait = false);
+// The machine of a short command-line run (srominfo's), owned by its main:
+// the lock and the platform, taken on first use and kept for the run, given
+// back when the value goes. The editor takes the machine per command
+// instead (MachineAccess).
+class MachineSession {
+ public:
+  MachineSession() = default;
+  MachineSession(const MachineSession&) = delete;
+  MachineSession& operator=(const MachineSession&) = delete;
+  // Takes the lock (waiting for another program's when asked to) and starts
+  // the platform, the first time: the platform, or nullptr after a message.
+  srom::platform::Platform* Start(bool wait = false);
+
+ private:
+  srom::MachineLock lock_;
+  bool locked_ = false;
+  std::unique_ptr<srom::platform::Platform> platform_;
+};
 
 // The machine for one command of the editor that drives its controllers
 // (discovery, reading, writing): its lock, taken without waiting (another
@@ -42,11 +58,13 @@ class MachineAccess {
   MachineAccess(const MachineAccess&) = delete;
   MachineAccess& operator=(const MachineAccess&) = delete;
   // False after a message when the machine could not be had.
-  explicit operator bool() const { return ok_; }
+  explicit operator bool() const { return platform_ != nullptr; }
+  // The machine of the command (only when had).
+  srom::platform::Platform& platform() const { return *platform_; }
 
  private:
-  srom::MachineLock lock_;
-  bool ok_ = false;
+  srom::MachineLock lock_;  // taken before the platform starts, given up after it went
+  std::unique_ptr<srom::platform::Platform> platform_;
 };
 
 // Holds back the error messages of the shared code while it lives (a

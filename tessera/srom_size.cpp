@@ -24,14 +24,16 @@ bool HasMagicBlock(const LeafLayout& layout, const SromImage& image) {
   return srom::HasMagicBlock(Sized(layout, image));
 }
 
-std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle) {
-  std::optional<SromPort> port = srom::InitOurDevice(handle);
+std::optional<SromPort> InitOurDevice(const srom::Context& machine, LeafLayout& layout,
+                                      std::uint16_t handle) {
+  std::optional<SromPort> port = srom::InitOurDevice(machine, handle);
   if (port) layout.Size() = port->Size();
   return port;
 }
 
-std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image) {
-  std::optional<SromPort> port = srom::ReadWholeSROM(handle, image);
+std::optional<SromPort> ReadWholeSROM(const srom::Context& machine, LeafLayout& layout,
+                                      std::uint16_t handle, SromImage& image) {
+  std::optional<SromPort> port = srom::ReadWholeSROM(machine, handle, image);
   layout.Size() = image.Size();
   return port;
 }

@@ -25,12 +25,14 @@ int CheckCRC(const LeafLayout& layout, const SromImage& image);
 // that passes its CRC-8).
 bool HasMagicBlock(const LeafLayout& layout, const SromImage& image);
 
-// Selects the controller (detecting its SROM's size into the layout): its
-// serial access, or nothing after the shared code's message.
-std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle);
+// Selects the controller in `machine` (detecting its SROM's size into the
+// layout): its serial access, or nothing after the shared code's message.
+std::optional<SromPort> InitOurDevice(const srom::Context& machine, LeafLayout& layout,
+                                      std::uint16_t handle);
 // Selects the controller and reads its whole SROM into `image` (cleared
 // first); the size found goes into the layout. The serial access, or nothing
 // after a message.
-std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image);
+std::optional<SromPort> ReadWholeSROM(const srom::Context& machine, LeafLayout& layout,
+                                      std::uint16_t handle, SromImage& image);
 
 }  // namespace tessera

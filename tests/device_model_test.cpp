@@ -170,16 +170,6 @@ class RevisionPlatform : public TimerPlatform {
   std::optional<std::uint8_t> revision_;
 };
 
-class WithPlatform {
- public:
-  explicit WithPlatform(std::optional<std::uint8_t> revision)
-      : previous_(InstallPlatform(std::make_unique<RevisionPlatform>(revision))) {}
-  ~WithPlatform() { InstallPlatform(std::move(previous_)); }
-
- private:
-  std::unique_ptr<Platform> previous_;
-};
-
 TEST_F(DeviceModel, RealControllerTakesItsCodeFromTheRevisionButKeepsItsClass) {
   struct Case {
     std::uint8_t revision;
@@ -188,21 +178,36 @@ TEST_F(DeviceModel, RealControllerTakesItsCodeFromTheRevisionButKeepsItsClass) {
   const Case cases[] = {{0x10, 0x0019}, {0x20, 0x2019}, {0x22, 0x2019}, {0x40, 0x4019},
                         {0x41, 0x4119}, {0x48, 0x4819}, {0x49, 0x4919}};
   for (const Case& c : cases) {
-    WithPlatform machine(c.revision);
+    RevisionPlatform machine(c.revision);
     QS6800 device(0x0108);
+    EXPECT_EQ(ReadRevision(srom::Context(machine, ui), device), 1);
     EXPECT_EQ(device.revision, c.revision);
     EXPECT_EQ(device.code, c.code) << std::hex << int(c.revision);
   }
-  WithPlatform machine(0x41);
-  EXPECT_EQ(QS6700(0x0108).code, 0x0009);  // never reads the revision
-  EXPECT_EQ(QS6700(0x0108).revision, 0);
-  EXPECT_EQ(QS6800(0).code, 0x0019);  // templates neither
+  RevisionPlatform machine(0x41);
+  const srom::Context context(machine, ui);
+  QS6700 qs6700(0x0108);
+  EXPECT_EQ(ReadRevision(context, qs6700), 1);
+  EXPECT_EQ(qs6700.code, 0x0009);  // never reads the revision
+  EXPECT_EQ(qs6700.revision, 0);
+  QS6800 from_template(0);
+  EXPECT_EQ(ReadRevision(context, from_template), 1);
+  EXPECT_EQ(from_template.code, 0x0019);  // templates neither
+  EXPECT_EQ(ui.Text(), "");
+}
+
+// A model is made without touching the machine: there is none here.
+TEST_F(DeviceModel, MakingARealControllersDeviceReadsNothing) {
+  QS6800 device(0x0108);
+  EXPECT_EQ(device.code, 0x0019);
+  EXPECT_EQ(device.revision, 0);
   EXPECT_EQ(ui.Text(), "");
 }
 
 TEST_F(DeviceModel, FailedRevisionReadEndsTheProgram) {
-  WithPlatform machine(std::nullopt);
-  EXPECT_THROW(QS6900 device(0x0108), ProgramExit);
+  RevisionPlatform machine(std::nullopt);
+  QS6900 device(0x0108);
+  EXPECT_EQ(ReadRevision(srom::Context(machine, ui), device), 0);
   EXPECT_EQ(ui.Text(),
             "error: PCI BIOS failed in ReadConfigWord. Unable to obtain device data.\nexit: 1\n");
 }

@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "burnline.h"
 #include "console.h"
 #include "support/command_line.h"
 #include "support/run_program.h"
@@ -60,10 +62,20 @@ std::string ExpectedUsage() {
 
 class FlagsTest : public ::testing::Test {};
 
-// Parses as burnline does: a refused command line ends with the usage text.
+// Parses a command line that burnline accepts.
 Settings ParseOrUsage(std::vector<std::string> args) {
   CommandLine line(std::move(args));
-  return ParseCommandLine(line.argc(), line.argv());
+  std::optional<Settings> settings = ParseCommandLine(line.argc(), line.argv());
+  EXPECT_TRUE(settings.has_value());
+  return settings.value_or(Settings{});
+}
+
+// Runs burnline on the command line as its main does, ending the process
+// with its exit code: a refused command line ends with the usage text
+// before anything else is done.
+[[noreturn]] void RunBurnline(std::vector<std::string> args) {
+  CommandLine line(std::move(args));
+  std::exit(BurnlineMain(line.argc(), line.argv()));
 }
 
 // ---------------------------------------------------------------------------
@@ -277,7 +289,7 @@ class FlagsRefused : public FlagsTest, public ::testing::WithParamInterface<Refu
 
 TEST_P(FlagsRefused, WritesMessageAndUsageAndExitsWithOne) {
   const RefusedCase& c = GetParam();
-  EXPECT_EXIT(ParseOrUsage(c.args), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(RunBurnline(c.args), ::testing::ExitedWithCode(1),
               ExactRegex(std::string(c.message) + ExpectedUsage()));
 }
 
@@ -323,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlagsUsage, TextIsNineteenLinesByteForByte) {
   EXPECT_EQ(std::string(UsageText()), ExpectedUsage());
-  EXPECT_EXIT(PrintUsage(), ::testing::ExitedWithCode(1), ExactRegex(ExpectedUsage()));
+  EXPECT_EXIT(RunBurnline({"/verbose"}), ::testing::ExitedWithCode(1), ExactRegex(ExpectedUsage()));
 }
 
 // ---------------------------------------------------------------------------

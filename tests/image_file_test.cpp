@@ -319,7 +319,7 @@ TEST(SanityCheck, FirstLineAgainstTheControllerCode) {
     RecordingUi ui;
     dir.File("board.top", c.topology);
     const std::string template_name = (dir.path() / "board.v4.txt").string();
-    EXPECT_EQ(SanityCheck(template_name, c.code), c.result) << c.topology;
+    EXPECT_EQ(SanityCheck(ui, template_name, c.code), c.result) << c.topology;
     EXPECT_EQ(ui.errors, "") << c.topology;
     EXPECT_EQ(Contents(dir.path() / "board.top"), c.topology) << "topology file changed";
   }
@@ -330,7 +330,7 @@ TEST(SanityCheck, UnreadableTopologyIsAReadingError) {
   for (const std::string topology : {"", "\n\n\n", "zz\n", ";0009\n", "x\n0009\n"}) {
     RecordingUi ui;
     dir.File("a.top", topology);
-    EXPECT_EQ(SanityCheck((dir.path() / "a.txt").string(), 0x0009), -1) << topology;
+    EXPECT_EQ(SanityCheck(ui, (dir.path() / "a.txt").string(), 0x0009), -1) << topology;
     EXPECT_EQ(ui.errors, "Error reading topology file") << topology;
   }
 }
@@ -339,7 +339,7 @@ TEST(SanityCheck, MissingTopologyFile) {
   TempDir dir;
   dir.File("a.txt", "00\n");
   RecordingUi ui;
-  EXPECT_EQ(SanityCheck((dir.path() / "a.txt").string(), 0x0009), -1);
+  EXPECT_EQ(SanityCheck(ui, (dir.path() / "a.txt").string(), 0x0009), -1);
   EXPECT_EQ(ui.errors, "Unable to open topology file");
   EXPECT_FALSE(fs::exists(dir.path() / "a.top"));
 }
@@ -349,7 +349,7 @@ TEST(SanityCheck, TemplateNameWithoutDotFailsHarmlessly) {
   const std::string template_name = dir.File("template", "00\n");
   dir.File("template.top", "0009\n");  // not the topology file of "template"
   RecordingUi ui;
-  EXPECT_EQ(SanityCheck(template_name, 0x0009), -1);
+  EXPECT_EQ(SanityCheck(ui, template_name, 0x0009), -1);
   EXPECT_EQ(ui.errors, "Unable to open topology file");
   EXPECT_EQ(Contents(template_name), "00\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
@@ -363,7 +363,7 @@ TEST(SanityCheck, NoRegularFileInPlaceOfTheTopologyFile) {
     const std::string topology = (dir.path() / "a.top").string();
     kind.make(topology);
     RecordingUi ui;
-    EXPECT_EQ(SanityCheck((dir.path() / "a.txt").string(), 0x0009), -1) << kind.name;
+    EXPECT_EQ(SanityCheck(ui, (dir.path() / "a.txt").string(), 0x0009), -1) << kind.name;
     EXPECT_EQ(ui.errors,
               "Error : " + topology + " is not a regular file.\nUnable to open topology file")
         << kind.name;

@@ -24,7 +24,8 @@ const std::vector<std::string> kProgramFolders = {"common", "burnline", "tessera
                                                   "tv"};
 // The include folders the libraries export, in the order the build searches.
 const std::vector<std::string> kIncludeFolders = {
-    "common", "tessera", "tessera/models", "tessera/dialogs", "burnline", "srominfo", ""};
+    "common",          "common/platform", "tessera",  "tessera/models",
+    "tessera/dialogs", "burnline",        "srominfo", ""};
 
 bool IsSource(const fs::path& p) {
   const std::string ext = p.extension().string();
@@ -140,9 +141,11 @@ TEST(IncludeGraph, NoModuleReachesItselfThroughItsIncludes) {
   EXPECT_EQ(report, "") << "modules that include each other in a circle:\n" << report;
 }
 
-// The layers: the format and hardware code never includes the programs or the
-// screen; the models never include the screen, the dialogs or the editor;
-// the dialogs include the screen and the models, never the editor.
+// The layers: the platform (its backends and the file pieces below the
+// format) includes nothing of the shared code above it; the format and
+// hardware code never includes the programs or the screen; the models never
+// include the screen, the dialogs or the editor; the dialogs include the
+// screen and the models, never the editor.
 TEST(IncludeGraph, LowerLayersNeverIncludeUpperOnes) {
   const Graph graph = ReadGraph();
   struct Rule {
@@ -152,6 +155,9 @@ TEST(IncludeGraph, LowerLayersNeverIncludeUpperOnes) {
     std::vector<std::string> below = {};  // folders of `above` that lie below the layer
   };
   const std::vector<Rule> rules = {
+      {"common/platform/",
+       {"common/", "tv/", "tessera/", "burnline/", "srominfo/"},
+       "common/platform/"},
       {"common/", {"tv/", "tessera/", "burnline/", "srominfo/"}, ""},
       {"tv/", {"common/", "tessera/", "burnline/", "srominfo/"}, ""},
       {"burnline/", {"tv/", "tessera/", "srominfo/"}, ""},

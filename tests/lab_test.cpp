@@ -487,7 +487,8 @@ TEST(LabTemplates, TopologyFilesMatchTheBoardsTheyAreFor) {
       expected_text += line;
     }
     EXPECT_EQ(text, expected_text) << "one \"%04x\\n\" line per controller";
-    for (const json& c : wired) EXPECT_EQ(SanityCheck(path.string(), CodeOf(c)), 1);
+    srom::StandardErrorUi console;
+    for (const json& c : wired) EXPECT_EQ(SanityCheck(console, path.string(), CodeOf(c)), 1);
   }
 }
 

@@ -128,37 +128,36 @@ TEST(LinuxDelay, AWaitEndsSoonAfter840nsWhenReadingTheClockIsSlow) {
       return read();
     };
   };
-  auto previous = InstallPlatform(std::make_unique<TimerPlatform>(
-      slow(linux_platform::TickCounter), slow(linux_platform::MonotonicNs)));
+  TimerPlatform timer(slow(linux_platform::TickCounter), slow(linux_platform::MonotonicNs));
   std::vector<double> waits;
   for (int i = 0; i < 400; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    Delay840nSec();
+    Delay840nSec(timer);
     waits.push_back(
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  InstallPlatform(std::move(previous));
   std::sort(waits.begin(), waits.end());
   EXPECT_GE(waits.front(), 840.0);
   EXPECT_LT(waits[waits.size() / 2], 20000.0) << "a wait is not over when its time has come";
 }
 
 TEST(LinuxTickCounter, BackToBackDelaysLastOneTimerPeriodEach) {
-  auto previous = InstallPlatform(RealMachineTimer());
+  const std::unique_ptr<Platform> machine = RealMachineTimer();
+  Platform& timer = *machine;
   constexpr int kCalls = 20000;
-  Delay840nSec();  // line up with a step of the counter
+  Delay840nSec(timer);  // line up with a step of the counter
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCalls; ++i) Delay840nSec();
+  for (int i = 0; i < kCalls; ++i) Delay840nSec(timer);
   const double elapsed_ns =
       std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  InstallPlatform(std::move(previous));
   // Each call waits for the next step of the counter: never less than one
   // period in all (a preempted run can only take longer).
   EXPECT_GE(elapsed_ns, (kCalls - 1) * kTickNs);
 }
 
 TEST(LinuxTickCounter, AWaitAfterARegisterAccessLastsAWholePeriod) {
-  auto previous = InstallPlatform(RealMachineTimer());
+  const std::unique_ptr<Platform> machine = RealMachineTimer();
+  Platform& timer = *machine;
   double shortest_ns = 1e9;
   for (int i = 0; i < 2000; ++i) {
     // Something else takes a moment, as a port access does, then the wait.
@@ -167,12 +166,11 @@ TEST(LinuxTickCounter, AWaitAfterARegisterAccessLastsAWholePeriod) {
     while (std::chrono::steady_clock::now() < busy_until) {
     }
     const auto start = std::chrono::steady_clock::now();
-    Delay840nSec();
+    Delay840nSec(timer);
     shortest_ns = std::min(
         shortest_ns,
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  InstallPlatform(std::move(previous));
   EXPECT_GE(shortest_ns, 0.95 * kTickNs);
 }
 

@@ -229,12 +229,7 @@ TEST_P(PhyGrouping, MediumOfTwoPhysEndsTheProgram) {
   std::unique_ptr<Device> device =
       Decoded(PhyLeaf(GetParam(), {{.phyNum = 0, .mediaCaps = 0x0800, .ttmMap = 0x0800},
                                    {.phyNum = 1, .mediaCaps = 0x2800, .ttmMap = 0x0800}}));
-  try {
-    device->ParsePhyBlocks();
-    ADD_FAILURE() << "the program went on";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
+  EXPECT_EQ(device->ParsePhyBlocks(), 0);  // and the program ends: "exit: 1"
   EXPECT_EQ(ui.log,
             (std::vector<std::string>{
                 "error: Illegal template: medium supported by two different phys", "exit: 1"}));

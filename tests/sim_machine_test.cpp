@@ -109,7 +109,7 @@ class Csr9Host {
   void Wait() {
     ++waits_;
     if (real_delay_) {
-      Delay840nSec();
+      Delay840nSec(m_);
     } else {
       m_.AdvanceVirtualTime(840);
     }
@@ -581,9 +581,9 @@ TEST(SimMachineFile, StartPlatformReportsTheFileAndTheFault) {
   const char* saved = std::getenv("SROM_MACHINE");
   const std::string previous = saved ? saved : "";
   setenv("SROM_MACHINE", path.c_str(), 1);
-  testing::internal::CaptureStderr();
-  const bool started = StartPlatform();
-  const std::string err = testing::internal::GetCapturedStderr();
+  // The message that the program reports.
+  std::string err;
+  const bool started = StartPlatform(err) != nullptr;
   if (saved) {
     setenv("SROM_MACHINE", previous.c_str(), 1);
   } else {
@@ -947,15 +947,14 @@ TEST(SimMachineTime, TickCounterCountsDownByTwoAtTheTimerRate) {
 // with the first reading past it (a reading costs 38 ns).
 TEST(SimMachineTime, BackToBackDelaysCostAWholeWaitEach) {
   Lab lab;
-  auto previous = InstallPlatform(lab.Load(BaseMachine()));
-  auto& sim = static_cast<SimMachine&>(CurrentPlatform());
+  const std::unique_ptr<SimMachine> machine = lab.Load(BaseMachine());
+  SimMachine& sim = *machine;
   const std::uint64_t start = sim.virtual_ns();
   constexpr int kDelays = 10000;
-  for (int i = 0; i < kDelays; ++i) Delay840nSec();
+  for (int i = 0; i < kDelays; ++i) Delay840nSec(sim);
   const double each = static_cast<double>(sim.virtual_ns() - start) / kDelays;
   EXPECT_GE(each, 840.0);
   EXPECT_LE(each, 840.0 + 2 * 38.0);  // the first reading and the one past the deadline
-  InstallPlatform(std::move(previous));
 }
 
 // A wait's readings of the virtual clock are counted rather than made, and
@@ -1039,9 +1038,10 @@ TEST(SimMachineTime, CountedPollsEndWherePollsOneByOneEnd) {
       machine["sroms"]["a"]["faults"] = faults;
       std::unique_ptr<SimMachine> sim = lab.Load(machine);
       SimMachine& m = *sim;
-      auto previous = counted ? InstallPlatform(std::move(sim))
-                              : InstallPlatform(std::make_unique<PollsOneByOne>(m));
-      std::optional<SromPort> port = InitOurDevice(kHandle);
+      PollsOneByOne one_by_one(m);
+      Platform& platform = counted ? static_cast<Platform&>(m) : one_by_one;
+      StandardErrorUi ui;
+      std::optional<SromPort> port = InitOurDevice(Context(platform, ui), kHandle);
       ASSERT_TRUE(port);
       const std::vector<std::uint8_t> bytes = Counting(128);
       std::uint16_t address = 0;
@@ -1050,7 +1050,6 @@ TEST(SimMachineTime, CountedPollsEndWherePollsOneByOneEnd) {
       virtual_ns.push_back(m.virtual_ns());
       csr9_reads.push_back(m.counters().csr9_reads);
       words.push_back(m.Srom("a")->words());
-      InstallPlatform(std::move(previous));
     }
     EXPECT_EQ(virtual_ns[0], virtual_ns[1]);
     EXPECT_EQ(csr9_reads[0], csr9_reads[1]);
@@ -1060,25 +1059,24 @@ TEST(SimMachineTime, CountedPollsEndWherePollsOneByOneEnd) {
 
 TEST(SimMachineTime, AWaitAfterARegisterAccessLastsAWhole840ns) {
   Lab lab;
-  auto previous = InstallPlatform(lab.Load(BaseMachine()));
-  auto& sim = static_cast<SimMachine&>(CurrentPlatform());
+  const std::unique_ptr<SimMachine> machine = lab.Load(BaseMachine());
+  SimMachine& sim = *machine;
   std::uint64_t shortest = ~std::uint64_t{0};
   for (int i = 0; i < 2000; ++i) {
     sim.OutPort(kCsr9Port, 2, (i & 1) ? 0x2801 : 0x2803);
     sim.AdvanceVirtualTime(static_cast<std::uint64_t>(i % 997));  // any phase
     const std::uint64_t before = sim.virtual_ns();
-    Delay840nSec();
+    Delay840nSec(sim);
     shortest = std::min(shortest, sim.virtual_ns() - before);
   }
   EXPECT_GE(shortest, 840U);
-  InstallPlatform(std::move(previous));
 }
 
 TEST(SimMachineTime, WholeSromReadCostsItsWaits) {
   Lab lab;
   WriteFile(lab.dir / "a.srom", Lines(Counting(128)));
-  auto previous = InstallPlatform(lab.Load(BaseMachine()));
-  auto& sim = static_cast<SimMachine&>(CurrentPlatform());
+  const std::unique_ptr<SimMachine> machine = lab.Load(BaseMachine());
+  SimMachine& sim = *machine;
   Csr9Host host(sim, kCsr9Port, true);
   const std::uint64_t start = sim.virtual_ns();
   host.Settle();
@@ -1092,7 +1090,6 @@ TEST(SimMachineTime, WholeSromReadCostsItsWaits) {
   EXPECT_GE(took, waits) << host.waits() << " waits took " << took << " ns";
   EXPECT_LE(took, waits + host.waits() * 2 * 38.0 + accesses * 10.0)
       << host.waits() << " waits took " << took << " ns";
-  InstallPlatform(std::move(previous));
 }
 
 // ---------------------------------------------------------------------------
@@ -1151,13 +1148,16 @@ TEST(SimMachineTrace, ProcessAppendsOneLineAtExitHoweverItEnds) {
   const std::string path = lab.Write(BaseMachine());
   const std::string trace = lab.dir / "trace.jsonl";
 
-  // exit() with the machine still held: no destructor runs.
+  // A run that fails: its owner lets the machine go as the program ends
+  // with status 1.
   EXPECT_EQ(InChild(trace,
                     [&] {
-                      auto sim = SimMachine::Load(path);
-                      Csr9Host host(*sim);
-                      host.Settle();
-                      host.Read(0);
+                      {
+                        auto sim = SimMachine::Load(path);
+                        Csr9Host host(*sim);
+                        host.Settle();
+                        host.Read(0);
+                      }
                       std::exit(1);
                     }),
             1);
@@ -1191,15 +1191,17 @@ TEST(SimMachineTrace, WriteStartedBeforeExitLandsInTheImage) {
   const std::string trace = lab.dir / "trace.jsonl";
   EXPECT_EQ(InChild(trace,
                     [&] {
-                      auto sim = SimMachine::Load(path);
-                      Csr9Host host(*sim);
-                      host.Settle();
-                      host.Ewen();
-                      host.Bit(true);
-                      host.Send(0b01, 2);
-                      host.Send(2, 6);
-                      host.Send(0x0202, 16);
-                      host.Out(kIdle);  // the cycle starts; the program ends at once
+                      {
+                        auto sim = SimMachine::Load(path);
+                        Csr9Host host(*sim);
+                        host.Settle();
+                        host.Ewen();
+                        host.Bit(true);
+                        host.Send(0b01, 2);
+                        host.Send(2, 6);
+                        host.Send(0x0202, 16);
+                        host.Out(kIdle);  // the cycle starts; the program ends at once
+                      }
                       std::exit(0);
                     }),
             0);

@@ -25,6 +25,7 @@ constexpr std::uint16_t kHandle = (1 << 8) | (4 << 3);  // bus 1, device 4, func
 // One board: a controller at bus 1 device 4 wired to one SROM.
 struct OneBoard {
   SimLab lab;
+  std::unique_ptr<SimMachine> owned;
   SimMachine* machine = nullptr;
 
   explicit OneBoard(const std::string& part = "93LC46B",
@@ -35,11 +36,11 @@ struct OneBoard {
     lab.AddController(
         {.bus = 1, .device = 4, .cfdd = cfdd, .srom = "a", .faults = std::move(controller_faults)});
     lab.AddSrom({.name = "a", .part = part, .image = std::move(image), .faults = srom_faults});
-    auto loaded = SimMachine::Load(lab.Write());
-    machine = loaded.get();
-    InstallPlatform(std::move(loaded));
+    owned = SimMachine::Load(lab.Write());
+    machine = owned.get();
   }
-  ~OneBoard() { InstallPlatform(nullptr); }
+  // The board's machine, reporting to `ui`.
+  Context On(UserInterface& ui) const { return Context(*machine, ui); }
 };
 
 std::vector<std::uint8_t> Counting(std::size_t n) {
@@ -59,7 +60,7 @@ const std::vector<std::uint32_t> kSettler = {0x2800, 0x2802, 0x2800, 0x2801, 0x2
 TEST(SromProtocol, ReadOfOneWordIsTheGoldenSequence) {
   OneBoard board("93LC46B", Counting(128));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   board.machine->TakeCsr9Writes();
   board.machine->RecordCsr9Writes(true);
@@ -89,7 +90,7 @@ TEST(SromProtocol, ReadOfOneWordIsTheGoldenSequence) {
 TEST(SromProtocol, WriteOfOneWordIsTheGoldenSequence) {
   OneBoard board("93LC46B", std::vector<std::uint8_t>(128, 0xFF));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   board.machine->TakeCsr9Writes();
   board.machine->RecordCsr9Writes(true);
@@ -131,7 +132,7 @@ TEST(SromProtocol, WriteOfOneWordIsTheGoldenSequence) {
 TEST(SromProtocol, TheSequencesFollowTheAddressWidthOfA93C66) {
   OneBoard board("93C66", std::vector<std::uint8_t>(512, 0xFF));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value());
   board.machine->RecordCsr9Writes(true);
   board.machine->TakeCsr9Writes();
@@ -161,7 +162,7 @@ TEST_P(SromSizeDetection, FindsTheAddressWidthByTheDummyZero) {
   const SizeCase& c = GetParam();
   OneBoard board(c.part, std::nullopt, c.faults);
   CaptureUi ui;
-  const std::optional<SromPort> port = InitOurDevice(kHandle);
+  const std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   EXPECT_EQ(port.has_value() ? 1 : 0, c.init_result);
   EXPECT_EQ(ui.errors, c.errors);
   if (port) {
@@ -175,6 +176,7 @@ TEST_P(SromSizeDetection, FindsTheAddressWidthByTheDummyZero) {
   probe.CSR9 = 0xe000 + kCsr9Offset;
   probe.BigSROM = 1 - c.big;
   CaptureUi quiet;
+  probe.context = board.On(quiet);
   EXPECT_EQ(InitSROM(probe), c.init_result);
   EXPECT_EQ(probe.SROM_93LC46B_LastAddressBit, c.last_address_bit);
   EXPECT_EQ(probe.BigSROM, c.big);
@@ -191,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SromTransfers, AddressAndLengthChecks) {
   OneBoard board("93LC46B", Counting(128));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value());
   std::vector<std::uint8_t> buffer(512);
 
@@ -214,7 +216,7 @@ TEST(SromTransfers, AddressAndLengthChecks) {
 TEST(SromTransfers, AReadContinuesWhereTheLastEnded) {
   OneBoard board("93LC46B", Counting(128));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value());
   std::vector<std::uint8_t> buffer(128);
   std::uint16_t address = 0;
@@ -228,7 +230,7 @@ TEST(SromTransfers, AReadContinuesWhereTheLastEnded) {
 TEST(SromTransfers, AnOddCountWritesTheLastByteWithAZeroHighByte) {
   OneBoard board("93LC46B", std::vector<std::uint8_t>(128, 0xFF));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value());
   const std::vector<std::uint8_t> data = {0x11, 0x22, 0x33};
   std::uint16_t address = 0;
@@ -258,7 +260,7 @@ TEST_P(SromWriteFaults, FailOnTheWordAndLeaveThePowerModeRestored) {
   const WriteFaultCase& c = GetParam();
   OneBoard board("93LC46B", std::vector<std::uint8_t>(128, 0xFF), c.faults, {}, "c000");
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value());
   const std::vector<std::uint8_t> data(4, 0x5A);
   std::uint16_t address = 0;
@@ -282,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SromPowerModes, ASleepingChipIsWokenForTheAccessAndPutBackToSleep) {
   OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), {}, "8000");
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   std::vector<std::uint8_t> buffer(128);
   std::uint16_t address = 0;
@@ -301,8 +303,19 @@ class SromSelectFaults : public ::testing::TestWithParam<SelectFaultCase> {};
 TEST_P(SromSelectFaults, ReportTheirMessages) {
   OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), GetParam().faults);
   CaptureUi ui;
-  EXPECT_FALSE(InitOurDevice(kHandle).has_value());
+  EXPECT_FALSE(InitOurDevice(board.On(ui), kHandle).has_value());
   EXPECT_EQ(ui.errors, GetParam().errors);
+}
+
+// The serial access reports to the user interface of its port's context:
+// the one installed for the program's own messages hears nothing of it.
+TEST(SromContext, TheAccessReportsToItsContextOnly) {
+  OneBoard board("93LC46B", Counting(128), nlohmann::json::array(), {"csr9_dead"});
+  CaptureUi heard;
+  CaptureUi installed;  // installed last: the program's interface
+  EXPECT_FALSE(InitOurDevice(board.On(heard), kHandle).has_value());
+  EXPECT_EQ(heard.errors, "Unable to access CSR9. Did not access SROM");
+  EXPECT_EQ(installed.errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,9 +342,9 @@ TEST(SromVerification, AFourKSromIsComparedWhole) {
   InsertItem(group.get(), &controller);
   SromImage expected{};
   std::copy(image.begin(), image.end(), expected.begin());
-  EXPECT_EQ(VerifySROM(expected, group), 1);
+  EXPECT_EQ(VerifySROM(board.On(ui), expected, group), 1);
   expected[300] ^= 1;  // beyond the first 128 bytes
-  EXPECT_EQ(VerifySROM(expected, group), 0);
+  EXPECT_EQ(VerifySROM(board.On(ui), expected, group), 0);
   EXPECT_EQ(ui.errors, "");
 }
 
@@ -351,14 +364,13 @@ TEST(SromDelay, WaitsForOneStepOfTheCounterAcrossItsWrap) {
   };
   for (const auto& c : cases) {
     std::size_t reads = 0;
-    auto previous = InstallPlatform(std::make_unique<TimerPlatform>([&] {
+    TimerPlatform timer([&] {
       const std::uint16_t count = reads < c.counts.size() ? c.counts[reads] : c.counts.back();
       ++reads;
       return count;
-    }));
-    Delay840nSec();
+    });
+    Delay840nSec(timer);
     EXPECT_EQ(reads, c.reads);
-    InstallPlatform(std::move(previous));
   }
 }
 
@@ -369,7 +381,7 @@ namespace {
 TEST(SromProtocol, AWriteToA93C66EnablesAndDisablesWithEightAddressBits) {
   OneBoard board("93C66", std::vector<std::uint8_t>(512, 0xFF));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value());
   board.machine->RecordCsr9Writes(true);
   board.machine->TakeCsr9Writes();

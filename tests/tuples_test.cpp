@@ -46,14 +46,21 @@ constexpr std::uint8_t PointerByte(int offset) {
   return static_cast<std::uint8_t>((offset + 512) / 8);
 }
 
-// A regular expression that matches `text` literally.
-std::string Literal(std::string_view text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
+// What a step that ends the whole run leaves: the exit code the run stops
+// with (none when it goes on) and what the step wrote to standard error.
+struct RunStop {
+  std::optional<int> code;
+  std::string errors;
+};
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+template <class Step>
+RunStop StopOf(burnline::Run& run, Step step) {
+  run.StopCode.reset();
+  testing::internal::CaptureStderr();
+  step();
+  return {run.StopCode, testing::internal::GetCapturedStderr()};
 }
 
 std::vector<std::uint8_t> Counting(std::size_t n, int first) {
@@ -155,7 +162,8 @@ class Board {
     srom.image = std::move(image);
     srom.faults = std::move(faults);
     lab.AddSrom(srom);
-    InstallPlatform(SimMachine::Load(lab.Write()));
+    machine = SimMachine::Load(lab.Write());
+    run.context = Context(*machine, console_);
     InsertItem(group_.get(), &device_);
     run.CurrROM = &group_;
     run.DevIndx = 0;
@@ -163,10 +171,9 @@ class Board {
     run.settings.seen[kFlagTemplate] = 1;
     before = lab.SromBytes("a");
   }
-  ~Board() {
-    run.CurrROM = nullptr;
-    InstallPlatform(nullptr);
-  }
+  ~Board() { run.CurrROM = nullptr; }
+  // The board's machine, reporting to `ui`.
+  Context On(UserInterface& ui) const { return Context(*machine, ui); }
 
   // No template in this run: the pointer comes from the SROM.
   void NoTemplate() { run.settings.seen[kFlagTemplate] = 0; }
@@ -186,6 +193,7 @@ class Board {
 
   Outcome Write(std::uint16_t cis_low, std::uint16_t cis_high = 0) {
     CaptureUi ui;
+    run.context = On(ui);
     testing::internal::CaptureStdout();
     Outcome outcome;
     outcome.result = WriteTuplesToSROM(run, cis_low, cis_high);
@@ -195,10 +203,12 @@ class Board {
   }
 
   SimLab lab;
+  std::unique_ptr<SimMachine> machine;
   burnline::Run run{Settings{}};
   std::vector<std::uint8_t> before;  // the SROM as the board came
 
  private:
+  StandardErrorUi console_;  // the run's messages, on standard error
   DevInf device_{kHandle, 0x4119, 0};
   DevGroup group_ = NewList<DevInf>();
 };
@@ -238,10 +248,13 @@ TEST(TuplesDeathTest, OffsetLimitsDependOnTheLayout) {
     if (c.refusal) {
       const std::string tail =
           std::string(" Tuples Offset ") + c.refusal + ".\nPlease correct template.\n";
-      EXPECT_EXIT(GetEthernetTuplesOffset(run, SromPointer(c.byte)), testing::ExitedWithCode(1),
-                  Literal("Error : Ethernet" + tail));
-      EXPECT_EXIT(GetModemTuplesOffset(run, c.byte), testing::ExitedWithCode(1),
-                  Literal("Error : Modem" + tail));
+      const RunStop ethernet =
+          StopOf(run, [&] { EXPECT_FALSE(GetEthernetTuplesOffset(run, SromPointer(c.byte))); });
+      EXPECT_EQ(ethernet.code, 1);
+      EXPECT_PRED2(Contains, ethernet.errors, std::string("Error : Ethernet" + tail));
+      const RunStop modem = StopOf(run, [&] { EXPECT_FALSE(GetModemTuplesOffset(run, c.byte)); });
+      EXPECT_EQ(modem.code, 1);
+      EXPECT_PRED2(Contains, modem.errors, std::string("Error : Modem" + tail));
     } else {
       GetModemTuplesOffset(run, c.byte);
       EXPECT_EQ(run.ModemOffset, c.offset);
@@ -256,17 +269,22 @@ TEST(TuplesDeathTest, ModemTuplesAtTheEthernetOffsetEndTheProgram) {
   burnline::Run run{Settings{}};
   run.MagicFormat = 0;
   run.EthernetOffset = 128;
-  EXPECT_EXIT(GetModemTuplesOffset(run, 0x50), testing::ExitedWithCode(1),
-              Literal("Error : Modem Tuples must differ from ethernet tuples.\n"
-                      "Please correct template.\n"));
+  const RunStop stop = StopOf(run, [&] { EXPECT_FALSE(GetModemTuplesOffset(run, 0x50)); });
+  EXPECT_EQ(stop.code, 1);
+  EXPECT_PRED2(Contains, stop.errors,
+               std::string("Error : Modem Tuples must differ from ethernet "
+                           "tuples.\nPlease correct template.\n"));
 }
 
 TEST(TuplesDeathTest, AnOffsetErrorEndsTheRunBeforeAnythingIsWritten) {
   Board board;
   board.Ethernet("01 02 03 04");
-  EXPECT_EXIT(WriteTuplesToSROM(board.run, SromPointer(0x40), 0), testing::ExitedWithCode(1),
-              Literal("Error : Ethernet Tuples Offset must be greater than 80h.\n"
-                      "Please correct template.\n"));
+  const RunStop stop =
+      StopOf(board.run, [&] { EXPECT_EQ(WriteTuplesToSROM(board.run, SromPointer(0x40), 0), 0); });
+  EXPECT_EQ(stop.code, 1);
+  EXPECT_PRED2(Contains, stop.errors,
+               std::string("Error : Ethernet Tuples Offset must be greater "
+                           "than 80h.\nPlease correct template.\n"));
   EXPECT_EQ(board.Srom(), board.before);
 }
 
@@ -461,7 +479,7 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
     srom.part = "93C66";
     lab.AddSrom(srom);
   }
-  InstallPlatform(SimMachine::Load(lab.Write()));
+  const std::unique_ptr<SimMachine> machine = SimMachine::Load(lab.Write());
   DevInf first{kHandle, 0x4119, 0}, second{kSecondHandle, 0x4119, 0};
   DevGroup group_a = NewList<DevInf>(), group_b = NewList<DevInf>();
   InsertItem(group_a.get(), &first);
@@ -476,6 +494,7 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
   run.settings.ModemFileName = lab.path("m.txt");
 
   CaptureUi ui;
+  run.context = Context(*machine, ui);
   testing::internal::CaptureStdout();
   for (run.DevIndx = 0; run.DevIndx < 2; ++run.DevIndx) {
     run.CurrROM = run.DevIndx == 0 ? &group_a : &group_b;
@@ -492,7 +511,6 @@ TEST(Tuples, LengthsStartFromZeroForEverySrom) {
     EXPECT_EQ(Slice(srom, 256, 4), (std::vector<std::uint8_t>{0xaa, 0xbb, 0xcc, 0x00}));
   }
   run.CurrROM = nullptr;
-  InstallPlatform(nullptr);
 }
 
 TEST(Tuples, HugeTuplesFileIsRefusedByItsLength) {
@@ -530,8 +548,10 @@ TEST(TuplesDeathTest, UnreadableTuplesFileEndsTheProgram) {
     } else {
       board.run.settings.EthernetFileName = bad;
     }
-    EXPECT_EXIT(WriteTuplesToSROM(board.run, SromPointer(0x50), 0x60), testing::ExitedWithCode(1),
-                Literal(c.message));
+    const RunStop stop = StopOf(
+        board.run, [&] { EXPECT_EQ(WriteTuplesToSROM(board.run, SromPointer(0x50), 0x60), 0); });
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_PRED2(Contains, stop.errors, std::string(c.message));
     EXPECT_EQ(board.Srom(), board.before);
   }
 }
@@ -668,8 +688,11 @@ TEST(TuplesDeathTest, PlainImageInTheSromKeepsTheLowLimitAt128) {
   Board board("93C66", PlainImage({0x02, 0x4C, 0x00, 0x00}, 512));
   board.NoTemplate();
   board.Ethernet("aa bb");
-  EXPECT_EXIT(WriteTuplesToSROM(board.run, 0, 0), testing::ExitedWithCode(1),
-              Literal("Error : Ethernet Tuples Offset must be greater than 80h.\n"));
+  const RunStop stop = StopOf(board.run, [&] { EXPECT_EQ(WriteTuplesToSROM(board.run, 0, 0), 0); });
+  EXPECT_EQ(stop.code, 1);
+  EXPECT_PRED2(Contains, stop.errors,
+               std::string("Error : Ethernet Tuples Offset must be greater "
+                           "than 80h.\n"));
 }
 
 TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
@@ -690,7 +713,7 @@ TEST(Tuples, PointerFromAMagicPacketImageInTheSrom) {
 TEST(Tuples, GetCISPointerReadsA1KMagicPacketImage) {
   Board board("93LC46B", MagicImage({0x02, 0x50, 0x60, 0x00}, 128));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();
@@ -739,7 +762,7 @@ TEST(Tuples, PointerOfABrokenImageIsRefused) {
 TEST(Tuples, GetCISPointerReportsAFailedRead) {
   Board board("93C66", PlainImage({0x02, 0x50, 0x00, 0x00}, 512));
   CaptureUi ui;
-  std::optional<SromPort> port = InitOurDevice(kHandle);
+  std::optional<SromPort> port = InitOurDevice(board.On(ui), kHandle);
   ASSERT_TRUE(port.has_value()) << ui.errors;
   // The part stops answering once the controller has been selected.
   SimLab dead;
@@ -755,7 +778,8 @@ TEST(Tuples, GetCISPointerReportsAFailedRead) {
   srom.part = "93C66";
   srom.faults = nlohmann::json::array({"no_answer"});
   dead.AddSrom(srom);
-  InstallPlatform(SimMachine::Load(dead.Write()));
+  const std::unique_ptr<SimMachine> died = SimMachine::Load(dead.Write());
+  port->context = Context(*died, ui);  // the same port, on the machine whose SROM died
 
   std::uint16_t cis_low = 0, cis_high = 0;
   testing::internal::CaptureStdout();

@@ -22,18 +22,21 @@ Device::Device(std::uint16_t code, const char* name, const srom::FamilyRow& row,
       mediaMask(row.mediaMask),
       connTypes(&ListsOf(row.family).connTypes),
       mediaNames(&ListsOf(row.family).medias),
-      row_(&row) {
+      row_(&row) {}
+
+int ReadRevision(const srom::Context& context, Device& device) {
   // A real controller of device ID 0019h tells its model by the revision ID,
   // classified as the discovery does.
-  if (code != 0x0014 && code != 0x0009 && handle != 0) {
-    std::uint16_t word = 0;
-    if (!ReadConfigWord(handle, kRevisionRegister, word)) {
-      Error("PCI BIOS failed in ReadConfigWord. Unable to obtain device data.");
-      ExitProgram(1);
-    }
-    revision = static_cast<std::uint8_t>(word & 0xFF);
-    if (revision >= 0x20) this->code = CodeForRevision(revision);
+  if (device.code == 0x0014 || device.code == 0x0009 || device.handle == 0) return 1;
+  std::uint16_t word = 0;
+  if (!ReadConfigWord(context.platform(), device.handle, kRevisionRegister, word)) {
+    context.Error("PCI BIOS failed in ReadConfigWord. Unable to obtain device data.");
+    EndProgram(1);
+    return 0;
   }
+  device.revision = static_cast<std::uint8_t>(word & 0xFF);
+  if (device.revision >= 0x20) device.code = CodeForRevision(device.revision);
+  return 1;
 }
 
 Device::~Device() = default;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code_tables.h"
+#include "context.h"
 #include "controller_models.h"
 #include "media_block.h"
 #include "utildefs.h"
@@ -141,5 +142,12 @@ class Device {
   // phyWorkList only refer to them).
   MediaList phyStore_;
 };
+
+// Reads the revision ID of the real controller behind `device` (none for a
+// template, handle 0, or a QS6601 or QS6700) in `context`: a controller of
+// device ID 0019h takes the code of its revision class, keeping its model
+// class. 1, or 0 after the message when the register cannot be read (a
+// fault that ends the program: EndProgram(1)). Making a device reads nothing.
+int ReadRevision(const srom::Context& context, Device& device);
 
 }  // namespace tessera

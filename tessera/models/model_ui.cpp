@@ -1,7 +1,6 @@
 #include "model_ui.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace tessera {
 
@@ -24,7 +23,8 @@ class ConsoleModelUi final : public ModelUi {
     return Answer::kNo;
   }
   bool TuplesInSrom() override { return false; }
-  [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
+  // No program to end here: the model's failure is all there is.
+  void EndProgram(int) override {}
 
  private:
   static void Write(std::string_view prefix, std::string_view text) {
@@ -57,9 +57,8 @@ void Information(std::string_view text) {
 void Warning(std::string_view text) {
   CurrentModelUi().Warning(text);
 }
-void ExitProgram(int status) {
-  CurrentModelUi().ExitProgram(status);
-  std::exit(status);  // an implementation that returned after all
+void EndProgram(int status) {
+  CurrentModelUi().EndProgram(status);
 }
 
 }  // namespace tessera

@@ -1,8 +1,8 @@
 // The user-interface seam of the controller models. The leaf decoders and
 // the PHY grouping report through message boxes of three kinds (error,
 // information, warning), ask yes/no questions, ask one question of their own
-// (no room for a Magic Packet block), end the program on a few fatal faults,
-// and open the dialogs of a controller. The editor installs message boxes and
+// (no room for a Magic Packet block), ask that the program end after a few
+// fatal faults, and open the dialogs of a controller. The editor installs message boxes and
 // its dialogs; tests install a scripted implementation; without one, the
 // console seam of the shared code is used and no dialog opens.
 #pragma once
@@ -43,8 +43,10 @@ class ModelUi : public srom::UserInterface {
   virtual bool TuplesInSrom() = 0;
   // An information box with OK in the given bounds.
   virtual void InformationIn(const BoxBounds&, std::string_view text) { Information(text); }
-  // Ends the program with this exit status. Never returns.
-  [[noreturn]] virtual void ExitProgram(int status) = 0;
+  // The fault just reported ends the program with this exit status: the
+  // model returns its failure at once, and the program's main ends the
+  // process (the editor leaves its event loop; a report stops decoding).
+  virtual void EndProgram(int status) = 0;
 
   // The dialogs of a controller; the editor registers them here. Without
   // dialogs these do nothing and return 0.
@@ -62,6 +64,6 @@ ModelUi& CurrentModelUi();
 // Shorthands for the models.
 void Information(std::string_view text);
 void Warning(std::string_view text);
-[[noreturn]] void ExitProgram(int status);
+void EndProgram(int status);
 
 }  // namespace tessera

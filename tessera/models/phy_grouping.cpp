@@ -101,7 +101,8 @@ int MiiDevice::ParsePhyBlocks() {
       const PhyInfo* b = phys[j]->GetPhyInfo();
       if (a && b && (a->mediaCaps & b->mediaCaps)) {
         Error("Illegal template: medium supported by two different phys");
-        ExitProgram(1);
+        EndProgram(1);
+        return 0;
       }
     }
   }

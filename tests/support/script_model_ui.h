@@ -3,7 +3,7 @@
 // "warning: ...", "prompt: ... -> yes", "ask: ... -> cancel", "tuples location:
 // SROM"), questions are answered from queues (no answer left = no, Delete
 // Leaves for the Magic Packet question, BROM for the tuples location),
-// and ending the program throws ProgramExit instead.
+// and the end of the program is recorded as "exit: N".
 #pragma once
 
 #include <deque>
@@ -12,10 +12,6 @@
 #include <vector>
 
 #include "model_ui.h"
-
-struct ProgramExit {
-  int status;
-};
 
 class ScriptModelUi : public tessera::ModelUi {
  public:
@@ -56,10 +52,8 @@ class ScriptModelUi : public tessera::ModelUi {
                        std::to_string(b.right) + "," + std::to_string(b.bottom) + ") " +
                        std::string(text));
   }
-  [[noreturn]] void ExitProgram(int status) override {
-    Record("exit", std::to_string(status));
-    throw ProgramExit{status};
-  }
+  // The program would end: recorded, and the model returns its failure.
+  void EndProgram(int status) override { Record("exit", std::to_string(status)); }
   void OpenInfoWin(tessera::Device&) override { Record("open", "info window"); }
 
   // The recorded lines joined with line ends.

@@ -54,7 +54,7 @@ class ScriptedMediaUi final : public ModelUi {
     return quiet ? Answer::kNo : inner_.AskInformation(text);
   }
   bool TuplesInSrom() override { return !quiet && inner_.TuplesInSrom(); }
-  [[noreturn]] void ExitProgram(int status) override { inner_.ExitProgram(status); }
+  void EndProgram(int status) override { inner_.EndProgram(status); }
   void OpenInfoWin(Device& device) override { inner_.OpenInfoWin(device); }
   int OpenPhyWin(Device& device, MediaBlock* block) override {
     return inner_.OpenPhyWin(device, block);

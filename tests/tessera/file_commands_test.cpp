@@ -76,7 +76,6 @@ class FileCommands : public ::testing::Test {
     if (const char* old = std::getenv("SROM_MACHINE")) oldMachine_ = old;
   }
   void TearDown() override {
-    if (previous_) InstallPlatform(std::move(previous_));
     if (oldMachine_)
       setenv("SROM_MACHINE", oldMachine_->c_str(), 1);
     else
@@ -121,14 +120,18 @@ class FileCommands : public ::testing::Test {
     // The machine the editor's commands take (and read afresh) is this one.
     const std::string machine = lab_->Write();
     setenv("SROM_MACHINE", machine.c_str(), 1);
-    std::unique_ptr<Platform> installed = InstallPlatform(SimMachine::Load(machine));
-    if (!previous_) previous_ = std::move(installed);
     board_.clear();
     board_.push_back(MakeDevice(code, 0x0120));
     state.ChosenDev = board_[0].get();
     CountDeviceKinds(state.flags, board_);
     SromImage read{};
-    ASSERT_EQ(GetROMCont(state.flags, state.ChosenDev, read, state.SelectedPort), 1);
+    {
+      const MachineAccess taken;  // as Read Device takes the machine
+      ASSERT_TRUE(static_cast<bool>(taken));
+      ASSERT_EQ(GetROMCont(srom::Context(taken.platform(), srom::InstalledUserInterface()),
+                           state.flags, state.ChosenDev, read, state.SelectedPort),
+                1);
+    }
     state.CurrInfo.devices = &board_;
     ASSERT_EQ(GetROMForm(state.flags, read, state.CurrInfo), 1);
     state.SROMContents = read;
@@ -141,7 +144,6 @@ class FileCommands : public ::testing::Test {
   EditorState state;
   DeviceList board_;
   std::unique_ptr<SimLab> lab_;
-  std::unique_ptr<Platform> previous_;
 };
 
 // The editor on the headless screen, its messages through the script.

@@ -799,7 +799,7 @@ class ScriptedDialogsUi final : public ModelUi {
   bool SaveAsBigSrom() override { return false; }
   Answer AskInformation(std::string_view) override { return Answer::kNo; }
   bool TuplesInSrom() override { return false; }
-  [[noreturn]] void ExitProgram(int status) override { std::exit(status); }
+  void EndProgram(int) override {}
 
   int OpenMediaWin(Device& device, MediaBlock* block) override {
     MediaWinContext context;

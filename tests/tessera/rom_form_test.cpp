@@ -445,18 +445,18 @@ class BoardRead : public RomForm {
     lab->AddSrom({.name = "a",
                   .part = part,
                   .image = std::vector<std::uint8_t>(image.begin(), image.begin() + size)});
-    previous = InstallPlatform(SimMachine::Load(lab->Write()));
+    machine = SimMachine::Load(lab->Write());
     Controllers({0x4119});
     devices[0]->handle = 0x0120;
     chosenDev = devices[0].get();
   }
   void TearDown() override {
-    if (previous) InstallPlatform(std::move(previous));
+    machine.reset();
     chosenDev = nullptr;
     RomForm::TearDown();
   }
   std::unique_ptr<SimLab> lab;
-  std::unique_ptr<Platform> previous;
+  std::unique_ptr<Platform> machine;
   Device* chosenDev = nullptr;  // the board's controller, as Read Device chooses it
 };
 
@@ -469,7 +469,7 @@ TEST_F(BoardRead, PlainLayout) {
   SromImage read;
   read.fill(0x55);
   SromPort port;
-  ASSERT_EQ(GetROMCont(flags, chosenDev, read, port), 1) << ui.Text();
+  ASSERT_EQ(GetROMCont(srom::Context(*machine, ui), flags, chosenDev, read, port), 1) << ui.Text();
   EXPECT_EQ(read, image);
   EXPECT_EQ(flags.ChkSumStat, 1);
   EXPECT_EQ(flags.EnableMagicMode, 0);
@@ -506,11 +506,11 @@ TEST_F(BoardRead, CrcFailuresByLayout) {
     SromImage read{};
     ui.Clear();
     SromPort port;
-    EXPECT_EQ(GetROMCont(flags, chosenDev, read, port), c.message[0] == 0 ? 1 : 0);
+    EXPECT_EQ(GetROMCont(srom::Context(*machine, ui), flags, chosenDev, read, port),
+              c.message[0] == 0 ? 1 : 0);
     EXPECT_EQ(ui.Text(), c.message);
     EXPECT_EQ(flags.ChkSumStat, c.chkSumStat);
     EXPECT_EQ(flags.EnableMagicMode, c.magic);
-    InstallPlatform(std::move(previous));
   }
 }
 

@@ -50,6 +50,17 @@ TEST_F(Shell, WithoutTheSwitchTheReducedTree) {
   EXPECT_EQ(screen.line(24).substr(0, 21), " Alt-X Exit  F10 Menu");
 }
 
+// A fault of the models that ends the editor ends its event loop: the
+// status is kept for main to return, and no more input is waited for.
+TEST_F(Shell, AFaultThatEndsTheProgramEndsTheEventLoopWithItsStatus) {
+  tv::HeadlessScreen screen;
+  EditorUi ui(&state);
+  ROMApp app(screen, state);
+  EndProgram(1);
+  app.run();  // returns at once: no key is queued
+  EXPECT_EQ(state.ExitStatus, 1);
+}
+
 TEST_F(Shell, WithTheSwitchTheFullTreeWithItsHelpContexts) {
   state.flags.editFlag = 1;
   tv::HeadlessScreen screen;

@@ -548,11 +548,11 @@ TEST(Snapshot, ClocksNothingButReadCommandsIntoTheParts) {
   auto sim = srom::platform::SimMachine::Load(path);
   srom::platform::SimMachine* machine = sim.get();
   machine->RecordCsr9Writes(true);
-  auto previous = srom::platform::InstallPlatform(std::move(sim));
-  const std::optional<srominfo::MachineSnapshot> snapshot = srominfo::ReadMachine();
+  srom::StandardErrorUi console;
+  const std::optional<srominfo::MachineSnapshot> snapshot =
+      srominfo::ReadMachine(srom::Context(*machine, console));
   const std::vector<std::uint32_t> writes = machine->TakeCsr9Writes();
   const std::uint64_t written = machine->words_written();
-  srom::platform::InstallPlatform(std::move(previous));
   ASSERT_TRUE(snapshot.has_value());
   EXPECT_EQ(snapshot->sroms.size(), 5u);
   EXPECT_EQ(written, 0u);

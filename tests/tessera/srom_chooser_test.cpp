@@ -52,7 +52,6 @@ class ReadDevice : public ::testing::Test {
     if (const char* old = std::getenv("SROM_MACHINE")) oldMachine_ = old;
   }
   void TearDown() override {
-    InstallPlatform(std::move(previous_));
     if (oldMachine_)
       setenv("SROM_MACHINE", oldMachine_->c_str(), 1);
     else
@@ -65,7 +64,6 @@ class ReadDevice : public ::testing::Test {
   void Start() {
     const std::string path = lab.Write();
     setenv("SROM_MACHINE", path.c_str(), 1);
-    previous_ = InstallPlatform(SimMachine::Load(path));
   }
   // The index in SROMList of the SROM whose first controller has this
   // device number (SROMList is built by the first Read Device).
@@ -81,7 +79,6 @@ class ReadDevice : public ::testing::Test {
   }
 
   SimLab lab;
-  std::unique_ptr<Platform> previous_;
   std::optional<std::string> oldMachine_;
   // The editor's state, at its start values: no switch given.
   EditorState state;
@@ -147,7 +144,7 @@ TEST_F(ReadDevice, TwoPortBoardOnBusTwo) {
   {
     const MachineAccess machine;  // as a command of the editor takes it
     ASSERT_TRUE(static_cast<bool>(machine));
-    ASSERT_EQ(InitSROMList(state.SROMList), 1);
+    ASSERT_EQ(InitSROMList(srom::Context(machine.platform(), ui), state.SROMList), 1);
   }
   ASSERT_EQ(state.SROMList.size(), 2u);
   const int board = Entry(4);
@@ -211,7 +208,7 @@ TEST_F(ReadDevice, SromsWithoutAValidImageStandAloneAndCannotBeRead) {
   {
     const MachineAccess machine;  // as a command of the editor takes it
     ASSERT_TRUE(static_cast<bool>(machine));
-    ASSERT_EQ(InitSROMList(state.SROMList), 1);
+    ASSERT_EQ(InitSROMList(srom::Context(machine.platform(), ui), state.SROMList), 1);
   }
   ASSERT_EQ(state.SROMList.size(), 4u);
   for (const DeviceList& srom : state.SROMList) EXPECT_EQ(srom.size(), 1u);
@@ -268,7 +265,7 @@ TEST_F(ReadDevice, CancelLeavesEverythingAsItWas) {
   {
     const MachineAccess machine;  // as a command of the editor takes it
     ASSERT_TRUE(static_cast<bool>(machine));
-    ASSERT_EQ(InitSROMList(state.SROMList), 1);
+    ASSERT_EQ(InitSROMList(srom::Context(machine.platform(), ui), state.SROMList), 1);
   }
   const int board = Entry(11);
 
@@ -312,8 +309,6 @@ TEST_F(ReadDevice, ACancelledOrFailedReadKeepsTheFlagsOfTheDataShown) {
     }
     const std::string path = machine.Write();
     setenv("SROM_MACHINE", path.c_str(), 1);
-    std::unique_ptr<Platform> before = InstallPlatform(SimMachine::Load(path));
-    if (!previous_) previous_ = std::move(before);
     state.SROMList.clear();
     tv::HeadlessScreen screen;
     EditorUi ui;
@@ -362,8 +357,6 @@ TEST_F(ReadDevice, UnknownFormatVersion) {
     board.AddSrom({.name = "a", .image = image});
     const std::string path = board.Write();
     setenv("SROM_MACHINE", path.c_str(), 1);
-    std::unique_ptr<Platform> before = InstallPlatform(SimMachine::Load(path));
-    if (!previous_) previous_ = std::move(before);
     state.SROMList.clear();
     InitROMInfo(state.CurrInfo);
     state.engineer = c.engineering;

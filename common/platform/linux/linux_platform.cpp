@@ -42,8 +42,6 @@ extern "C" {
 #define SROM_HAVE_X86_PORTS 0
 #endif
 
-#include "strfmt.h"
-
 namespace srom::platform {
 
 namespace {
@@ -110,7 +108,10 @@ std::uint64_t MonotonicNs() {
 }
 
 std::string SysfsName(std::uint16_t handle) {
-  return StrPrintf("0000:%02x:%02x.%x", handle >> 8, (handle >> 3) & 0x1f, handle & 0x7);
+  char name[sizeof "0000:bb:dd.f"];
+  std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", handle >> 8, (handle >> 3) & 0x1f,
+                handle & 0x7);
+  return name;
 }
 
 std::unique_ptr<Platform> Open(std::string& problem) {
@@ -140,15 +141,16 @@ std::unique_ptr<Platform> Open(std::string& problem, std::string_view program) {
     // A kernel built without legacy port I/O. The PCI bus can still be
     // listed (a machine without controllers needs nothing more); the first
     // port access stops the program with this message.
-    platform->port_problem_ = StrPrintf(
-        "Error : This kernel gives no access to I/O ports (ioperm: %s),\n"
+    platform->port_problem_ =
+        std::string("Error : This kernel gives no access to I/O ports (ioperm: ") +
+        std::strerror(error) +
+        "),\n"
         "       so the registers of the controllers cannot be reached.\n"
-        "       Set SROM_MACHINE to use a simulated machine.\n",
-        std::strerror(error));
+        "       Set SROM_MACHINE to use a simulated machine.\n";
   }
   if (access(kSysfsDevices, R_OK) != 0) {
-    problem = StrPrintf("Error : Cannot list the PCI bus: %s: %s.\n", kSysfsDevices,
-                        std::strerror(errno));
+    problem = std::string("Error : Cannot list the PCI bus: ") + kSysfsDevices + ": " +
+              std::strerror(errno) + ".\n";
     return nullptr;
   }
 

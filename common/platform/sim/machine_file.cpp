@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "input_file.h"
+#include "../input_file.h"
 #include "sim_image_file.h"
 
 namespace srom::platform {

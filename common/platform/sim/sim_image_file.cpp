@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "file_ptr.h"
-#include "image_file.h"
-#include "input_file.h"
+#include "../file_ptr.h"
+#include "../image_text.h"
+#include "../input_file.h"
 #include "machine_file_error.h"
 
 namespace srom::platform {
@@ -46,13 +47,13 @@ std::vector<std::uint16_t> LoadImageFile(const fs::path& path, const EepromPartI
     return std::vector<std::uint16_t>(words, 0xFFFF);
   }
   const FilePtr& file = input.file;
-  SromImage image{};
-  const ImageTextRead read = ReadWholeImageText(file.get(), image);
+  std::array<std::uint8_t, kImageTextBytes> image{};
+  const ImageTextRead read = ReadImageTextBytes(file.get(), image);
   const std::size_t bytes = read.bytes;
   if (std::ferror(file.get()))
     Fail(where + ": " + path.string() + " cannot be read: " + std::strerror(errno));
   if (read.surplus) {
-    Fail(where + ": " + path.string() + " holds more than " + std::to_string(kBigSromBytes) +
+    Fail(where + ": " + path.string() + " holds more than " + std::to_string(kImageTextBytes) +
          " bytes; a " + std::string(info.name) + " holds " + std::to_string(words * 2));
   }
   if (bytes != words * 2) {

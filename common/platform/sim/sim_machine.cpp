@@ -148,8 +148,6 @@ struct SimMachine::Impl {
   std::map<std::string, std::unique_ptr<SromSlot>> sroms;
   std::string machine_path;
   std::string trace_path;
-  bool shut_down = false;
-  SimMachine* next_live = nullptr;  // the list of live machines, for the exit handler
 
   SimController* Find(std::uint16_t handle) {
     for (auto& c : controllers)
@@ -190,14 +188,6 @@ struct SimMachine::Impl {
   }
 };
 
-namespace {
-
-// Machines not yet shut down, so that the exit handler reaches them when a
-// program calls exit() before their owner lets them go. Not owned.
-SimMachine* g_live_machines = nullptr;
-
-}  // namespace
-
 SimMachine::SimMachine() : impl_(std::make_unique<Impl>()) {}
 
 SimMachine::~SimMachine() {
@@ -234,26 +224,10 @@ std::unique_ptr<SimMachine> SimMachine::Load(const std::string& path) {
 
   if (const char* trace = std::getenv("SROM_MACHINE_TRACE"); trace && *trace)
     impl.trace_path = trace;
-  static const bool exit_handler = std::atexit(&SimMachine::ShutdownAllAtExit) == 0;
-  (void)exit_handler;
-  impl.next_live = g_live_machines;
-  g_live_machines = sim.get();
   return sim;
 }
 
-void SimMachine::ShutdownAllAtExit() {
-  while (g_live_machines) g_live_machines->Shutdown();
-}
-
 void SimMachine::Shutdown() {
-  if (impl_->shut_down) return;
-  impl_->shut_down = true;
-  for (SimMachine** link = &g_live_machines; *link; link = &(*link)->impl_->next_live) {
-    if (*link == this) {
-      *link = impl_->next_live;
-      break;
-    }
-  }
   // The board keeps its power when the program ends: a programming cycle
   // already started runs to its end and lands in the image file.
   for (auto& [name, slot] : impl_->sroms) slot->eeprom.CompletePendingCycle();

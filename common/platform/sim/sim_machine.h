@@ -20,8 +20,9 @@
 // what one call costs, whatever its virtual length.
 //
 // With SROM_MACHINE_TRACE=FILE set when the machine is loaded, one JSON line
-// with the counters is appended to FILE when the machine goes away or the
-// process exits, whichever comes first.
+// with the counters is appended to FILE when the machine goes away: its
+// owner (the program's main, or the command that drives the machine) lets
+// it go before the program ends.
 #pragma once
 
 #include <cstdint>
@@ -91,9 +92,8 @@ class SimMachine : public Platform {
   struct Impl;
   SimMachine();
   // Lets programming cycles under way end and writes the trace line if one
-  // was asked for; once only.
+  // was asked for (when the machine goes).
   void Shutdown();
-  static void ShutdownAllAtExit();
   std::uint32_t InPortByBytes(std::uint16_t port, int width);
   std::uint64_t WaitAdvanceNs(std::uint64_t ns);
   std::unique_ptr<Impl> impl_;
