@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "addrlog.h"
+#include "addrpool/file_pool.h"
 #include "image_file.h"
 #include "input_file.h"
 #include "platform/platform.h"
@@ -15,6 +15,7 @@
 namespace burnline {
 
 using namespace srom;
+using namespace addrpool;
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "addrlog.h"
+#include "addrpool/address.h"
+#include "addrpool/pool.h"
 #include "console.h"
 #include "crc.h"
 #include "flags.h"
@@ -24,6 +25,7 @@
 namespace burnline {
 
 using namespace srom;
+using namespace addrpool;
 
 namespace {
 
@@ -279,7 +281,11 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
 
   if (r == 1) {
     if (!TokenFormatFits(settings, BoardControllers(image))) return 0;
-    run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
+    const Board board{.controllers = BoardControllers(image),
+                      .token_order = settings.FlagSeen(kFlagTokenFormat),
+                      .template_name = template_name,
+                      .description = SROMName(*run.CurrROM)};
+    if (run.addresses->Reserve(board, run.IEEEAddr, run.MaxAddr) != Status::kOk) std::exit(1);
     CheckEveryAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
     if (settings.FlagSeen(kFlagTokenFormat)) {
       run.TokenAddr = run.IEEEAddr;
@@ -313,21 +319,21 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
     IeeeAddr logged = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
     IeeeAddr next = logged;
     AddToAddr(next, static_cast<unsigned>(BoardControllers(image)));
-    run.addresses.RecordAddressInFlight(logged, next);
+    if (run.addresses->RecordInFlight(logged, next) != Status::kOk) std::exit(1);
   }
 
   bool written;
   {
     ProgressLine progress(StrPrintf("Writing SROM #%d", run.DevIndx + 1));
     port->Progress = progress.Callback();
-    if (r == 1) run.addresses.RecordWriteBegun();
+    if (r == 1 && run.addresses->RecordStage(Stage::kWriting) != Status::kOk) std::exit(1);
     written = WriteImageChecksumsLast(*port, image, run.MagicFormat);
     port->Progress = nullptr;
   }
   if (!written) {
     Error("Error during write.\n");
     if (r == 1) ClearAddressAfterFailure(controller);
-    run.addresses.ReleaseAddress();
+    run.addresses->Release();
     return 0;
   }
   bool verified;
@@ -338,10 +344,10 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (!verified) {
     Error("Error in verifying write.\n");
     if (r == 1) ClearAddressAfterFailure(controller);
-    run.addresses.ReleaseAddress();
+    run.addresses->Release();
     return 0;
   }
-  if (r == 1) run.addresses.RecordWriteVerified();
+  if (r == 1) (void)run.addresses->RecordStage(Stage::kVerified);
 
   cis_low = GetWord(image, 4);
   cis_high = GetWord(image, 6);
@@ -372,8 +378,10 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
   // Address files this user could not keep up to date stop the run before
   // the first board, not after it.
-  if (with_template) run.addresses.CheckPoolFiles(!settings.FlagSeen(kFlagNoLog));
-  run.addresses.SettleAddressInFlight();
+  if (with_template &&
+      run.addresses->CheckBeforeFirstBoard(!settings.FlagSeen(kFlagNoLog)) != Status::kOk)
+    std::exit(1);
+  if (run.addresses->SettleOwnInFlight() != Status::kOk) std::exit(1);
   // "srom=" or "pci=" chose one SROM; otherwise every SROM is programmed.
   const bool chosen = settings.FlagSeen(kFlagSrom) || settings.ChosenLocation.has_value();
   const int first = chosen ? settings.ChosenDev : 0;
@@ -403,10 +411,12 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
                       written[1], written[2], written[3], written[4], written[5], run.DevIndx + 1));
         IeeeAddr& next = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
         IncrAddr(next, run.ControllerCount);
-        if (r == 1) UpdateAddrLog(next);
-        if (!settings.FlagSeen(kFlagNoLog)) run.addresses.UpdateTextLog(written, *run.CurrROM);
+        if (r == 1 && run.addresses->RecordProgrammed(next) != Status::kOk) std::exit(1);
+        if (!settings.FlagSeen(kFlagNoLog) &&
+            run.addresses->RecordLogLine(written, SROMName(*run.CurrROM)) != Status::kOk)
+          std::exit(1);
       }
-      run.addresses.ReleaseAddrLock();
+      run.addresses->Finished();
     }
 
     if (!tuples) continue;

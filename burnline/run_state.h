@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
-#include "addrlog.h"
+#include "addrpool/pool.h"
 #include "dev.h"
 #include "flags.h"
 #include "utildefs.h"
@@ -16,7 +17,7 @@
 namespace burnline {
 
 struct Run {
-  explicit Run(Settings settings_) : settings(std::move(settings_)) {}
+  explicit Run(Settings settings_);
 
   Settings settings;
 
@@ -40,8 +41,10 @@ struct Run {
 
   srom::IeeeAddr IEEEAddr{};   // the address being handed out
   srom::IeeeAddr TokenAddr{};  // the same in Token Ring bit order ("/token_format")
-  srom::IeeeAddr MaxAddr{};    // from "addr.max"
-  AddressLog addresses;        // the address files and their lock
+  srom::IeeeAddr MaxAddr{};    // the highest address of the pool ("addr.max")
+  // The station's address pool (the file pool unless its folder names
+  // another).
+  std::unique_ptr<addrpool::AddressPool> addresses;
 
   // The tuples of the SROM at hand: where each block starts and how long it
   // is, and whether a Magic Packet block must be kept free.
