@@ -439,7 +439,16 @@ Status FilePool::RecordProgrammed(const IeeeAddr& next) {
   return Status::kOk;
 }
 
-bool AppendTextLog(const IeeeAddr& written, const std::string& description) {
+std::string TextLogLine(const IeeeAddr& written, const std::string& description) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
+                   local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                   AddrText(written).c_str(), description.c_str());
+}
+
+bool AppendTextLog(const std::string& line) {
   std::string text;
   // Through a link to the file it names (a log shared by several stations).
   const std::string log_name = RealFileName(kTextLogFile);
@@ -463,12 +472,7 @@ bool AppendTextLog(const IeeeAddr& written, const std::string& description) {
     return false;
   }
 
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  text += StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
-                    local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                    AddrText(written).c_str(), description.c_str());
+  text += line;
 
   // One write: a line is in the log whole or, if the disk refuses it, cut
   // off again.
@@ -491,7 +495,7 @@ bool AppendTextLog(const IeeeAddr& written, const std::string& description) {
 Status FilePool::RecordLogLine(const IeeeAddr& written, const std::string& description) {
   const bool had_lock = lock_.held();
   if (!lock_.Acquire(console_)) return Status::kFailed;
-  const bool ok = AppendTextLog(written, description);
+  const bool ok = AppendTextLog(TextLogLine(written, description));
   if (!had_lock) lock_.Release();
   return ok ? Status::kOk : Status::kFailed;
 }

@@ -42,10 +42,12 @@ std::string PoolFileName(const char* name);
 // Why this user could not append to (or create) "log.txt", or nothing.
 std::optional<std::string> TextLogProblem();
 
-// Appends one entry for `written` on the SROM `description` to "log.txt"
-// (created with its header when missing), whole or not at all; false when
-// it cannot (message written).
-bool AppendTextLog(const IeeeAddr& written, const std::string& description);
+// The entry of "log.txt" for `written` on the SROM `description`, now:
+// date, time, address and description, with its line end.
+std::string TextLogLine(const IeeeAddr& written, const std::string& description);
+// Appends `line` to "log.txt" (created with its header when missing),
+// whole or not at all; false when it cannot (message written).
+bool AppendTextLog(const std::string& line);
 
 // The exclusive lock on "addr.lock" that serialises the address range
 // between processes.

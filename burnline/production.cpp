@@ -378,6 +378,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
   // Address files this user could not keep up to date stop the run before
   // the first board, not after it.
+  if (run.OpenPool() != Status::kOk) std::exit(1);
   if (with_template &&
       run.addresses->CheckBeforeFirstBoard(!settings.FlagSeen(kFlagNoLog)) != Status::kOk)
     std::exit(1);

@@ -1,6 +1,7 @@
 #include "run_state.h"
 
 #include "addrpool/file_pool.h"
+#include "addrpool/station.h"
 #include "console.h"
 
 namespace burnline {
@@ -11,7 +12,7 @@ namespace {
 addrpool::StationConsole PoolConsole() {
   return {.out = [](const std::string& text) { Out(text); },
           .read_line = [](std::string& line) { return ReadLine(line); },
-          .interrupted = [] { return false; }};
+          .interrupted = [] { return SignalHold::Waiting(); }};
 }
 
 }  // namespace
@@ -19,5 +20,9 @@ addrpool::StationConsole PoolConsole() {
 Run::Run(Settings settings_)
     : settings(std::move(settings_)),
       addresses(std::make_unique<addrpool::FilePool>(PoolConsole())) {}
+
+addrpool::Status Run::OpenPool() {
+  return addrpool::OpenStationPool(PoolConsole(), addresses);
+}
 
 }  // namespace burnline

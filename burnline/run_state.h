@@ -45,6 +45,9 @@ struct Run {
   // The station's address pool (the file pool unless its folder names
   // another).
   std::unique_ptr<addrpool::AddressPool> addresses;
+  // Chooses the pool that the station's folder names, before the first
+  // board.
+  addrpool::Status OpenPool();
 
   // The tuples of the SROM at hand: where each block starts and how long it
   // is, and whether a Magic Packet block must be kept free.
