@@ -41,12 +41,12 @@ void DatabasePool::Unreachable(const std::string& reason) const {
                 settings_.pool.c_str(), reason.c_str()));
 }
 
-bool DatabasePool::Reach() {
+bool DatabasePool::Reach(bool report) {
   if (db_ && db_->ok()) return true;
   if (db_ && db_->Reset()) return true;
   db_.emplace(settings_.conninfo);
   if (db_->ok()) return true;
-  Unreachable(db_->error());
+  if (report) Unreachable(db_->error());
   return false;
 }
 
@@ -164,7 +164,7 @@ Status DatabasePool::RecordStage(Stage stage) {
   if (stage == Stage::kVerified) {
     // Not recorded, the board still counts as being written: its address
     // is used all the same.
-    if (Reach()) (void)Record("verified");
+    if (Reach(false)) (void)Record("verified");
     return Status::kOk;
   }
   if (Reach()) {
@@ -184,7 +184,7 @@ void DatabasePool::Release() {
   if (!board_) return;
   // When this is not recorded the board stays in flight, and the next run
   // of this station settles it.
-  if (Reach()) (void)Record("failed");
+  if (Reach(false)) (void)Record("failed");
   board_.reset();
 }
 

@@ -39,8 +39,9 @@ class DatabasePool : public AddressPool {
 
  private:
   // The connection, made on first use and made again once when it was
-  // lost; false, with a message, when the server cannot be reached.
-  bool Reach();
+  // lost; false, with a message when `report`, when the server cannot be
+  // reached.
+  bool Reach(bool report = true);
   // Runs `record` until it succeeds; while the server cannot be reached it
   // waits and tries again (saying so once), unless the run is interrupted.
   bool UntilRecorded(const std::string& what, const std::function<PgResult()>& record);

@@ -70,9 +70,19 @@ class Station {
   }
 
   const SimLab& lab() const { return lab_; }
-  ProgramResult Run(const std::vector<std::string>& args = {"template=t.txt"}) const {
-    return lab_.Burnline(args);
+  // A run of every board, killed with SIGKILL after `kill_after_ms` when
+  // that is not 0, as a power cut would stop it.
+  ProgramResult Run(int kill_after_ms = 0) const {
+    ProgramRun run;
+    run.program = BURNLINE_PATH;
+    run.args = {"template=t.txt"};
+    run.cwd = lab_.dir();
+    run.env = {{"SROM_MACHINE", lab_.path("machine.json")}};
+    run.unset_env = {"SROM_MACHINE_TRACE", "PGHOST", "PGDATABASE", "PGUSER", "PGSERVICE"};
+    run.kill_after_ms = kill_after_ms;
+    return RunProgram(run);
   }
+  std::string path(const std::string& name) const { return lab_.path(name); }
 
   // The addresses of the boards that hold a valid image (ROM CRC right).
   std::vector<std::uint64_t> Programmed() const {
@@ -265,5 +275,277 @@ TEST_F(DatabasePool, EightStationsOfFiftyBoardsShareOnePool) {
             "Pool line1: 02-00-5e-10-00-00 to 02-00-5e-10-ff-ff\n"
             "  next address 02-00-5e-10-01-90, 65136 addresses left, 400 boards, 0 in flight\n");
 }
+
+// The same stations killed at random moments, hundreds of times, then run
+// once more each: no address is on two boards, every board's address is
+// recorded, and nothing is left in flight once each station has settled
+// its own.
+TEST_F(DatabasePool, StationsKilledAtRandomMomentsNeverGiveAnAddressTwice) {
+  CreatePool();
+  constexpr int kStations = 8, kBoards = 50, kKills = 30;
+  std::vector<std::unique_ptr<Station>> stations;
+  for (int s = 0; s < kStations; ++s)
+    stations.push_back(std::make_unique<Station>(server, "st" + std::to_string(s), kBoards));
+  std::vector<int> killed(kStations, 0);
+  std::vector<std::thread> runs;
+  for (int s = 0; s < kStations; ++s)
+    runs.emplace_back([&, s] {
+      std::mt19937 random(static_cast<unsigned>(1000 + s));
+      std::uniform_int_distribution<int> after_ms(1, 120);
+      for (int k = 0; k < kKills; ++k)
+        if (stations[s]->Run(after_ms(random)).exit_code == -1) ++killed[s];
+    });
+  for (auto& run : runs) run.join();
+  int kills = 0;
+  for (const int k : killed) kills += k;
+  EXPECT_GE(kills, 100) << "the runs ended before they could be killed";
+
+  std::vector<std::uint64_t> on_boards;
+  for (int s = 0; s < kStations; ++s) {
+    const ProgramResult last = stations[s]->Run();
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    const auto programmed = stations[s]->Programmed();
+    EXPECT_EQ(programmed.size(), static_cast<std::size_t>(kBoards));
+    on_boards.insert(on_boards.end(), programmed.begin(), programmed.end());
+  }
+  ExpectEveryBoardRecorded(on_boards, Boards());
+  const ProgramResult status = Srompool(server, {"status", "line1", "--json"});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  const auto json = nlohmann::json::parse(status.out);
+  EXPECT_EQ(json["in_flight"].size(), 0u) << status.out;
+}
+
+// The server stops and starts again while a station programs its boards:
+// the run stops before a board it cannot reserve for, or waits to record a
+// board it has programmed; no board carries an address that is not
+// recorded, and the next run programs the rest.
+TEST_F(DatabasePool, TheServerStoppedInTheMiddleOfARun) {
+  CreatePool();
+  constexpr int kBoards = 200;
+  const Station station(server, "st0", kBoards);
+  ProgramResult first;
+  std::thread run([&] { first = station.Run(); });
+  // Stopped once ten boards are recorded.
+  for (int tries = 0; tries < 2000; ++tries) {
+    const std::string count =
+        server.Sql("SELECT count(*) FROM srompool.boards WHERE state = 'programmed'");
+    if (!count.empty() && std::stoi(count) >= 10) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(server.Stop());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(server.Start()) << server.problem();
+  run.join();
+  if (first.exit_code == 1) {
+    // Stopped before a board: the reservation or the record that its write
+    // begins could not be made.
+    const bool unreachable =
+        first.err.find("Error : Unable to reach the database of the address pool line1:\n") !=
+            std::string::npos &&
+        first.err.ends_with("        No board was touched.\n");
+    const bool write_not_begun =
+        first.err.find(
+            "Error : The database of the address pool line1 could not record that "
+            "the\n        write of the address ") != std::string::npos &&
+        first.err.ends_with("        The board was not touched.\n");
+    EXPECT_TRUE(unreachable || write_not_begun) << first.err;
+    EXPECT_EQ(first.err.find("Error : "), first.err.rfind("Error : ")) << first.err;
+  } else {
+    // Stopped after a board was programmed: its record waited for the
+    // server, and the run went on.
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_NE(first.out.find("Waiting for the database of the address pool line1 to record the "),
+              std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("The database of the address pool line1 is back; "), std::string::npos)
+        << first.out;
+  }
+  const std::vector<std::uint64_t> after_first = station.Programmed();
+  ExpectEveryBoardRecorded(after_first, Boards());
+
+  const ProgramResult second = station.Run();
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  const std::vector<std::uint64_t> all = station.Programmed();
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(kBoards));
+  ExpectEveryBoardRecorded(all, Boards());
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string pool_file;  // addr.pool; "$DB" stands for the server's connection string
+  bool addr_log;          // addr.log is there too
+  bool server_down;
+  std::string err;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedRuns : public DatabasePool, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A station that cannot take its addresses from the database stops before
+// the first board with exit code 1, the board untouched.
+TEST_P(RefusedRuns, StopBeforeTheFirstBoard) {
+  CreatePool();
+  const RefusedCase& c = GetParam();
+  const Station station(server, "st0", 1);
+  std::string pool_file = c.pool_file;
+  if (const auto at = pool_file.find("$DB"); at != std::string::npos)
+    pool_file.replace(at, 3, server.conninfo());
+  WriteFile(station.path("addr.pool"), pool_file);
+  if (c.addr_log) WriteFile(station.path("addr.log"), "02-00-5e-10-00-00\n");
+  if (c.server_down) {
+    ASSERT_TRUE(server.Stop());
+  }
+  const ProgramResult result = station.Run();
+  EXPECT_EQ(result.exit_code, 1);
+  std::string err = result.err;
+  // The server's own words stand between the first line and the last.
+  if (c.server_down && err.find('\n') != std::string::npos)
+    err = err.substr(0, err.find('\n') + 1) + "..." + err.substr(err.rfind("        No board"));
+  EXPECT_EQ(err, c.err);
+  EXPECT_TRUE(station.Programmed().empty());
+  EXPECT_EQ(station.lab().SromBytes("b0"), std::vector<std::uint8_t>(128, 0xFF));
+  if (c.server_down) {
+    ASSERT_TRUE(server.Start());
+  }
+  EXPECT_EQ(server.Sql("SELECT count(*) FROM srompool.boards"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stations, RefusedRuns,
+    ::testing::Values(
+        RefusedCase{"both files", "pool=line1\ndb=$DB\n", true, false,
+                    "Error : This station's folder holds both addr.pool and addr.log. Remove "
+                    "addr.log to take the\n"
+                    "        addresses from the database pool, or addr.pool to keep the file "
+                    "pool.\n"},
+        RefusedCase{"no pool named", "db=$DB\n", false, false,
+                    "Error : addr.pool names no pool: it needs a line pool=NAME.\n"},
+        RefusedCase{"unknown line", "pool=line1\nuser=x\n", false, false,
+                    "Error : Line 2 of addr.pool is not pool=NAME, db=CONNINFO or "
+                    "station=NAME.\n"},
+        RefusedCase{"unknown pool", "pool=line9\ndb=$DB\n", false, false,
+                    "Error : There is no address pool named line9 in the database "
+                    "(addr.pool).\n"},
+        RefusedCase{"server down", "pool=line1\ndb=$DB\n", false, true,
+                    "Error : Unable to reach the database of the address pool line1:\n"
+                    "...        No board was touched.\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// A failed write frees the address for the next board, as with the file
+// pool, and the failed board keeps no address.
+TEST_F(DatabasePool, AFailedWriteGivesItsAddressToTheNextBoard) {
+  CreatePool();
+  SimLab lab;
+  lab.AddController({.bus = 1, .device = 1, .device_id = "0009", .srom = "bad"});
+  lab.AddSrom({.name = "bad", .faults = nlohmann::json::array({{{"fail_write_at_word", 3}}})});
+  lab.AddController({.bus = 1, .device = 2, .device_id = "0009", .srom = "good"});
+  lab.AddSrom({.name = "good"});
+  lab.Write();
+  WriteFile(lab.path("t.txt"), ImageText(ValidImage({0}, kTemplateAddress)));
+  WriteFile(lab.path("t.top"), "0009\n");
+  WriteFile(lab.path("addr.pool"), "pool=line1\ndb=" + server.conninfo() + "\n");
+  const ProgramResult result = lab.Burnline({"template=t.txt"});
+  EXPECT_EQ(result.exit_code, 2) << result.err;
+  EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #2.\n"), std::string::npos)
+      << result.out;
+  const auto good = lab.SromBytes("good");
+  EXPECT_EQ(Number({good[20], good[21], good[22], good[23], good[24], good[25]}), kFirst);
+  EXPECT_EQ(server.Sql("SELECT state FROM srompool.boards ORDER BY id"), "reissued\nprogrammed\n");
+}
+
+// A station that died leaves its board in flight; the administrator finds
+// it with status and decides on it with settle, and the reason is kept.
+TEST_F(DatabasePool, AnAddressLeftInFlightIsSettledByTheAdministrator) {
+  CreatePool();
+  server.Sql(
+      "SELECT srompool.reserve('line1', 1, false, 'dead', 'h1', 42, 't.txt', 'board'), "
+      "srompool.reserve('line1', 1, false, 'dead', 'h1', 42, 't.txt', 'board')");
+  const ProgramResult before = Srompool(server, {"status", "line1", "--json"});
+  ASSERT_EQ(before.exit_code, 0) << before.err;
+  const auto json = nlohmann::json::parse(before.out);
+  ASSERT_EQ(json["in_flight"].size(), 2u);
+  EXPECT_EQ(json["in_flight"][0]["station"], "dead");
+  EXPECT_EQ(json["in_flight"][0]["address"], "02-00-5e-10-00-00");
+  EXPECT_EQ(json["in_flight"][0]["stage"], "reserved");
+
+  const ProgramResult used = Srompool(
+      server, {"settle", "line1", "02-00-5e-10-00-00", "used", "--reason", "found on a board"});
+  EXPECT_EQ(used.exit_code, 0) << used.err;
+  EXPECT_EQ(used.out,
+            "The address 02-00-5e-10-00-00 of the pool line1 (station dead, reserved) is settled "
+            "as used.\n");
+  const ProgramResult freed = Srompool(
+      server, {"settle", "line1", "02-00-5e-10-00-01", "free", "--reason", "board scrapped"});
+  EXPECT_EQ(freed.exit_code, 0) << freed.err;
+  const ProgramResult again = Srompool(
+      server, {"settle", "line1", "02-00-5e-10-00-01", "free", "--reason", "board scrapped"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.err, "srompool: no address of the pool line1 in flight is 02-00-5e-10-00-01\n");
+  EXPECT_EQ(server.Sql("SELECT state, reason FROM srompool.boards ORDER BY id"),
+            "used|found on a board\nfailed|board scrapped\n");
+  // The freed address is the next one handed out.
+  const Station station(server, "st0", 1);
+  const ProgramResult run = station.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(station.Programmed(), std::vector<std::uint64_t>{kFirst + 1});
+}
+
+struct ImportCase {
+  const char* name;
+  const char* pending;  // addr.pending, or nullptr
+  std::uint64_t next;   // what the file pool hands out next
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ImportFilePool : public DatabasePool, public ::testing::WithParamInterface<ImportCase> {};
+
+// A pool imported from a station folder hands out first the address that
+// the file pool would have handed out next, a record in flight settled as
+// the file pool settles it.
+TEST_P(ImportFilePool, GivesTheAddressTheFilePoolWouldGiveNext) {
+  const ImportCase& c = GetParam();
+  const Station station(server, "st0", 1);
+  ::unlink(station.path("addr.pool").c_str());
+  WriteFile(station.path("addr.log"), "02-00-5e-10-00-07\n");
+  WriteFile(station.path("addr.max"), "02-00-5e-10-ff-ff\n");
+  WriteFile(station.path("log.txt"),
+            "This is a log file of SROM blasting operations using BURNLINE.EXE\n\n"
+            "Date        Time      IEEE Address       SROM Description\n"
+            "----        ----      ------------       ----------------\n"
+            "01-02-2027  10:00:00  02-00-5e-10-00-05  Quillon Semiconductor QS6700 DevNum=1.\n"
+            "01-02-2027  10:00:01  02-00-5e-10-00-06  Quillon Semiconductor QS6700 DevNum=1.\n");
+  if (c.pending) WriteFile(station.path("addr.pending"), c.pending);
+
+  const ProgramResult imported = Srompool(server, {"import", "line1", station.path("")});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(server.Sql("SELECT count(*) FROM srompool.log_lines"), "2\n");
+  // The station moves to the database pool.
+  for (const char* name : {"addr.log", "addr.max", "addr.pending"})
+    ::unlink(station.path(name).c_str());
+  WriteFile(station.path("addr.pool"), "pool=line1\ndb=" + server.conninfo() + "\n");
+  const ProgramResult run = station.Run();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(station.Programmed(), std::vector<std::uint64_t>{c.next});
+  EXPECT_NE(run.out.find("Address " + AddrText(c.next) + " written to SROM #1.\n"),
+            std::string::npos)
+      << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImportFilePool,
+    ::testing::Values(ImportCase{"nothing in flight", nullptr, kFirst + 7},
+                      ImportCase{"a board reserved, not written",
+                                 "02-00-5e-10-00-07\n02-00-5e-10-00-08\nreserved\n", kFirst + 7},
+                      ImportCase{"a board being written",
+                                 "02-00-5e-10-00-07\n02-00-5e-10-00-08\nunderway\n", kFirst + 8},
+                      ImportCase{"a board written and verified",
+                                 "02-00-5e-10-00-07\n02-00-5e-10-00-09\nverified\n", kFirst + 9}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
