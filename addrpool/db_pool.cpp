@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 
 #include "address.h"
@@ -14,6 +16,12 @@ namespace addrpool {
 
 using srom::Error;
 using srom::StrPrintf;
+
+std::string HostName() {
+  std::array<char, HOST_NAME_MAX + 1> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0) return "localhost";
+  return name.data();
+}
 
 long long AddressNumber(const IeeeAddr& address) {
   long long number = 0;

@@ -11,9 +11,23 @@
 
 #include "pg.h"
 #include "pool.h"
-#include "station.h"
 
 namespace addrpool {
+
+inline constexpr const char* kAddrPoolFile = "addr.pool";
+
+// What "addr.pool" says: lines "pool=NAME" (required), "db=CONNINFO" (a
+// libpq connection string or URI; without it the libpq environment
+// applies) and "station=NAME" (without it the station is this host and
+// folder); blank lines and lines that start with "#" are left out.
+struct PoolSettings {
+  std::string pool;
+  std::string conninfo;
+  std::string station;
+};
+
+// This host's name.
+std::string HostName();
 
 class DatabasePool : public AddressPool {
  public:

@@ -18,12 +18,6 @@ namespace addrpool {
 using srom::Error;
 using srom::StrPrintf;
 
-std::string HostName() {
-  std::array<char, HOST_NAME_MAX + 1> name{};
-  if (::gethostname(name.data(), name.size() - 1) != 0) return "localhost";
-  return name.data();
-}
-
 namespace {
 
 std::string Trimmed(const std::string& text) {

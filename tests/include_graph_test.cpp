@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 const fs::path kRoot = SOURCE_DIR;
 // The screen framework is left out: a view and the group that owns it know
 // each other, as in every framework of its kind.
-const std::vector<std::string> kProgramFolders = {"common", "burnline", "tessera", "srominfo"};
+const std::vector<std::string> kProgramFolders = {"common",  "addrpool", "burnline",
+                                                  "tessera", "srominfo", "srompool"};
 // The include folders the libraries export, in the order the build searches.
 const std::vector<std::string> kIncludeFolders = {
     "common", "tessera", "tessera/models", "tessera/dialogs", "burnline", "srominfo", ""};

@@ -27,7 +27,7 @@ constexpr uid_t kNobody = 65534;
 
 }  // namespace
 
-PgServer::PgServer() {
+PgServer::PgServer(bool durable) : durable_(durable) {
   bin_ = ServerPrograms();
   if (bin_.empty()) {
     problem_ = "no PostgreSQL server under /usr/lib/postgresql (Debian package postgresql)";
@@ -79,7 +79,8 @@ bool PgServer::Start() {
   const ProgramResult started = RunAsOwner(
       bin_ + "/pg_ctl",
       {"start", "-w", "-t", "120", "-D", folder_ + "/data", "-l", folder_ + "/server.log", "-o",
-       "-k " + folder_ + " -c listen_addresses='' -c fsync=off -c max_connections=120"});
+       "-k " + folder_ + " -c listen_addresses='' -c max_connections=120" +
+           (durable_ ? "" : " -c fsync=off")});
   running_ = started.exit_code == 0;
   if (!running_)
     problem_ = "the server did not start: " + started.err + ReadFile(folder_ + "/server.log");

@@ -11,7 +11,10 @@
 
 class PgServer {
  public:
-  PgServer();  // makes and starts the cluster; see ok() and problem()
+  // Makes and starts the cluster; see ok() and problem(). Without
+  // `durable` the server does not flush to disk (fsync off), which the
+  // tests do not need; a benchmark measures with it.
+  explicit PgServer(bool durable = false);
   ~PgServer();
   PgServer(const PgServer&) = delete;
   PgServer& operator=(const PgServer&) = delete;
@@ -38,6 +41,7 @@ class PgServer {
   std::string bin_;     // the server's programs
   std::string folder_;  // the socket, the data and the log
   std::string problem_;
+  bool durable_ = false;
   bool running_ = false;
 };
 
