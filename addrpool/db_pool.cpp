@@ -239,28 +239,41 @@ bool DatabasePool::UntilRecorded(const std::string& what, const std::function<Pg
 
 Status DatabasePool::RecordProgrammed(const IeeeAddr&) {
   if (!board_) return Status::kOk;
+  // With a log line to come, both are recorded in one transaction.
+  if (text_log_) {
+    programmed_pending_ = true;
+    return Status::kOk;
+  }
   const std::string what = "the board of the address " + AddrText(first_);
   return UntilRecorded(what, [this] { return Record("programmed"); }) ? Status::kOk
                                                                       : Status::kFailed;
 }
 
 Status DatabasePool::RecordLogLine(const IeeeAddr& written, const std::string& description) {
-  const std::string line = TextLogLine(written, description);
+  std::string line = TextLogLine(written, description);
   if (!AppendTextLog(line)) return Status::kFailed;
-  const std::optional<std::string> board =
-      board_ ? std::optional<std::string>(std::to_string(*board_)) : std::nullopt;
-  const std::string what = "the log line of the address " + AddrText(written);
-  return UntilRecorded(what,
-                       [&] {
-                         return db_->Exec("SELECT srompool.log_line($1, $2, $3, $4)",
-                                          {settings_.pool, board, settings_.station,
-                                           line.substr(0, line.size() - 1)});
-                       })
-             ? Status::kOk
-             : Status::kFailed;
+  line.pop_back();  // the line end
+  const bool programmed = programmed_pending_ && board_;
+  const std::string what = programmed ? "the board of the address " + AddrText(first_)
+                                      : "the log line of the address " + AddrText(written);
+  const bool recorded = UntilRecorded(what, [&] {
+    if (programmed)
+      return db_->Exec("SELECT srompool.record_programmed($1, $2, $3)",
+                       {std::to_string(*board_), settings_.station, line});
+    return db_->Exec("SELECT srompool.log_line($1, NULL, $2, $3)",
+                     {settings_.pool, settings_.station, line});
+  });
+  if (recorded) programmed_pending_ = false;
+  return recorded ? Status::kOk : Status::kFailed;
 }
 
 void DatabasePool::Finished() {
+  if (programmed_pending_ && board_) {
+    // No log line followed: the outcome alone.
+    const std::string what = "the board of the address " + AddrText(first_);
+    (void)UntilRecorded(what, [this] { return Record("programmed"); });
+  }
+  programmed_pending_ = false;
   board_.reset();
 }
 

@@ -45,9 +45,11 @@ class DatabasePool : public AddressPool {
   Status RecordStage(Stage stage) override;
   void Release() override;
   // Retried until the server answers, or until the run is interrupted (the
-  // next run of the station settles the board then).
+  // next run of the station settles the board then). When a log line
+  // follows, the outcome is recorded with it, in one transaction.
   Status RecordProgrammed(const IeeeAddr& next) override;
-  // "log.txt" (as the file pool writes it) and the database's log.
+  // "log.txt" (as the file pool writes it) and the database's log, retried
+  // as the outcome is.
   Status RecordLogLine(const IeeeAddr& written, const std::string& description) override;
   void Finished() override;
 
@@ -69,6 +71,8 @@ class DatabasePool : public AddressPool {
   int process_ = 0;
   std::optional<long long> board_;  // the board in flight
   IeeeAddr first_{};                // its first address
+  // The board is programmed; recorded with its log line, which follows.
+  bool programmed_pending_ = false;
   bool text_log_ = true;
 };
 

@@ -144,6 +144,10 @@ BEGIN
       USING ERRCODE = 'SRP04';
   END IF;
   IF b.state = p_state THEN RETURN; END IF;
+  -- Losing this step in a crash of the server leaves the board counted as
+  -- being written, which settles as used all the same: it need not wait
+  -- for the disk.
+  IF p_state = 'verified' THEN PERFORM set_config('synchronous_commit', 'off', true); END IF;
   IF p_state = 'failed' THEN
     IF b.state IN ('reserved', 'writing', 'verified') THEN PERFORM give_back(p_board); RETURN; END IF;
   ELSIF (p_state = 'writing' AND b.state = 'reserved')
@@ -163,6 +167,17 @@ RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = srompool, pg_temp AS $$
   INSERT INTO log_lines (pool, board, station, line) VALUES (p_pool, p_board, p_station, p_line);
 $$;
+
+-- The board programmed and its line of the operation log, in one
+-- transaction.
+CREATE FUNCTION srompool.record_programmed(p_board bigint, p_station text, p_line text)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = srompool, pg_temp AS $$
+BEGIN
+  PERFORM record(p_board, p_station, 'programmed');
+  INSERT INTO log_lines (pool, board, station, line)
+    SELECT pool, id, station, p_line FROM boards WHERE id = p_board;
+END $$;
 
 -- The next run of a station settles what its runs left in flight: a board
 -- not yet written gives its addresses back; one whose write had begun
@@ -197,6 +212,7 @@ GRANT USAGE ON SCHEMA srompool TO srompool_station, srompool_admin;
 GRANT SELECT ON ALL TABLES IN SCHEMA srompool TO srompool_station;
 GRANT EXECUTE ON FUNCTION srompool.reserve(text, integer, boolean, text, text, integer, text, text),
   srompool.record(bigint, text, text), srompool.log_line(text, bigint, text, text),
+  srompool.record_programmed(bigint, text, text),
   srompool.settle_own(text, text) TO srompool_station;
 GRANT srompool_station TO srompool_admin;
 GRANT SELECT, INSERT, UPDATE ON ALL TABLES IN SCHEMA srompool TO srompool_admin;
