@@ -9,9 +9,11 @@
 // the SROM, during which the file pool holds its lock and the database
 // pool holds nothing.
 //
-// Counters: boards_per_s across the stations; pool_ms, the mean time a
-// board spends in the pool's calls (reservation plus its outcome, waiting
-// for the lock included); pool_p99_ms, its 99th percentile.
+// Counters: boards_per_s across the stations; wait_ms, the mean time a
+// board waits for its addresses (from asking until the write may begin,
+// waiting for the lock included); pool_ms, the mean time a board spends in
+// the pool's calls (that and the recording of its outcome and log line);
+// pool_p99_ms, the 99th percentile of pool_ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -67,9 +69,14 @@ void FreshPools(const std::string& folder) {
   WriteFile(folder + "/addr.max", "02-00-5e-10-ff-ff\n");
 }
 
-// One station's boards; the time each board spent in the pool's calls.
-std::vector<double> Station(AddressPool& pool, int index) {
-  std::vector<double> waits;
+struct Times {
+  std::vector<double> pool_ms;  // per board: every call of the pool
+  std::vector<double> wait_ms;  // per board: until the write may begin
+};
+
+// One station's boards and the time each spent in the pool's calls.
+Times Station(AddressPool& pool, int index) {
+  Times times;
   const Board board{.controllers = 1, .template_name = "t.txt", .description = "bench board"};
   pool.CheckBeforeFirstBoard(true);
   pool.SettleOwnInFlight();
@@ -89,11 +96,11 @@ std::vector<double> Station(AddressPool& pool, int index) {
     pool.RecordLogLine(first, "bench board " + std::to_string(index));
     pool.Finished();
     const auto done = Clock::now();
-    waits.push_back(
-        std::chrono::duration<double, std::milli>((reserved - start) + (done - programmed))
-            .count());
+    using Ms = std::chrono::duration<double, std::milli>;
+    times.pool_ms.push_back(Ms((reserved - start) + (done - programmed)).count());
+    times.wait_ms.push_back(Ms(reserved - start).count());
   }
-  return waits;
+  return times;
 }
 
 void BM_AddressPool(benchmark::State& state) {
@@ -107,7 +114,7 @@ void BM_AddressPool(benchmark::State& state) {
   const std::string folder = work / "pool";
   const std::string before = std::filesystem::current_path();
   double boards = 0, seconds = 0;
-  std::vector<double> waits;
+  std::vector<double> waits, reserve_waits;
   for (auto _ : state) {
     FreshPools(folder);
     // The file pool's names are relative to the station's folder: every
@@ -123,7 +130,7 @@ void BM_AddressPool(benchmark::State& state) {
       else
         pools.push_back(std::make_unique<FilePool>(QuietConsole()));
     }
-    std::vector<std::vector<double>> each(static_cast<std::size_t>(stations));
+    std::vector<Times> each(static_cast<std::size_t>(stations));
     const auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int s = 0; s < stations; ++s)
@@ -131,15 +138,20 @@ void BM_AddressPool(benchmark::State& state) {
     for (auto& thread : threads) thread.join();
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     std::filesystem::current_path(before);
-    for (const auto& w : each) {
-      boards += static_cast<double>(w.size());
-      waits.insert(waits.end(), w.begin(), w.end());
+    for (const Times& t : each) {
+      boards += static_cast<double>(t.pool_ms.size());
+      waits.insert(waits.end(), t.pool_ms.begin(), t.pool_ms.end());
+      reserve_waits.insert(reserve_waits.end(), t.wait_ms.begin(), t.wait_ms.end());
     }
   }
   std::sort(waits.begin(), waits.end());
   double total = 0;
   for (const double w : waits) total += w;
+  double reserve_total = 0;
+  for (const double w : reserve_waits) reserve_total += w;
   state.counters["boards_per_s"] = boards / seconds;
+  state.counters["wait_ms"] =
+      reserve_waits.empty() ? 0 : reserve_total / static_cast<double>(reserve_waits.size());
   state.counters["pool_ms"] = waits.empty() ? 0 : total / static_cast<double>(waits.size());
   state.counters["pool_p99_ms"] =
       waits.empty() ? 0 : waits[std::min(waits.size() - 1, waits.size() * 99 / 100)];

@@ -274,6 +274,49 @@ TEST_F(DatabasePool, EightStationsOfFiftyBoardsShareOnePool) {
   EXPECT_EQ(status.out,
             "Pool line1: 02-00-5e-10-00-00 to 02-00-5e-10-ff-ff\n"
             "  next address 02-00-5e-10-01-90, 65136 addresses left, 400 boards, 0 in flight\n");
+
+  // One station's boards as the administrator lists them.
+  const ProgramResult csv = Srompool(server, {"list", "line1", "--station", "st3", "--csv"});
+  EXPECT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.out.rfind("address,addresses,station,host,process,reserved,finished,template,srom,"
+                          "outcome,reason\n",
+                          0),
+            0u)
+      << csv.out;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + kBoards);
+  EXPECT_NE(csv.out.find(",1,st3,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",t.txt,Quillon Semiconductor QS6700 DevNum="), std::string::npos)
+      << csv.out;
+  const ProgramResult json = Srompool(server, {"list", "line1", "--since", "2000-01-01", "--json"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  const auto listed = nlohmann::json::parse(json.out);
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(kStations * kBoards));
+  EXPECT_EQ(listed[0]["address"], "02-00-5e-10-00-00");
+  EXPECT_EQ(listed[0]["outcome"], "programmed");
+  const ProgramResult later = Srompool(server, {"list", "line1", "--since", "2999-01-01"});
+  EXPECT_EQ(later.exit_code, 0) << later.err;
+  EXPECT_EQ(later.out, "");
+}
+
+// A station's user may reserve and record, never make a pool, change a
+// range or settle another station's addresses.
+TEST_F(DatabasePool, TheStationRoleMayOnlyReserveAndRecord) {
+  CreatePool();
+  server.Sql("CREATE ROLE station LOGIN IN ROLE srompool_station");
+  server.Sql("SELECT srompool.reserve('line1', 1, false, 'dead', 'h1', 42, 't.txt', 'board')");
+  const std::vector<std::vector<std::string>> refused = {
+      {"create", "line2", "--first", "02-00-5e-11-00-00", "--max", "02-00-5e-11-00-ff"},
+      {"settle", "line1", "02-00-5e-10-00-00", "free", "--reason", "no"}};
+  for (const auto& args : refused) {
+    const ProgramResult result = Srompool(server, args, "station");
+    EXPECT_EQ(result.exit_code, 1) << args[0];
+    EXPECT_NE(result.err.find("permission denied"), std::string::npos) << result.err;
+  }
+  const ProgramResult status = Srompool(server, {"status", "line1"}, "station");
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_NE(status.out.find("1 in flight"), std::string::npos) << status.out;
+  EXPECT_EQ(server.Sql("SELECT count(*) FROM srompool.pools"), "1\n");
+  EXPECT_EQ(server.Sql("SELECT state FROM srompool.boards"), "reserved\n");
 }
 
 // The same stations killed at random moments, hundreds of times, then run
