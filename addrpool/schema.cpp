@@ -94,6 +94,13 @@ DECLARE
   p pools;
   candidate bigint;
 BEGIN
+  -- The pool's row is locked until this transaction commits, so the
+  -- reservations of a pool follow one another. The commit does not wait for
+  -- the disk: the board is touched only after its write stage is recorded,
+  -- and that commit (which waits) carries this one to the disk with it,
+  -- since the log is written in order. A reservation lost in a crash of the
+  -- server before that was never acted on.
+  PERFORM set_config('synchronous_commit', 'off', true);
   SELECT * INTO p FROM pools WHERE name = p_pool FOR UPDATE;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'there is no address pool named %', p_pool USING ERRCODE = 'SRP01';
@@ -147,7 +154,11 @@ BEGIN
   -- Losing this step in a crash of the server leaves the board counted as
   -- being written, which settles as used all the same: it need not wait
   -- for the disk.
-  IF p_state = 'verified' THEN PERFORM set_config('synchronous_commit', 'off', true); END IF;
+  -- So does giving the addresses of a failed board back: lost, the board
+  -- stays in flight and its station's next run settles it.
+  IF p_state IN ('verified', 'failed') THEN
+    PERFORM set_config('synchronous_commit', 'off', true);
+  END IF;
   IF p_state = 'failed' THEN
     IF b.state IN ('reserved', 'writing', 'verified') THEN PERFORM give_back(p_board); RETURN; END IF;
   ELSIF (p_state = 'writing' AND b.state = 'reserved')
