@@ -592,3 +592,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
+
+namespace {
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SrompoolCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+// What srompool answers before it needs a server, and without one.
+TEST_P(SrompoolCommandLine, Answers) {
+  const CommandLineCase& c = GetParam();
+  ProgramRun run;
+  run.program = SROMPOOL_PATH;
+  run.args = c.args;
+  run.unset_env = {"PGHOST", "PGPORT", "PGDATABASE", "PGUSER", "PGSERVICE"};
+  const ProgramResult result = RunProgram(run);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Srompool, SrompoolCommandLine,
+    ::testing::Values(
+        CommandLineCase{"version", {"--version"}, 0, "srompool " SROM_SUITE_VERSION "\n", ""},
+        CommandLineCase{
+            "no command", {}, 2, "", "srompool: no command given\nTry 'srompool --help'.\n"},
+        CommandLineCase{"unknown command",
+                        {"drop"},
+                        2,
+                        "",
+                        "srompool: unknown command drop\nTry 'srompool --help'.\n"},
+        CommandLineCase{"unknown option",
+                        {"status", "--all"},
+                        2,
+                        "",
+                        "srompool: unknown option --all\nTry 'srompool --help'.\n"},
+        CommandLineCase{"option without its value",
+                        {"status", "--db"},
+                        2,
+                        "",
+                        "srompool: --db needs a value\nTry 'srompool --help'.\n"},
+        CommandLineCase{"no server",
+                        {"--db", "host=/nonexistent-folder", "status"},
+                        1,
+                        "",
+                        "srompool: unable to reach the database: connection to server on socket "
+                        "\"/nonexistent-folder/.s.PGSQL.5432\" failed: No such file or "
+                        "directory\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
