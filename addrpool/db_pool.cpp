@@ -133,6 +133,12 @@ Status DatabasePool::Reserve(const Board& board, IeeeAddr& first, IeeeAddr& max)
   if (!reserved.ok() || reserved.rows() != 1) {
     if (ServerUnreachable(*db_, reserved))
       Unreachable(reserved.message());
+    else if (reserved.sqlstate() == "SRP02")
+      Error(
+          StrPrintf("Error : The address pool %s counts in %s bit order: run burnline %s "
+                    "/token_format.\n",
+                    settings_.pool.c_str(), board.token_order ? "IEEE" : "Token Ring",
+                    board.token_order ? "without" : "with"));
     else
       Error(StrPrintf("Error : The address pool %s gave no address: %s.\n", settings_.pool.c_str(),
                       reserved.message().c_str()));

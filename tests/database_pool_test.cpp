@@ -72,10 +72,11 @@ class Station {
   const SimLab& lab() const { return lab_; }
   // A run of every board, killed with SIGKILL after `kill_after_ms` when
   // that is not 0, as a power cut would stop it.
-  ProgramResult Run(int kill_after_ms = 0) const {
+  ProgramResult Run(int kill_after_ms = 0,
+                    const std::vector<std::string>& args = {"template=t.txt"}) const {
     ProgramRun run;
     run.program = BURNLINE_PATH;
-    run.args = {"template=t.txt"};
+    run.args = args;
     run.cwd = lab_.dir();
     run.env = {{"SROM_MACHINE", lab_.path("machine.json")}};
     run.unset_env = {"SROM_MACHINE_TRACE", "PGHOST", "PGDATABASE", "PGUSER", "PGSERVICE"};
@@ -534,6 +535,29 @@ TEST_F(DatabasePool, AnAddressLeftInFlightIsSettledByTheAdministrator) {
   const ProgramResult run = station.Run();
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(station.Programmed(), std::vector<std::uint64_t>{kFirst + 1});
+}
+
+// A pool that counts in Token Ring bit order serves the stations that run
+// with /token_format, each board taking the next address in that order and
+// receiving it in IEEE order; a run in the other order is refused before
+// the board.
+TEST_F(DatabasePool, APoolInTokenRingOrderServesTokenFormatRuns) {
+  const ProgramResult made = Srompool(server, {"create", "line1", "--first", "40-00-7a-08-00-00",
+                                               "--max", "40-00-7a-08-ff-ff", "--token-order"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const Station station(server, "st0", 2);
+  const ProgramResult refused = station.Run();
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "Error : The address pool line1 counts in Token Ring bit order: run burnline with "
+            "/token_format.\n");
+  EXPECT_TRUE(station.Programmed().empty());
+
+  const ProgramResult run = station.Run(0, {"template=t.txt", "/token_format"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(station.Programmed(), (std::vector<std::uint64_t>{kFirst, kFirst + 0x80}));
+  const ProgramResult status = Srompool(server, {"status", "line1", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(status.out)["next"], "40-00-7a-08-00-02") << status.out;
 }
 
 struct ImportCase {
