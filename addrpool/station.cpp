@@ -6,10 +6,12 @@
 #include <array>
 #include <climits>
 #include <sstream>
+#include <string_view>
 
 #include "db_pool.h"
 #include "file_pool.h"
 #include "input_file.h"
+#include "pg.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -68,6 +70,29 @@ std::optional<PoolSettings> ParsePoolSettings(const std::string& text, const cha
   if (settings.pool.empty()) {
     Error(StrPrintf("Error : %s names no pool: it needs a line pool=NAME.\n", file_name));
     return std::nullopt;
+  }
+  if (!settings.conninfo.empty()) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(settings.conninfo.c_str(), &error);
+    if (!options) {
+      Error(StrPrintf("Error : The line db= of %s is no connection string: %s\n", file_name,
+                      error ? OneLine(error).c_str() : "out of memory"));
+      PQfreemem(error);
+      return std::nullopt;
+    }
+    bool password = false;
+    for (const PQconninfoOption* option = options; option->keyword; ++option)
+      if (std::string_view(option->keyword) == "password" && option->val && *option->val)
+        password = true;
+    PQconninfoFree(options);
+    // The station's folder is read by every operator of the line.
+    if (password) {
+      Error(
+          StrPrintf("Error : %s holds a password. Keep it in the password file (~/.pgpass)\n"
+                    "        or the service file of the station's user instead.\n",
+                    file_name));
+      return std::nullopt;
+    }
   }
   if (settings.station.empty()) settings.station = DefaultStation();
   return settings;

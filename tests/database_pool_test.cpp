@@ -470,6 +470,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknown line", "pool=line1\nuser=x\n", false, false,
                     "Error : Line 2 of addr.pool is not pool=NAME, db=CONNINFO or "
                     "station=NAME.\n"},
+        RefusedCase{"a password in the folder", "pool=line1\ndb=$DB password=secret\n", false,
+                    false,
+                    "Error : addr.pool holds a password. Keep it in the password file "
+                    "(~/.pgpass)\n"
+                    "        or the service file of the station's user instead.\n"},
+        RefusedCase{"a password in a URI", "pool=line1\ndb=postgresql://u:secret@db1/f\n", false,
+                    false,
+                    "Error : addr.pool holds a password. Keep it in the password file "
+                    "(~/.pgpass)\n"
+                    "        or the service file of the station's user instead.\n"},
+        RefusedCase{"no connection string", "pool=line1\ndb=host\n", false, false,
+                    "Error : The line db= of addr.pool is no connection string: missing \"=\" "
+                    "after \"host\" in connection info string\n"},
         RefusedCase{"unknown pool", "pool=line9\ndb=$DB\n", false, false,
                     "Error : There is no address pool named line9 in the database "
                     "(addr.pool).\n"},
