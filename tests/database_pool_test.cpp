@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -571,6 +572,34 @@ TEST_F(DatabasePool, APoolInTokenRingOrderServesTokenFormatRuns) {
   EXPECT_EQ(station.Programmed(), (std::vector<std::uint64_t>{kFirst, kFirst + 0x80}));
   const ProgramResult status = Srompool(server, {"status", "line1", "--json"});
   EXPECT_EQ(nlohmann::json::parse(status.out)["next"], "40-00-7a-08-00-02") << status.out;
+}
+
+// A board of two controllers takes two consecutive addresses in one
+// reservation: one row holds both.
+TEST_F(DatabasePool, ATwoControllerBoardTakesBothAddressesAtOnce) {
+  CreatePool();
+  TempDir lab;
+  std::filesystem::copy(std::string(SOURCE_DIR) + "/examples/lab", lab.path(),
+                        std::filesystem::copy_options::recursive);
+  for (const char* name : {"addr.log", "addr.max"}) ::unlink((lab / name).c_str());
+  WriteFile(lab / "addr.pool", "pool=line1\ndb=" + server.conninfo() + "\n");
+  ProgramRun run;
+  run.program = BURNLINE_PATH;
+  // The two-port QS6900 board, overwritten with a new address.
+  run.args = {"srom=4", "template=templates/qs6900.txt"};
+  run.input = "yn";
+  run.cwd = lab.path();
+  run.env = {{"SROM_MACHINE", lab / "machine.json"}};
+  run.unset_env = {"SROM_MACHINE_TRACE"};
+  const ProgramResult result = RunProgram(run);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Address 02-00-5e-10-00-00 written to SROM #4.\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(server.Sql("SELECT first_address - " + std::to_string(kFirst) +
+                       ", addresses, state FROM srompool.boards"),
+            "0|2|programmed\n");
+  const ProgramResult status = Srompool(server, {"status", "line1", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(status.out)["next"], "02-00-5e-10-00-02") << status.out;
 }
 
 struct ImportCase {
