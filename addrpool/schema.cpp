@@ -109,9 +109,11 @@ BEGIN
     RAISE EXCEPTION 'the address pool % counts in % bit order', p_pool,
       CASE WHEN p.token_order THEN 'Token Ring' ELSE 'IEEE' END USING ERRCODE = 'SRP02';
   END IF;
+  -- First a gap that a failed board left below the next address, if this
+  -- board fits in it.
   SELECT f.first_address INTO candidate FROM boards f
     WHERE f.pool = p_pool AND f.state = 'failed' AND f.first_address < p.next_address
-      AND f.first_address + p_addresses - 1 <= p.last_address
+      AND f.first_address + p_addresses <= p.next_address
       AND NOT EXISTS (
         SELECT 1 FROM boards b
         WHERE b.state IN ('reserved', 'writing', 'verified', 'programmed', 'used')

@@ -514,6 +514,26 @@ TEST_F(DatabasePool, AFailedWriteGivesItsAddressToTheNextBoard) {
   EXPECT_EQ(server.Sql("SELECT state FROM srompool.boards ORDER BY id"), "reissued\nprogrammed\n");
 }
 
+// The addresses of a failed board are handed out again before the next
+// ones, to a board that fits in them; a larger board takes the next ones.
+TEST_F(DatabasePool, AFailedBoardsAddressesAreHandedOutFirst) {
+  CreatePool();
+  // The first address a station's board gets, counted from the pool's first.
+  const auto reserve = [&](const std::string& station, int addresses) {
+    return server.Sql("SELECT first_address - " + std::to_string(kFirst) +
+                      " FROM srompool.reserve('line1', " + std::to_string(addresses) +
+                      ", false, '" + station + "', 'h', 1, 't', 's')");
+  };
+  ASSERT_EQ(reserve("a", 1), "0\n");
+  ASSERT_EQ(reserve("b", 1), "1\n");
+  server.Sql("SELECT srompool.record(id, 'a', 'failed') FROM srompool.boards WHERE station = 'a'");
+  EXPECT_EQ(reserve("c", 2), "2\n");  // no room in the gap
+  EXPECT_EQ(reserve("d", 1), "0\n");  // the gap
+  EXPECT_EQ(reserve("e", 1), "4\n");
+  EXPECT_EQ(server.Sql("SELECT station, state FROM srompool.boards ORDER BY id"),
+            "a|reissued\nb|reserved\nc|reserved\nd|reserved\ne|reserved\n");
+}
+
 // A station that died leaves its board in flight; the administrator finds
 // it with status and decides on it with settle, and the reason is kept.
 TEST_F(DatabasePool, AnAddressLeftInFlightIsSettledByTheAdministrator) {
