@@ -331,19 +331,22 @@ TEST_F(DatabasePool, StationsKilledAtRandomMomentsNeverGiveAnAddressTwice) {
   std::vector<std::unique_ptr<Station>> stations;
   for (int s = 0; s < kStations; ++s)
     stations.push_back(std::make_unique<Station>(server, "st" + std::to_string(s), kBoards));
+  // Each station is run until it has been killed kKills times (a run may
+  // end by itself first, on a fast machine), at random moments from its
+  // start through discovery, the questions and the programming.
   std::vector<int> killed(kStations, 0);
   std::vector<std::thread> runs;
   for (int s = 0; s < kStations; ++s)
     runs.emplace_back([&, s] {
       std::mt19937 random(static_cast<unsigned>(1000 + s));
-      std::uniform_int_distribution<int> after_ms(1, 120);
-      for (int k = 0; k < kKills; ++k)
+      std::uniform_int_distribution<int> after_ms(1, 40);
+      for (int attempt = 0; killed[s] < kKills && attempt < 10 * kKills; ++attempt)
         if (stations[s]->Run(after_ms(random)).exit_code == -1) ++killed[s];
     });
   for (auto& run : runs) run.join();
   int kills = 0;
   for (const int k : killed) kills += k;
-  EXPECT_GE(kills, 100) << "the runs ended before they could be killed";
+  EXPECT_EQ(kills, kStations * kKills);
 
   std::vector<std::uint64_t> on_boards;
   for (int s = 0; s < kStations; ++s) {
