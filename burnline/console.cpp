@@ -159,6 +159,10 @@ void SignalHold::Begin() {
   if (ActiveHold) ActiveHold->Hold();
 }
 
+bool SignalHold::Waiting() {
+  return HeldSignal != 0;
+}
+
 SignalHold::~SignalHold() {
   if (ActiveHold == this) ActiveHold = nullptr;
   Release();

@@ -35,6 +35,8 @@ class SignalHold {
 
   // Puts the hold of the current SROM in force; nothing without one.
   static void Begin();
+  // True while a held signal waits for the SROM at hand to be finished.
+  static bool Waiting();
 
  private:
   void Hold();

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "addrlog.h"
+#include "addrpool/file_pool.h"
+#include "addrpool/station.h"
 #include "image_file.h"
 #include "input_file.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@
 namespace burnline {
 
 using namespace srom;
+using namespace addrpool;
 
 namespace {
 
@@ -33,6 +35,7 @@ std::vector<KeptFile> KeptFiles(const platform::Platform& machine) {
   add(PoolFileName(kAddrLockFile), "the address lock");
   add(PoolFileName(kAddrPendingFile), "the record of the address in flight");
   add(kTextLogFile, "the operation log");
+  add(kAddrPoolFile, "the address pool's settings");
   add(platform::HardwareLockPath().path, "the machine's lock file");
   files.push_back({"/proc/self/exe", "the program burnline itself"});
   return files;

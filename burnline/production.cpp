@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "addrlog.h"
+#include "addrpool/address.h"
+#include "addrpool/pool.h"
 #include "console.h"
 #include "crc.h"
 #include "flags.h"
@@ -25,6 +26,7 @@
 namespace burnline {
 
 using namespace srom;
+using namespace addrpool;
 
 namespace {
 
@@ -288,10 +290,17 @@ bool ReadCheckedTemplate(Run& run, const std::string& template_name, const SromP
 // run.TokenAddr with "/token_format"), checked for every controller of the
 // board: false when the board cannot take one; an address that may not be
 // used stops the run (run.StopCode).
-bool TakeNewAddress(Run& run, const SromImage& image) {
+bool TakeNewAddress(Run& run, const std::string& template_name, const SromImage& image) {
   const Settings& settings = run.settings;
   if (!TokenFormatFits(settings, BoardControllers(image))) return false;
-  run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
+  const Board board{.controllers = BoardControllers(image),
+                    .token_order = settings.FlagSeen(kFlagTokenFormat),
+                    .template_name = template_name,
+                    .description = SROMName(*run.CurrROM)};
+  if (run.addresses->Reserve(board, run.IEEEAddr, run.MaxAddr) != Status::kOk) {
+    run.StopCode = 1;
+    return false;
+  }
   if (!CheckEveryAddressOfBoard(run, run.IEEEAddr, BoardControllers(image), run.MaxAddr))
     return false;
   if (settings.FlagSeen(kFlagTokenFormat)) {
@@ -338,21 +347,28 @@ bool WriteAndVerify(Run& run, SromPort& port, const SromImage& image, const DevI
     IeeeAddr logged = run.settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
     IeeeAddr next = logged;
     AddToAddr(next, static_cast<unsigned>(BoardControllers(image)));
-    run.addresses.RecordAddressInFlight(logged, next);
+    if (run.addresses->RecordInFlight(logged, next) != Status::kOk) {
+      run.StopCode = 1;
+      return false;
+    }
   }
 
   bool written;
   {
     ProgressLine progress(StrPrintf("Writing SROM #%d", run.DevIndx + 1));
     port.Progress = progress.Callback();
-    if (new_address) run.addresses.RecordWriteBegun();
+    if (new_address && run.addresses->RecordStage(Stage::kWriting) != Status::kOk) {
+      port.Progress = nullptr;
+      run.StopCode = 1;
+      return false;
+    }
     written = WriteImageChecksumsLast(port, image, run.MagicFormat);
     port.Progress = nullptr;
   }
   if (!written) {
     Error("Error during write.\n");
     if (new_address) ClearAddressAfterFailure(run.context, controller);
-    run.addresses.ReleaseAddress();
+    run.addresses->Release();
     return false;
   }
   bool verified;
@@ -363,10 +379,10 @@ bool WriteAndVerify(Run& run, SromPort& port, const SromImage& image, const DevI
   if (!verified) {
     Error("Error in verifying write.\n");
     if (new_address) ClearAddressAfterFailure(run.context, controller);
-    run.addresses.ReleaseAddress();
+    run.addresses->Release();
     return false;
   }
-  if (new_address) run.addresses.RecordWriteVerified();
+  if (new_address) (void)run.addresses->RecordStage(Stage::kVerified);
   return true;
 }
 
@@ -383,7 +399,7 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   if (found == kSromLeft) return kSromLeft;
   if (!ReadCheckedTemplate(run, template_name, *port, image)) return kSromLeft;
   const bool new_address = found == kSromNewAddress;
-  if (new_address && !TakeNewAddress(run, image)) return kSromLeft;
+  if (new_address && !TakeNewAddress(run, template_name, image)) return kSromLeft;
   MakeImageForSrom(run, *port, image);
   if (!WriteAndVerify(run, *port, image, controller, new_address)) return kSromLeft;
   cis_low = GetWord(image, kCisPointer);
@@ -415,8 +431,11 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   const bool with_template = settings.FlagSeen(kFlagTemplate) && settings.TmpltName;
   // Address files this user could not keep up to date stop the run before
   // the first board, not after it.
-  if (with_template) run.addresses.CheckPoolFiles(!settings.FlagSeen(kFlagNoLog));
-  run.addresses.SettleAddressInFlight();
+  if (run.OpenPool() != Status::kOk) return 1;
+  if (with_template &&
+      run.addresses->CheckBeforeFirstBoard(!settings.FlagSeen(kFlagNoLog)) != Status::kOk)
+    return 1;
+  if (run.addresses->SettleOwnInFlight() != Status::kOk) return 1;
   // "srom=" or "pci=" chose one SROM; otherwise every SROM is programmed.
   const bool chosen = settings.FlagSeen(kFlagSrom) || settings.ChosenLocation.has_value();
   const int first = chosen ? run.ChosenDev : 0;
@@ -447,10 +466,13 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
                       written[1], written[2], written[3], written[4], written[5], run.DevIndx + 1));
         IeeeAddr& next = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
         IncrAddr(next, run.ControllerCount);
-        if (programmed == kSromNewAddress) UpdateAddrLog(next);
-        if (!settings.FlagSeen(kFlagNoLog)) run.addresses.UpdateTextLog(written, *run.CurrROM);
+        if (programmed == kSromNewAddress && run.addresses->RecordProgrammed(next) != Status::kOk)
+          return 1;
+        if (!settings.FlagSeen(kFlagNoLog) &&
+            run.addresses->RecordLogLine(written, SROMName(*run.CurrROM)) != Status::kOk)
+          return 1;
       }
-      run.addresses.ReleaseAddrLock();
+      run.addresses->Finished();
     }
 
     if (!tuples) continue;

@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
-#include "addrlog.h"
+#include "addrpool/pool.h"
 #include "context.h"
 #include "dev.h"
 #include "flags.h"
@@ -18,7 +19,7 @@
 namespace burnline {
 
 struct Run {
-  explicit Run(Settings settings_) : settings(std::move(settings_)) {}
+  explicit Run(Settings settings_);
 
   Settings settings;
   // The machine the run programs and the console it reports to.
@@ -51,8 +52,13 @@ struct Run {
 
   srom::IeeeAddr IEEEAddr{};   // the address being handed out
   srom::IeeeAddr TokenAddr{};  // the same in Token Ring bit order ("/token_format")
-  srom::IeeeAddr MaxAddr{};    // from "addr.max"
-  AddressLog addresses;        // the address files and their lock
+  srom::IeeeAddr MaxAddr{};    // the highest address of the pool ("addr.max")
+  // The station's address pool (the file pool unless its folder names
+  // another).
+  std::unique_ptr<addrpool::AddressPool> addresses;
+  // Chooses the pool that the station's folder names, before the first
+  // board.
+  addrpool::Status OpenPool();
 
   // The tuples of the SROM at hand: where each block starts and how long it
   // is, and whether a Magic Packet block must be kept free.

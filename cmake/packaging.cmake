@@ -13,12 +13,12 @@ set(SROM_PACKAGE_MAINTAINER "Quillon SROM tools maintainers <srom-tools@quillon-
 set(SROM_PACKAGE_REVISION 1 CACHE STRING "Debian revision of the package")
 set(SROM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${SROM_PACKAGE_NAME})
 
-install(TARGETS burnline tessera srominfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS burnline tessera srominfo srompool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian ships them (gzip -9n: no name, no time
 # stamp, so the same page always gives the same bytes).
 find_program(SROM_GZIP gzip REQUIRED)
-set(SROM_MAN_PAGES burnline.1 tessera.1 srominfo.1 srom-machine.5 srom-template.5)
+set(SROM_MAN_PAGES burnline.1 tessera.1 srominfo.1 srompool.1 srom-machine.5 srom-template.5)
 set(SROM_MAN_OUTPUTS)
 foreach(page IN LISTS SROM_MAN_PAGES)
   set(source ${PROJECT_SOURCE_DIR}/docs/man/${page})
@@ -40,7 +40,7 @@ add_custom_command(OUTPUT ${SROM_CHANGELOG_GZ}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog VERBATIM)
 add_custom_target(srom_package_files ALL DEPENDS ${SROM_MAN_OUTPUTS} ${SROM_CHANGELOG_GZ})
 
-install(FILES completions/burnline completions/tessera completions/srominfo
+install(FILES completions/burnline completions/tessera completions/srominfo completions/srompool
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The user documentation, laid out as in the checkout so that the README's
@@ -49,6 +49,7 @@ install(FILES completions/burnline completions/tessera completions/srominfo
 install(FILES README.md DESTINATION ${SROM_DOC_DIR})
 install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md docs/tessera.md
   docs/tessera-media.md docs/tessera-idblock.md docs/reliability.md docs/performance.md
+  docs/address-pool.md
   DESTINATION ${SROM_DOC_DIR}/docs)
 install(FILES cmake/debian/copyright ${SROM_CHANGELOG_GZ} DESTINATION ${SROM_DOC_DIR})
 install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -76,7 +77,9 @@ programs and inspects those SROMs:
    dumps an SROM into a file;
  - tessera, a full-screen text-mode editor for a board's SROM;
  - srominfo, a report of what an SROM image or a board's SROM holds, as text
-   or JSON.
+   or JSON;
+ - srompool, the administrator's program of address pools kept in a
+   PostgreSQL database that every line and site shares.
 The programs drive real hardware as root, or a simulated machine described by
 a JSON file; an example lab of simulated boards is included.")
 set(CPACK_DEBIAN_PACKAGE_NAME ${SROM_PACKAGE_NAME})
@@ -86,7 +89,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SROM_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works out the run-time libraries (libpci3, libncursesw6,
-# libtinfo6, the C++ run time) from the programs themselves.
+# libtinfo6, libpq5, the C++ run time) from the programs themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The bash completions are loaded by bash-completion and use its helpers.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)

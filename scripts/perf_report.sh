@@ -40,7 +40,7 @@ if ! grep -q '^SROM_BENCH:BOOL=ON' "$build_dir/CMakeCache.txt"; then
   echo "perf_report.sh: $build_dir is configured without the benchmarks (SROM_BENCH=OFF)" >&2
   exit 1
 fi
-benchmarks=(delay_bench srom_bench production_run_bench tessera_bench tv_bench)
+benchmarks=(delay_bench srom_bench production_run_bench address_pool_bench tessera_bench tv_bench)
 cmake --build "$build_dir" -j"$jobs" --target "${benchmarks[@]}" >/dev/null
 
 results="$build_dir/perf"
@@ -61,6 +61,7 @@ run() {
 run delay_bench --repetitions="$repetitions"
 run srom_bench
 run production_run_bench
+run address_pool_bench
 run tessera_bench
 run tv_bench
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -90,7 +91,8 @@ def load(name):
 
 
 benches = {name: load(name) for name in
-           ["delay_bench", "srom_bench", "production_run_bench", "tessera_bench", "tv_bench"]}
+           ["delay_bench", "srom_bench", "production_run_bench", "address_pool_bench",
+            "tessera_bench", "tv_bench"]}
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
@@ -280,6 +282,50 @@ if 16 in per_board and 64 in per_board:
     w("Growth (medians): 64 boards take %s times as long as 16 (4 would be linear); the "
       "host time per board is %s times that of the 16-board run." % (
           fmt(per_board[64] * 64 / (per_board[16] * 16)), fmt(per_board[64] / per_board[16])))
+w("")
+
+# --- Address pools --------------------------------------------------------------
+w("## Address pools")
+w("")
+w("1, 8 and 32 stations taking the addresses of 25 boards each at once from one pool "
+  "(`bench/address_pool_bench.cpp`): the file pool in a local folder beside the database pool "
+  "on a local PostgreSQL server started for the run (a throwaway cluster on a Unix socket, "
+  "flushing to disk as a production server does). Each station is a thread with its own pool "
+  "and goes through every call a production run makes for one board; between the write begun "
+  "and verified it waits 20 ms, the stand-in for programming the SROM, during which the file "
+  "pool holds its lock and the database pool holds nothing. *Wait* is the time from asking for "
+  "the addresses until the write may begin (the lock's queue included); *in the pool* adds the "
+  "recording of the outcome and the log line (both pools also write `log.txt`).")
+w("")
+w("| Stations | Pool | Boards per second | Wait for the addresses | In the pool per board | "
+  "99th percentile |")
+w("|---|---|---|---|---|---|")
+pool_rate = {}
+pool_ms = {}
+for stations in [1, 8, 32]:
+    for database, label in [(0, "file"), (1, "database")]:
+        b = one("address_pool_bench",
+                "BM_AddressPool/stations:%d/database:%d/" % (stations, database))
+        if b.get("failed"):
+            w("| %d | %s | **failed**: %s | | | |" % (stations, label, b["failed"]))
+            continue
+        pool_rate[(stations, database)] = b["boards_per_s"]
+        pool_ms[(stations, database)] = b["pool_ms"]
+        w("| %d | %s | %s | %s ms | %s ms | %s ms |" % (
+            stations, label, fmt(b["boards_per_s"]), fmt(b["wait_ms"]), fmt(b["pool_ms"]),
+            fmt(b["pool_p99_ms"])))
+w("")
+rates = [pool_rate.get((s, 1)) for s in [1, 8, 32]]
+if None not in rates:
+    grows = rates[0] < rates[1] < rates[2]
+    w("Goal: boards per second across the stations grow with the number of stations up to 32 "
+      "with the database pool: %s (%s, %s and %s boards per second; the file pool: %s)." % (
+          "met" if grows else "not met", fmt(rates[0]), fmt(rates[1]), fmt(rates[2]),
+          ", ".join(fmt(pool_rate.get((s, 0), float("nan"))) for s in [1, 8, 32])))
+if (32, 1) in pool_ms:
+    w("")
+    w("Goal: a reservation plus its outcome under 5 ms at 32 stations: %s (%s ms)." % (
+        "met" if pool_ms[(32, 1)] < 5 else "not met", fmt(pool_ms[(32, 1)])))
 w("")
 
 # --- Editor -------------------------------------------------------------------

@@ -13,14 +13,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-programs=(g++ cmake make pkg-config nlohmann-json3-dev libpci-dev libncurses-dev)
+programs=(g++ cmake make pkg-config nlohmann-json3-dev libpci-dev libncurses-dev libpq-dev)
 case ${SROM_SETUP:-tests} in
   programs) packages=("${programs[@]}") ;;
   # GoogleTest and Benchmark; tmux for the terminal tests; dpkg-dev, man-db
   # and lintian for the tests of the package as it is built and installed.
-  # bash-completion for the tests of the completion scripts.
+  # bash-completion for the tests of the completion scripts; postgresql for
+  # the throwaway server of the database pool's tests and benchmark.
   tests) packages=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux dpkg-dev man-db
-                   lintian bash-completion) ;;
+                   lintian bash-completion postgresql) ;;
   # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; lintian
   # checks it.
   package) packages=("${programs[@]}" dpkg-dev lintian) ;;

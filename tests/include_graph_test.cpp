@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRoot = SOURCE_DIR;
-const std::vector<std::string> kProgramFolders = {"common", "burnline", "tessera", "srominfo",
-                                                  "tv"};
+const std::vector<std::string> kProgramFolders = {"common",   "addrpool", "burnline", "tessera",
+                                                  "srominfo", "srompool", "tv"};
 // The include folders the libraries export, in the order the build searches.
 const std::vector<std::string> kIncludeFolders = {
     "common",          "common/platform", "tessera",  "tessera/models",

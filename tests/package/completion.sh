@@ -6,7 +6,8 @@
 # locations of pci= from the machine in SROM_MACHINE or from sysfs, file
 # names; srominfo's options, its keywords, locations, file names and the
 # folder of --snapshot; for tessera only --help and --version, as its first
-# argument. No SROM number is offered, and completing touches no board: the
+# argument; srompool's commands, their options, the decision of settle and
+# the folder of import. No SROM number is offered, and completing touches no board: the
 # SROM images stay byte for byte as they were, the simulated machine's trace
 # shows no access to a CSR9, burnline is never run and srominfo only to list
 # the locations.
@@ -71,7 +72,7 @@ export SROM_MACHINE_TRACE=$work/trace.jsonl
 
 # shellcheck source=/dev/null
 source "$loader" || { echo "FAIL: bash-completion does not load"; exit 1; }
-for file in srominfo burnline tessera; do
+for file in srominfo burnline tessera srompool; do
   # shellcheck source=/dev/null
   source "$source_dir/completions/$file" || { echo "FAIL: $file does not load"; exit 1; }
 done
@@ -195,6 +196,15 @@ lab|tessera|tessera |
 lab|tessera|tessera -|--help --version
 lab|tessera|tessera --v|--version
 lab|tessera|tessera --help |
+lab|srompool|srompool |create import init list settle status
+lab|srompool|srompool -|--db --help --version
+lab|srompool|srompool st|status
+lab|srompool|srompool --db x s|settle status
+lab|srompool|srompool create line1 --|--db --first --max --token-order
+lab|srompool|srompool create line1 --first |
+lab|srompool|srompool list line1 --|--csv --db --json --since --station
+lab|srompool|srompool settle line1 02-00-5e-10-00-00 |free used
+lab|srompool|srompool import line1 t|templates tuples (filenames)
 TABLE
 
 # Nothing was written to any SROM: the images are the bundled ones and the

@@ -38,7 +38,9 @@ dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 doc=$root/usr/share/doc/$package
 
 # What the package holds.
-for file in usr/bin/burnline usr/bin/tessera usr/bin/srominfo \
+for file in usr/bin/burnline usr/bin/tessera usr/bin/srominfo usr/bin/srompool \
+            usr/share/man/man1/srompool.1.gz usr/share/bash-completion/completions/srompool \
+            "usr/share/doc/$package/docs/address-pool.md" \
             usr/share/man/man1/burnline.1.gz usr/share/man/man1/tessera.1.gz \
             usr/share/man/man1/srominfo.1.gz usr/share/man/man5/srom-machine.5.gz \
             usr/share/man/man5/srom-template.5.gz \
@@ -53,7 +55,7 @@ for file in usr/bin/burnline usr/bin/tessera usr/bin/srominfo \
             "usr/share/doc/$package/examples/lab/templates/qs6700.txt"; do
   [ -f "$root/$file" ] || fail "the package has no /$file"
 done
-for program in burnline tessera srominfo; do
+for program in burnline tessera srominfo srompool; do
   [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
 done
 if ! diff -r "$source_dir/examples/lab" "$doc/examples/lab" -x qs6950.srom >"$work/lab.diff"; then
@@ -145,7 +147,7 @@ diff -r "$work/run/snapshot-installed/snap" "$work/run/snapshot-build/snap" >/de
   fail "the installed srominfo wrote another snapshot than the build tree's"
 
 # --version, as the package's version; answered without a terminal.
-for program in srominfo tessera; do
+for program in srominfo tessera srompool; do
   version=$("$root/usr/bin/$program" --version </dev/null 2>&1)
   [ "$version" = "$program $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
     fail "$program --version said: $version"
@@ -186,7 +188,7 @@ gzip -dc "$root/usr/share/man/man1/tessera.1.gz" | grep -q '^tessera \\- full\\-
 control=$(dpkg-deb -I "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$control")
 echo "Depends: $depends"
-for library in libpci3 libncursesw6 libstdc++6; do
+for library in libpci3 libncursesw6 libpq5 libstdc++6; do
   grep -q "\\b$library\\b" <<<"$depends" || fail "Depends lacks $library"
 done
 grep -q -- '-dev\b' <<<"$depends" && fail "Depends names a development package"

@@ -105,14 +105,14 @@ installed_by() {
 }
 
 # A machine that has only what a minimal Debian has: everything is missing.
-programs="cmake g++ libncurses-dev libpci-dev make nlohmann-json3-dev pkg-config"
+programs="cmake g++ libncurses-dev libpci-dev libpq-dev make nlohmann-json3-dev pkg-config"
 run demo "" scripts/demo.sh
 [ "$(installed_by demo)" = "$programs" ] || fail "the demo installs: $(installed_by demo)"
 run test "" scripts/test.sh
-[ "$(installed_by test)" = "bash-completion cmake dpkg-dev g++ libbenchmark-dev libgmock-dev libgtest-dev libncurses-dev libpci-dev lintian make man-db nlohmann-json3-dev pkg-config tmux" ] ||
+[ "$(installed_by test)" = "bash-completion cmake dpkg-dev g++ libbenchmark-dev libgmock-dev libgtest-dev libncurses-dev libpci-dev libpq-dev lintian make man-db nlohmann-json3-dev pkg-config postgresql tmux" ] ||
   fail "the tests install: $(installed_by test)"
 run package "" scripts/package.sh
-[ "$(installed_by package)" = "cmake dpkg-dev g++ libncurses-dev libpci-dev lintian make nlohmann-json3-dev pkg-config" ] ||
+[ "$(installed_by package)" = "cmake dpkg-dev g++ libncurses-dev libpci-dev libpq-dev lintian make nlohmann-json3-dev pkg-config" ] ||
   fail "the package installs: $(installed_by package)"
 
 for name in demo test package; do
@@ -129,7 +129,7 @@ done
 # The demo's set-up: one line per step, naming the log that gets the step's
 # whole output, and the version that keeps libc6 as it is.
 expected="Updating the package lists (log: build/setup-apt.log)
-Installing g++ cmake make pkg-config nlohmann-json3-dev libpci-dev libncurses-dev (8 new packages, at the versions of the installed libraries: libc6-dev=2.36-9+deb12u4) (log: build/setup-apt.log)
+Installing g++ cmake make pkg-config nlohmann-json3-dev libpci-dev libncurses-dev libpq-dev (9 new packages, at the versions of the installed libraries: libc6-dev=2.36-9+deb12u4) (log: build/setup-apt.log)
 Configuring build (log: build/setup-build.log)
 Building in build (log: build/setup-build.log)"
 got=$(head -n 4 "$work/demo/out")
@@ -143,7 +143,7 @@ grep -q 'Unpacking\|noise' "$work/demo/out" && fail "apt's or cmake's output rea
 # Where the repositories no longer hold libc6-dev at the installed libc6's
 # version, the upgrade that cannot be avoided is named.
 run older "" env SROM_SETUP=programs scripts/setup.sh build
-grep -qx 'Installing .* (8 new packages; newer versions of the installed libc6, which they require) (log: build/setup-apt.log)' \
+grep -qx 'Installing .* (9 new packages; newer versions of the installed libc6, which they require) (log: build/setup-apt.log)' \
   "$work/older/out" || fail "the unavoidable upgrade: $(cat "$work/older/out")"
 
 # On a machine that has everything, nothing is asked of apt and nothing about

@@ -1,4 +1,4 @@
-#include "addrlog.h"
+#include "file_pool.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,18 +10,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
-#include "console.h"
-#include "dev.h"
+#include "address.h"
 #include "input_file.h"
 #include "replacement_file.h"
 #include "strfmt.h"
 #include "ui.h"
 
-namespace burnline {
+namespace addrpool {
 
 using namespace srom;
 
@@ -32,8 +30,8 @@ std::string PoolFileName(const char* name) {
   return log.substr(0, slash + 1) + name;
 }
 
-void AddrLock::Acquire() {
-  if (held()) return;
+bool AddrLock::Acquire(const StationConsole& console) {
+  if (held()) return true;
   // Every station's user must be able to take the lock, whoever made it. A
   // lock file that is there is opened without O_CREAT: in a sticky folder
   // the kernel may refuse O_CREAT on another user's file even for reading.
@@ -47,19 +45,21 @@ void AddrLock::Acquire() {
   }
   if (fd_ < 0) {
     Error(StrPrintf("Error : Unable to open %s to lock the address files.\n", kAddrLockFile));
-    std::exit(1);
+    return false;
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
   if (errno == EWOULDBLOCK) {
-    Out("Waiting for another burnline run to finish with addr.log...\n");
+    console.out("Waiting for another burnline run to finish with addr.log...\n");
     int result;
     while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (result == 0) return;
+    if (result == 0) return true;
   }
   // Without the lock two stations could hand out one address twice.
   Error(StrPrintf("Error : Unable to lock %s.\n", kAddrLockFile));
-  std::exit(1);
+  ::close(fd_);
+  fd_ = -1;
+  return false;
 }
 
 void AddrLock::Release() {
@@ -69,17 +69,6 @@ void AddrLock::Release() {
 }
 
 namespace {
-
-// Six "%2x" fields separated by "-", as fscanf would read them from the
-// start of `text`; true when all six were read.
-bool ScanAddress(const std::string& text, IeeeAddr& address) {
-  unsigned fields[6];
-  if (std::sscanf(text.c_str(), "%2x-%2x-%2x-%2x-%2x-%2x", &fields[0], &fields[1], &fields[2],
-                  &fields[3], &fields[4], &fields[5]) != 6)
-    return false;
-  for (std::size_t i = 0; i < 6; ++i) address[i] = static_cast<std::uint8_t>(fields[i]);
-  return true;
-}
 
 // Reads at most `limit` bytes of a small text file, a regular file only;
 // nothing when it cannot be read (errno tells why; a FIFO or a device is
@@ -132,16 +121,10 @@ bool ReplaceFile(const char* name, const std::string& text) {
   return true;
 }
 
-int Compare(const IeeeAddr& a, const IeeeAddr& b) {
-  for (std::size_t i = 0; i < 6; ++i)
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  return 0;
-}
-
 // How far the board of an address in flight got, as the third line of the
 // record says. The words are of one length, so that the record is changed
 // in place (no new file, which a full disk would refuse).
-enum class Stage { kReserved, kWriting, kVerified };
+enum class PendingStage { kReserved, kWriting, kVerified };
 constexpr std::array<const char*, 3> kStageWords = {"reserved", "underway", "verified"};
 constexpr std::size_t kStageWordLength = 8;
 // The stage follows two lines of "%02x-%02x-%02x-%02x-%02x-%02x\n".
@@ -153,7 +136,7 @@ constexpr std::size_t kStageOffset = 2 * 18;
 struct InFlight {
   IeeeAddr written{};
   IeeeAddr next{};
-  Stage stage = Stage::kWriting;
+  PendingStage stage = PendingStage::kWriting;
 };
 
 std::string PendingFileName() {
@@ -176,14 +159,14 @@ std::optional<InFlight> ReadPending(bool& malformed) {
   if (!stage.empty()) {
     const auto* word = std::find(kStageWords.begin(), kStageWords.end(), stage);
     if (word == kStageWords.end()) return std::nullopt;
-    record.stage = static_cast<Stage>(word - kStageWords.begin());
+    record.stage = static_cast<PendingStage>(word - kStageWords.begin());
   }
   malformed = false;
   return record;
 }
 
 // Changes the stage of the record in place and flushes it to disk.
-bool WriteStage(Stage stage) {
+bool WriteStage(PendingStage stage) {
   const int fd = ::open(PendingFileName().c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const char* word = kStageWords[static_cast<std::size_t>(stage)];
@@ -257,6 +240,12 @@ std::optional<std::string> PoolFileProblem(bool text_log) {
     return StrPrintf("Error : This user cannot read %s, which locks the address files.\n",
                      lock.c_str());
   if (!text_log) return std::nullopt;
+  return TextLogProblem();
+}
+
+}  // namespace
+
+std::optional<std::string> TextLogProblem() {
   // log.txt is appended to where it is (through a link), or created there.
   const std::string text = RealFileName(kTextLogFile);
   const bool exists = ::access(text.c_str(), F_OK) == 0;
@@ -268,25 +257,24 @@ std::optional<std::string> PoolFileProblem(bool text_log) {
   return std::nullopt;
 }
 
-}  // namespace
-
-void AddressLog::DropPending() {
+void FilePool::DropPending() {
   pending_recorded_ = false;
   if (::unlink(PendingFileName().c_str()) == 0 || errno == ENOENT) return;
   // The address is accounted for; the next run settles the record again.
   Error(StrPrintf("Warning : Unable to remove %s.\n", kAddrPendingFile));
 }
 
-void AddressLog::CheckPoolFiles(bool text_log) {
+Status FilePool::CheckBeforeFirstBoard(bool text_log) {
   text_log_ = text_log;
   if (const auto problem = PoolFileProblem(text_log_)) {
     Error(*problem);
-    std::exit(1);
+    return Status::kFailed;
   }
+  return Status::kOk;
 }
 
-void AddressLog::SettleUnderLock() {
-  if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return;
+Status FilePool::SettleUnderLock() {
+  if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return Status::kOk;
   bool malformed = false;
   const auto record = ReadPending(malformed);
   if (!record) {
@@ -294,13 +282,13 @@ void AddressLog::SettleUnderLock() {
         StrPrintf("Error : %s is left from an interrupted run but cannot be read.\n"
                   "        Check which addresses were used, correct %s and remove %s.\n",
                   kAddrPendingFile, kAddrLogFile, kAddrPendingFile));
-    std::exit(1);
+    return Status::kFailed;
   }
   IeeeAddr logged{};
   const auto log_text = ReadSmallFile(kAddrLogFile);
   const bool have_log = log_text && ScanAddress(*log_text, logged);
   const std::string written = AddrText(record->written);
-  if (record->stage == Stage::kReserved) {
+  if (record->stage == PendingStage::kReserved) {
     // The run stopped before the first word went to the SROM: no board has
     // that address, and addr.log (advanced only after a board) still
     // offers it.
@@ -308,7 +296,7 @@ void AddressLog::SettleUnderLock() {
       logged = record->written;
       if (!ReplaceFile(kAddrLogFile, written + "\n")) {
         Error("Error : Unable to open addr log file for update\n");
-        std::exit(1);
+        return Status::kFailed;
       }
     }
     Error(
@@ -316,17 +304,17 @@ void AddressLog::SettleUnderLock() {
                   "          to an SROM. That address was not used; %s holds %s.\n",
                   written.c_str(), kAddrLogFile, AddrText(logged).c_str()));
     DropPending();
-    return;
+    return Status::kOk;
   }
-  if (!have_log || Compare(logged, record->next) < 0) {
+  if (!have_log || CompareAddr(logged, record->next) < 0) {
     if (!ReplaceFile(kAddrLogFile, AddrText(record->next) + "\n")) {
       Error("Error : Unable to open addr log file for update\n");
-      std::exit(1);
+      return Status::kFailed;
     }
   }
   const std::string now =
-      AddrText(have_log && Compare(logged, record->next) > 0 ? logged : record->next);
-  if (record->stage == Stage::kVerified) {
+      AddrText(have_log && CompareAddr(logged, record->next) > 0 ? logged : record->next);
+  if (record->stage == PendingStage::kVerified) {
     Error(
         StrPrintf("Warning : A previous run wrote and verified the address %s of %s on an SROM\n"
                   "          but stopped before its records were complete. That address counts as\n"
@@ -339,29 +327,14 @@ void AddressLog::SettleUnderLock() {
                   written.c_str(), kAddrLogFile, kAddrLogFile, now.c_str()));
   }
   DropPending();
+  return Status::kOk;
 }
 
-std::string AddrText(const IeeeAddr& a) {
-  return StrPrintf("%02x-%02x-%02x-%02x-%02x-%02x", a[0], a[1], a[2], a[3], a[4], a[5]);
-}
-
-void PrintAddr(const IeeeAddr& address) {
-  Error(AddrText(address));
-}
-
-int MulticastAddr(const IeeeAddr& address) {
-  return (address[0] & 1) ? 1 : 0;
-}
-
-int InrangeAddr(const IeeeAddr& address, const IeeeAddr& max) {
-  return Compare(address, max) <= 0 ? 1 : 0;
-}
-
-int CheckAddress(const IeeeAddr& address, const IeeeAddr& max) {
+int FilePool::CheckAddress(const IeeeAddr& address, const IeeeAddr& max) {
   if (MulticastAddr(address)) {
     Error("Error : Illegal address (Multicast) : ");
     PrintAddr(address);
-    Out("\n");
+    console_.out("\n");
     return 0;
   }
   if (!InrangeAddr(address, max)) {
@@ -369,114 +342,113 @@ int CheckAddress(const IeeeAddr& address, const IeeeAddr& max) {
     PrintAddr(address);
     Error(" exceeded max address : ");
     PrintAddr(max);
-    Out("\n");
+    console_.out("\n");
     return 0;
   }
   return 1;
 }
 
-void SwapTokenAddrToIEEEAddr(IeeeAddr& address) {
-  for (auto& byte : address) {
-    std::uint8_t reversed = 0;
-    for (int bit = 0; bit < 8; ++bit)
-      if (byte & (1u << bit)) reversed = static_cast<std::uint8_t>(reversed | (0x80u >> bit));
-    byte = reversed;
-  }
-}
-
-int GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create,
-                    const IeeeAddr& max) {
+bool FilePool::GetAddrFromFile(IeeeAddr& address, const char* file_name, bool may_create,
+                               const IeeeAddr& max) {
   if (const auto text = ReadSmallFile(file_name)) {
-    if (ScanAddress(*text, address)) return 1;
+    if (ScanAddress(*text, address)) return true;
     Error(StrPrintf("Error : Illegal address in file %s.\n", file_name));
-    return 0;
+    return false;
   }
   // Only a file that is not there may be started afresh; one that exists
   // but cannot be read still holds the next address.
   if (!may_create || errno != ENOENT) {
     Error(StrPrintf("Error : Unable to open %s.\n", file_name));
-    return 0;
+    return false;
   }
-  Out(StrPrintf("Could not find file %s\n", file_name));
-  Out("Please enter the first IEEE address to be used >");
+  console_.out(StrPrintf("Could not find file %s\n", file_name));
+  console_.out("Please enter the first IEEE address to be used >");
   // Like a formatted read, the entry may follow blank lines (the line end
   // after the answer to a question, say).
   std::string line;
-  while (ReadLine(line) && line.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
+  while (console_.read_line(line) && line.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
   }
   IeeeAddr entered{};
   if (!ScanAddress(line, entered)) {
     Error("Address format is XX-XX-XX-XX-XX-XX.\n");
-    return 0;
+    return false;
   }
   address = entered;
-  if (!CheckAddress(address, max)) return 0;
+  if (!CheckAddress(address, max)) return false;
   const std::string text = StrPrintf("%2x-%2x-%2x-%2x-%2x-%2x", entered[0], entered[1], entered[2],
                                      entered[3], entered[4], entered[5]);
   if (!ReplaceFile(file_name, text)) {
     Error(StrPrintf("Unable to create file %s.\n", file_name));
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int AddressLog::GetNewAddr(IeeeAddr& address, IeeeAddr& max) {
-  lock_.Acquire();
+Status FilePool::Reserve(const Board&, IeeeAddr& first, IeeeAddr& max) {
+  if (!lock_.Acquire(console_)) return Status::kFailed;
   // Under the lock: another station may have replaced the files since.
-  CheckPoolFiles(text_log_);
-  SettleUnderLock();
+  if (CheckBeforeFirstBoard(text_log_) != Status::kOk) return Status::kFailed;
+  if (SettleUnderLock() != Status::kOk) return Status::kFailed;
   if (!GetAddrFromFile(max, kAddrMaxFile, false, max)) {
     Error(
         StrPrintf("\nError : Cannot get max address from log.\nCreate %s file with max address.\n",
                   kAddrMaxFile));
-    std::exit(1);
+    return Status::kFailed;
   }
-  if (!GetAddrFromFile(address, kAddrLogFile, true, max)) {
+  if (!GetAddrFromFile(first, kAddrLogFile, true, max)) {
     Error(StrPrintf("Change the %s file to hold first address, for future use.\n", kAddrLogFile));
-    std::exit(1);
+    return Status::kFailed;
   }
-  if (!CheckAddress(address, max)) std::exit(1);
-  return 1;
+  if (!CheckAddress(first, max)) return Status::kFailed;
+  return Status::kOk;
 }
 
-void AddressLog::RecordAddressInFlight(const IeeeAddr& logged, const IeeeAddr& next) {
-  const std::string record = AddrText(logged) + "\n" + AddrText(next) + "\n" +
-                             kStageWords[static_cast<std::size_t>(Stage::kReserved)] + "\n";
+Status FilePool::RecordInFlight(const IeeeAddr& first, const IeeeAddr& next) {
+  const std::string record = AddrText(first) + "\n" + AddrText(next) + "\n" +
+                             kStageWords[static_cast<std::size_t>(PendingStage::kReserved)] + "\n";
   if (!ReplaceFile(PoolFileName(kAddrPendingFile).c_str(), record)) {
     Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
-    std::exit(1);
+    return Status::kFailed;
   }
   pending_recorded_ = true;
+  return Status::kOk;
 }
 
-void AddressLog::RecordWriteBegun() {
-  if (!pending_recorded_ || WriteStage(Stage::kWriting)) return;
+Status FilePool::RecordStage(Stage stage) {
+  if (stage == Stage::kVerified) {
+    if (pending_recorded_) (void)WriteStage(PendingStage::kVerified);
+    return Status::kOk;
+  }
+  if (!pending_recorded_ || WriteStage(PendingStage::kWriting)) return Status::kOk;
   Error(StrPrintf("Error : Unable to write %s.\n", kAddrPendingFile));
   // Nothing has been written to the board: its address is still free.
   DropPending();
-  std::exit(1);
+  return Status::kFailed;
 }
 
-void AddressLog::RecordWriteVerified() {
-  if (pending_recorded_) (void)WriteStage(Stage::kVerified);
-}
-
-void AddressLog::ReleaseAddress() {
+void FilePool::Release() {
   if (pending_recorded_) DropPending();
   lock_.Release();
 }
 
-int UpdateAddrLog(const IeeeAddr& next) {
+Status FilePool::RecordProgrammed(const IeeeAddr& next) {
   if (!ReplaceFile(kAddrLogFile, AddrText(next) + "\n")) {
     Error("Error : Unable to open addr log file for update\n");
-    std::exit(1);
+    return Status::kFailed;
   }
-  return 1;
+  return Status::kOk;
 }
 
-int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
-  const bool had_lock = lock_.held();
-  lock_.Acquire();
+std::string TextLogLine(const IeeeAddr& written, const std::string& description) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
+                   local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                   AddrText(written).c_str(), description.c_str());
+}
+
+bool AppendTextLog(const std::string& line) {
   std::string text;
   // Through a link to the file it names (a log shared by several stations).
   const std::string log_name = RealFileName(kTextLogFile);
@@ -493,19 +465,14 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
     fd = ::open(log_name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
       Error("Error : Unable to open text log file for update\n");
-      std::exit(1);
+      return false;
     }
   } else {
     Error("Error : Unable to create text log file\n");
-    std::exit(1);
+    return false;
   }
 
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  text += StrPrintf("%02d-%02d-%04d  %02d:%02d:%02d  %s  %s.\n", local.tm_mon + 1, local.tm_mday,
-                    local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                    AddrText(written).c_str(), SROMName(srom).c_str());
+  text += line;
 
   // One write: a line is in the log whole or, if the disk refuses it, cut
   // off again.
@@ -518,29 +485,37 @@ int AddressLog::UpdateTextLog(const IeeeAddr& written, const DevGroup& srom) {
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok && created) ::unlink(log_name.c_str());
-  if (!had_lock) lock_.Release();
   if (!ok) {
     Error("Error : Unable to open text log file for update\n");
-    std::exit(1);
+    return false;
   }
-  return 1;
+  return true;
 }
 
-void AddressLog::ReleaseAddrLock() {
+Status FilePool::RecordLogLine(const IeeeAddr& written, const std::string& description) {
+  const bool had_lock = lock_.held();
+  if (!lock_.Acquire(console_)) return Status::kFailed;
+  const bool ok = AppendTextLog(TextLogLine(written, description));
+  if (!had_lock) lock_.Release();
+  return ok ? Status::kOk : Status::kFailed;
+}
+
+void FilePool::Finished() {
   // The board is programmed, addr.log advanced and the board logged.
   if (pending_recorded_) DropPending();
   lock_.Release();
 }
 
-void AddressLog::SettleAddressInFlight() {
-  if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return;
-  lock_.Acquire();
+Status FilePool::SettleOwnInFlight() {
+  if (::access(PoolFileName(kAddrPendingFile).c_str(), F_OK) != 0) return Status::kOk;
+  if (!lock_.Acquire(console_)) return Status::kFailed;
   if (const auto problem = PoolFileProblem(false)) {
     Error(*problem);
-    std::exit(1);
+    return Status::kFailed;
   }
-  SettleUnderLock();
+  if (SettleUnderLock() != Status::kOk) return Status::kFailed;
   lock_.Release();
+  return Status::kOk;
 }
 
-}  // namespace burnline
+}  // namespace addrpool
