@@ -390,18 +390,20 @@ std::vector<std::size_t> ProbesToMark(std::vector<Probe>& probes) {
 
 // Gives every marked SROM its bytes 108-117 back; one that keeps a mark is
 // reported and its controller left out.
-void RestoreAllMarks(const Context& context, std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+void RestoreAllMarks(const Context& context, std::vector<Probe>& probes,
+                     const std::vector<std::size_t>& marking) {
   for (const std::size_t i : marking) {
     Probe& probe = probes[i];
     if (RestoreMarks(context, probe)) continue;
     context.Error(StrPrintf("Warning : Bytes 108-117 of the SROM at %s could not be restored.\n",
-                    ControllerLocation(probe.dev->handle).c_str()));
+                            ControllerLocation(probe.dev->handle).c_str()));
     if (!probe.left_out) LeaveOut(context, probe, "its bytes 108-117 could not be restored", "");
   }
 }
 
 // Each marked controller clears the mark words of the SROM it reaches.
-void ClearMarkWords(const Context& context, std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+void ClearMarkWords(const Context& context, std::vector<Probe>& probes,
+                    const std::vector<std::size_t>& marking) {
   const Marks zeros{};
   for (const std::size_t i : marking) {
     std::string messages;
@@ -415,7 +417,8 @@ void ClearMarkWords(const Context& context, std::vector<Probe>& probes, const st
 // first free mark word of the SROM it reaches, reading the words one by one.
 // False (after the message) when an SROM has no free word left: more
 // controllers reach it than the marks can tell apart.
-bool LeaveMarks(const Context& context, std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+bool LeaveMarks(const Context& context, std::vector<Probe>& probes,
+                const std::vector<std::size_t>& marking) {
   for (std::size_t k = 0; k < marking.size(); ++k) {
     Probe& probe = probes[marking[k]];
     if (probe.left_out) continue;
@@ -457,7 +460,8 @@ bool LeaveMarks(const Context& context, std::vector<Probe>& probes, const std::v
 // The controllers whose marks the SROM of the marked probe `i` holds, in
 // mark order; nothing (the controller left out) when the marks cannot be
 // read or are not what was written.
-std::optional<std::vector<std::size_t>> MembersByMarks(const Context& context, std::vector<Probe>& probes,
+std::optional<std::vector<std::size_t>> MembersByMarks(const Context& context,
+                                                       std::vector<Probe>& probes,
                                                        const std::vector<std::size_t>& marking,
                                                        std::size_t i) {
   Probe& probe = probes[i];
@@ -489,7 +493,8 @@ std::optional<std::vector<std::size_t>> MembersByMarks(const Context& context, s
 // one reports the controllers whose marks its SROM holds, unless one of
 // them has reported it already. Members in mark order; each probe's group
 // is its index here.
-std::vector<std::vector<std::size_t>> GroupsByMarks(const Context& context, std::vector<Probe>& probes,
+std::vector<std::vector<std::size_t>> GroupsByMarks(const Context& context,
+                                                    std::vector<Probe>& probes,
                                                     const std::vector<std::size_t>& marking) {
   std::vector<std::vector<std::size_t>> groups;
   std::vector<bool> placed(probes.size(), false);
