@@ -207,6 +207,9 @@ class ModelMediaBlock : public MediaBlock {
   // A block of the same model holding the same fields and records (a
   // value copy: nothing is shared with this block).
   std::unique_ptr<ModelMediaBlock> Clone() const;
+  // Takes every field and record of `other`, a block of the same model (a
+  // value copy): how a dialog's working copy is confirmed.
+  void AssignFields(const ModelMediaBlock& other);
   // QS6800, QS6900, QS6950: the interrupt byte of the PHY record.
   std::uint8_t GetMIIConnInt();
   std::uint8_t SetMIIConnInt(std::uint8_t value);
