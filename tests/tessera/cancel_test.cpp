@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crc.h"
 #include "devinfo.h"
 #include "editor_ui.h"
 #include "id_block_commands.h"
@@ -55,6 +56,22 @@ struct Case {
 
 void Board6950(CancelOutside& t) {
   t.Decode(BundledBytes("templates/qs6950-4k.txt"), {0x4119}, 1, 1);
+}
+// A QS6950 board whose leaf holds TP, then an MII PHY 0 with 10BaseT HDX
+// and FDX and the PHY's one-word reset sequence 1234h.
+void Board6950Mii(CancelOutside& t) {
+  const std::uint8_t leaf[] = {0x00, 0x08, 0x02, 0x86, 0x02, 0x00, 0x0f, 0x08, 0x05,
+                               0x00, 0x8f, 0x03, 0x00, 0x00, 0x01, 0x34, 0x12, 0x00,
+                               0x18, 0x60, 0x00, 0x00, 0x10, 0x00, 0x18, 0x01};
+  SromImage image{};
+  image[18] = 4;  // format version
+  image[19] = 1;  // one controller
+  const std::uint8_t address[] = {0x02, 0x00, 0x5e, 0x0f, 0x00, 0x01};
+  std::copy(std::begin(address), std::end(address), image.begin() + 20);
+  image[27] = 30;  // its leaf
+  std::copy(std::begin(leaf), std::end(leaf), image.begin() + 30);
+  PutWord(image, 126, ROMCRC(std::span(image).first(126)));
+  t.Decode(std::vector<std::uint8_t>(image.begin(), image.begin() + 128), {0x4119}, 1, 1);
 }
 void Board6900(CancelOutside& t) {
   t.Decode(BundledBytes("qs6900.srom"), {0x2019, 0x2019}, 1, 1);
@@ -217,6 +234,23 @@ const std::vector<Case>& Cases() {
        [](tv::HeadlessScreen& s) { s.key(kOK); },
        {kCancel, tv::kbEsc},
        [](tv::HeadlessScreen& s) { s.key(kOK); }},
+      // The PHY of an MII medium: its reset sequence changed through Phy Info.
+      {"Media_info_phy_info_of_an_MII_medium",
+       Board6950Mii,
+       kAdapterList,
+       [](tv::HeadlessScreen& s) {
+         OpenAdapter(s);
+         s.key(tv::altKey('F'));
+         Down(s, 1);
+         s.key(tv::kbEnter);
+         s.key(tv::altKey('I'));
+         s.key(tv::altKey('R'));
+         Retype(s, "5678");
+         s.key(kOK);
+       },
+       [](tv::HeadlessScreen& s) { s.key(kOK); },
+       {kCancel, tv::kbEsc},
+       [](tv::HeadlessScreen& s) { s.key(kOK); }},
       // A new MII medium (eighth in Add's list) whose PHY block gets a reset
       // sequence through Phy Info.
       {"Media_info_phy_info_of_a_new_MII_medium",
@@ -268,6 +302,10 @@ const std::vector<Case>& Cases() {
        {tv::kbEsc}},
   };
   return cases;
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class CancelOutsideTable : public CancelOutside, public ::testing::WithParamInterface<Case> {};
