@@ -307,7 +307,7 @@ std::string SromCannotHold(const EditorFlags& flags, const SromImage& image, int
   if ((image[kCisSpace] & 7) != 2) return {};
   if (!flags.BigSROM)
     return "The tuples are located in SROM, but the SROM is a 1K one with no room for "
-           "them.\nLocate the tuples in BOOT ROM (ID Block), or use a 4K SROM.\nData not "
+           "them.\nRead Device again and locate them in BOOT ROM (ID Block).\nData not "
            "written.";
   const TuplesRange range = TuplesRangeFor(flags);
   const auto offsetOf = [&](std::size_t byte) { return image[byte] * 8 - 512; };

@@ -688,7 +688,7 @@ TEST_F(FileCommands, WriteRefusesTuplesTheSromCannotHold) {
        none,
        enlarging +
            "error: The tuples are located in SROM, but the SROM is a 1K one with no room for "
-           "them.\nLocate the tuples in BOOT ROM (ID Block), or use a 4K SROM.\nData not "
+           "them.\nRead Device again and locate them in BOOT ROM (ID Block).\nData not "
            "written.\n"},
       {"Ethernet offset never entered", "93C66", 0x4119, none,
        [](EditorState& s) { s.CurrInfo.cisLow = 0x0002; },
