@@ -9,28 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/editor_terminals.h"
+#include "support/lab_copy.h"
 #include "support/program_wrapper.h"
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 #include "switch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // tmux keys (or literal text), then the text to wait for (none: a short
 // pause).
@@ -52,38 +42,25 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The QS6900's SYM medium: the command fields confirmed with CSR6 <PS>
+// ticked off (command 006Dh would become 006Ch), the medium's dialog then
+// left with `end`, the adapter window with O~K~.
+std::vector<Step> CommandFieldsThen(const char* end) {
+  return {{"Enter", "QS6900 Info"},
+          {"M-f", ""},
+          {"Down", ""},
+          {"Down", ""},
+          {"Enter", "Media Info"},
+          {"M-m", "Command Fields"},
+          {"M-p", ""},
+          {"M-k", ""},
+          {end, "QS6900 Info"},
+          {"M-k", "Adapters sharing SROM"}};
+}
+
 const Case kCases[] = {
-    // The QS6900's SYM medium: the command fields confirmed with CSR6 <PS>
-    // ticked off (command 006Dh would become 006Ch), the medium's dialog
-    // then left with Escape or Cancel, the adapter window with O~K~.
-    {"QS6900_command_fields_then_Escape",
-     3,
-     "qs6900.srom",
-     false,
-     {{"Enter", "QS6900 Info"},
-      {"M-f", ""},
-      {"Down", ""},
-      {"Down", ""},
-      {"Enter", "Media Info"},
-      {"M-m", "Command Fields"},
-      {"M-p", ""},
-      {"M-k", ""},
-      {"Escape", "QS6900 Info"},
-      {"M-k", "Adapters sharing SROM"}}},
-    {"QS6900_command_fields_then_Cancel",
-     3,
-     "qs6900.srom",
-     false,
-     {{"Enter", "QS6900 Info"},
-      {"M-f", ""},
-      {"Down", ""},
-      {"Down", ""},
-      {"Enter", "Media Info"},
-      {"M-m", "Command Fields"},
-      {"M-p", ""},
-      {"M-k", ""},
-      {"M-c", "QS6900 Info"},
-      {"M-k", "Adapters sharing SROM"}}},
+    {"QS6900_command_fields_then_Escape", 3, "qs6900.srom", false, CommandFieldsThen("Escape")},
+    {"QS6900_command_fields_then_Cancel", 3, "qs6900.srom", false, CommandFieldsThen("M-c")},
     // The 1K QS6900 keeps its tuples in the boot ROM: moving them to the
     // SROM (which would make the image a 4K one), then Cancel.
     {"QS6900_tuples_moved_to_the_SROM_then_Cancel",
@@ -134,30 +111,20 @@ class CancelLab : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
-    fs::copy(std::string(SOURCE_DIR) + "/examples/lab", lab.path(), fs::copy_options::recursive);
     // The legacy QS6601 and the blank QS6950 get current images, so that
     // the editor lists the boards as burnline's map numbers them.
-    ASSERT_EQ(Burnline({"srom=3", "template=templates/qs6601.txt"}, "yn").exit_code, 0);
-    ASSERT_EQ(Burnline({"srom=1", "template=templates/qs6950-4k.txt"}).exit_code, 0);
+    ASSERT_EQ(lab.Burnline({"srom=3", "template=templates/qs6601.txt"}, "yn").exit_code, 0);
+    ASSERT_EQ(lab.Burnline({"srom=1", "template=templates/qs6950-4k.txt"}).exit_code, 0);
   }
 
-  std::string Machine() const { return lab.path() + "/machine.json"; }
-  std::string Srom(const char* name) const { return FileText(lab.path() + "/" + name); }
-
-  ProgramResult Burnline(const std::vector<std::string>& args, const std::string& input = "") {
-    return RunProgram({.program = BURNLINE_PATH,
-                       .args = args,
-                       .input = input,
-                       .cwd = lab.path(),
-                       .env = {{"SROM_MACHINE", Machine()}}});
-  }
+  std::string Srom(const char* name) const { return ReadFile(lab.path(name)); }
 
   // The editor in engineering mode with board `number` read; the reading's
   // questions answered No, but Yes to the Magic Packet one when asked.
   std::unique_ptr<TmuxPane> ReadBoard(int number, bool magicQuestion) {
     auto pane = std::make_unique<TmuxPane>(
         TESSERA_PATH, std::vector<std::string>{tessera::MakeFlags().front().keyword},
-        std::vector<std::string>{"SROM_MACHINE=" + Machine()}, lab.path());
+        std::vector<std::string>{"SROM_MACHINE=" + lab.path("machine.json")}, lab.path(""));
     EXPECT_TRUE(pane->WaitFor("tessera 1.0")) << pane->Screen();
     pane->Keys("Enter");
     EXPECT_TRUE(pane->WaitFor("F10 Menu")) << pane->Screen();
@@ -167,35 +134,10 @@ class CancelLab : public ::testing::Test {
     EXPECT_TRUE(pane->WaitFor("Available SROMs")) << pane->Screen();
     for (int i = 1; i < number; ++i) pane->Keys("Down");
     pane->Keys("Enter");
-    EXPECT_TRUE(AnsweringUntil(*pane, "Adapters sharing SROM", magicQuestion)) << pane->Screen();
+    EXPECT_TRUE(AnsweringNoUntil(*pane, "Adapters sharing SROM",
+                                 magicQuestion ? "No Magic Packet data" : ""))
+        << pane->Screen();
     return pane;
-  }
-  // As AnsweringNoUntil, but Yes to the Magic Packet question when
-  // `magicYes`; each answer waits for the screen to change.
-  static bool AnsweringUntil(TmuxPane& pane, const std::string& text, bool magicYes) {
-    for (int i = 0; i < ScaledTries(200); ++i) {
-      const std::string screen = pane.Screen();
-      if (screen.find(text) != std::string::npos) {
-        pane.Settle();
-        return true;
-      }
-      const auto shows = [&](const char* part) { return screen.find(part) != std::string::npos; };
-      const char* key = nullptr;
-      if (magicYes && shows("No Magic Packet data"))
-        key = "y";
-      else if (shows("Tuples Location"))
-        key = "Escape";
-      else if (shows("Would you like") || shows("Do you want"))
-        key = "n";
-      if (key) {
-        pane.Keys(key);
-        for (int j = 0; j < ScaledTries(40) && pane.Screen() == screen; ++j)
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
   }
   static void Do(TmuxPane& pane, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
@@ -216,7 +158,7 @@ class CancelLab : public ::testing::Test {
     pane.Keys("y");
   }
 
-  TempDir lab;
+  LabCopy lab;
 };
 
 class CancelLabTable : public CancelLab, public ::testing::WithParamInterface<Case> {};
