@@ -56,6 +56,8 @@ inline void SetMediaBitNum(std::uint16_t* command, std::uint8_t n) {
 class CommandFieldsWin : public tv::Dialog {
  public:
   explicit CommandFieldsWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   virtual void setData(MediaBlock* block);
   virtual void getData(MediaBlock* block);
   virtual std::uint16_t GetFlagMask(std::uint16_t command) { return CommandFlagMask(command); }

@@ -62,6 +62,8 @@ class TFunc0_HwOptionsWin : public tv::Dialog {
 class TBROMSizeWin : public tv::Dialog {
  public:
   TBROMSizeWin(bool editable, int singleBROMLatch);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
 
   // Reads the size line into the size code of `options` (bits 0-1; the
   // other bits stay), with a warning and code 0 for a size the board cannot

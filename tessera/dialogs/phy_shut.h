@@ -34,6 +34,8 @@ std::uint8_t ReadSequence(TDataLine& line, SeqWords& words);
 class ResetSeqWin : public tv::Dialog {
  public:
   explicit ResetSeqWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   virtual void setData(const SeqWords& words, std::uint8_t count);
   virtual std::uint8_t getData(SeqWords& words);
   void handleEvent(tv::Event& event) override;
@@ -50,6 +52,8 @@ class PhyShutDownWin : public tv::Dialog {
   // D2, D3) unchanged, the others cleared.
   virtual std::uint16_t GetFlagMask(std::uint16_t mask);
   virtual void SetFlagMask(std::uint16_t* mask, std::uint16_t value);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   virtual void setData(const SeqWords& words, std::uint8_t count);
   virtual std::uint8_t getData(SeqWords& words);
   void handleEvent(tv::Event& event) override;

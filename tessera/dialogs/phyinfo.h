@@ -28,6 +28,8 @@ class PhyInfoWin : public tv::Dialog {
  public:
   // The QS6700 dialog.
   explicit PhyInfoWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   // Fills the lines (and boxes) from the block's PHY record; a block never
   // filled in shows empty lines and "No interrupt".
   virtual void setData(MediaBlock* block);
@@ -51,6 +53,8 @@ class PhyInfoWin : public tv::Dialog {
 // The word-sequence dialogs, with the interrupt boxes.
 class WordPhyInfoWin : public PhyInfoWin {
  public:
+  using PhyInfoWin::getData;
+  using PhyInfoWin::setData;
   void setData(MediaBlock* block) override;
   void getData(MediaBlock* block) override;
   void handleEvent(tv::Event& event) override;
