@@ -359,6 +359,12 @@ void WriteROM(EditorState& state) {
     Error("ID block data must be entered");
     return;
   }
+  // Tuples in the boot ROM need its offset and image number: without them
+  // the CIS pointer would send the drivers to offset 0 of image 0.
+  if (state.flags.CISSupp && !state.flags.SROMTuples && !state.flags.CISDatValid) {
+    Error("You must first enter Cardbus data");
+    return;
+  }
   if (state.flags.ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?"))
     return;
   // The header window's data record is state.CurrInfo; only the controller list

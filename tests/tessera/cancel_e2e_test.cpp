@@ -4,8 +4,8 @@
 // inside a dialog that is cancelled, and a second Write leaves the board's
 // SROM byte for byte as the first one did (as the board was, for a board
 // whose data asks nothing to be added). And Write refuses data whose tuples
-// the board's SROM cannot hold: the message is on the screen and the SROM
-// keeps every byte.
+// the board's SROM cannot hold, or whose boot ROM pointer was never
+// entered: the message is on the screen and the SROM keeps every byte.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -148,12 +148,13 @@ class CancelLab : public ::testing::Test {
         EXPECT_TRUE(pane.WaitFor(step.waitFor)) << step.waitFor << "\n" << pane.Screen();
     }
   }
-  // Read menu, Write, Yes to the overwrite question.
-  static void Write(TmuxPane& pane) {
+  // Read menu, Write, and Yes to the overwrite question when `asked`.
+  static void Write(TmuxPane& pane, bool asked = true) {
     pane.Keys("M-r");
     EXPECT_TRUE(pane.WaitFor("Write")) << pane.Screen();
     pane.Keys("Up");
     pane.Keys("Enter");
+    if (!asked) return;
     EXPECT_TRUE(pane.WaitFor("Are you sure you want to overwrite")) << pane.Screen();
     pane.Keys("y");
   }
@@ -194,28 +195,68 @@ INSTANTIATE_TEST_SUITE_P(TheDialogsOfTheLab, CancelLabTable, ::testing::ValuesIn
                            return std::string(info.param.name);
                          });
 
-// The 1K QS6900 with its tuples moved into the SROM and the ID block
-// confirmed: the image is a 4K one now, the board's part is 1K, and Write
-// refuses, saying what to change.
-TEST_F(CancelLab, WriteRefusesTuplesTheSromHasNoRoomFor) {
-  const std::string board = Srom("qs6900.srom");
+// Write refuses what the board cannot take, before it asks to overwrite
+// the board or writes a word: the message is on the screen and the SROM
+// keeps every byte.
+struct Refusal {
+  const char* name;
+  int number;
+  const char* srom;
+  std::vector<Step> steps;           // from the header window back to it
+  bool asked;                        // the overwrite question comes first
+  std::vector<const char*> message;  // parts of the error box
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << r.name;
+}
+
+const Refusal kRefusals[] = {
+    // The 1K QS6900 with its tuples moved into the SROM and the ID block
+    // confirmed: the image is a 4K one now, the board's part is 1K.
+    {"QS6900_tuples_in_a_1K_SROM",
+     3,
+     "qs6900.srom",
+     {{"M-i", "move them to"}, {"y", "Tuples Offset..."}, {"M-k", "Adapters sharing SROM"}},
+     true,
+     {"The tuples are located in SROM", "no room for them",
+      "Read Device again and locate them in BOOT ROM", "Data not written"}},
+    // The QS6950's tuples moved to the boot ROM and the ID block confirmed
+    // without its CardBus data: the CIS pointer would be 00000007h.
+    {"QS6950_boot_ROM_pointer_never_entered",
+     4,
+     "qs6950.srom",
+     {{"M-i", "move them to"}, {"y", "CardBus..."}, {"M-k", "Adapters sharing SROM"}},
+     false,
+     {"You must first enter Cardbus data"}},
+};
+
+class WriteRefusal : public CancelLab, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(WriteRefusal, TheMessageIsShownAndTheSromKeepsEveryByte) {
+  const Refusal& r = GetParam();
+  const std::string board = Srom(r.srom);
   {
-    auto pane = ReadBoard(3, false);
-    Do(*pane,
-       {{"M-i", "move them to"}, {"y", "Tuples Offset..."}, {"M-k", "Adapters sharing SROM"}});
-    Write(*pane);
-    EXPECT_TRUE(pane->WaitFor("Data not written")) << pane->Screen();
+    auto pane = ReadBoard(r.number, false);
+    Do(*pane, r.steps);
+    Write(*pane, r.asked);
+    EXPECT_TRUE(pane->WaitFor(r.message.back())) << pane->Screen();
     const std::string screen = pane->Screen();
-    for (const char* part : {"The tuples are located in SROM", "no room for them",
-                             "Read Device again and locate them in BOOT ROM"})
+    for (const char* part : r.message)
       EXPECT_NE(screen.find(part), std::string::npos) << part << "\n" << screen;
     EXPECT_EQ(screen.find("Data written OK"), std::string::npos) << screen;
     pane->Keys("Enter");
     EXPECT_TRUE(pane->WaitFor("Adapters sharing SROM")) << pane->Screen();
+    EXPECT_EQ(pane->Screen().find("Data written OK"), std::string::npos) << pane->Screen();
     pane->Keys("M-x");
     EXPECT_EQ(pane->ExitStatus(), 1);
   }
-  EXPECT_EQ(Srom("qs6900.srom"), board);
+  EXPECT_EQ(Srom(r.srom), board);
 }
+
+INSTANTIATE_TEST_SUITE_P(TheBoardsOfTheLab, WriteRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -669,9 +669,10 @@ TEST_F(FileCommands, WriteRefusesAnImageLaidOutForTheOtherSize) {
 // pointer places in it before it writes a word: a 1K part has no tuples
 // area, and an offset outside the area (never entered after the tuples were
 // moved into the SROM, or two blocks at one offset) sends them over the
-// header or past the part. The message says what to change; the SROM keeps
-// every byte.
+// header or past the part; tuples in the boot ROM need the CardBus data. The
+// message says what to change; the SROM keeps every byte.
 TEST_F(FileCommands, WriteRefusesTuplesTheSromCannotHold) {
+  const std::string asked = "prompt: Are you sure you want to overwrite this ROM? -> yes\n";
   const std::string enlarging = "info: Tuples are located in SROM, enlarging SROM size to 4K.\n";
   const std::string enterOffset = "\nEnter the Tuples Offset in the ID Block.\nData not written.\n";
   struct Case {
@@ -680,31 +681,38 @@ TEST_F(FileCommands, WriteRefusesTuplesTheSromCannotHold) {
     std::uint16_t code;
     std::function<void(std::vector<std::uint8_t>&)> image;  // changes to the board's image
     std::function<void(EditorState&)> edit;                 // what the data was given afterwards
-    std::string log;                                        // after the overwrite question
+    std::string log;
   };
   const auto none = [](auto&) {};
   const std::vector<Case> cases = {
       {"1K part", "93LC46B", 0x4119, [](std::vector<std::uint8_t>& image) { image.resize(128); },
        none,
-       enlarging +
+       asked + enlarging +
            "error: The tuples are located in SROM, but the SROM is a 1K one with no room for "
            "them.\nRead Device again and locate them in BOOT ROM (ID Block).\nData not "
            "written.\n"},
       {"Ethernet offset never entered", "93C66", 0x4119, none,
        [](EditorState& s) { s.CurrInfo.cisLow = 0x0002; },
-       "error: Ethernet Tuples Offset must be greater than 60h" + enterOffset},
+       asked + "error: Ethernet Tuples Offset must be greater than 60h" + enterOffset},
       {"Ethernet offset past the area", "93C66", 0x4119, none,
        [](EditorState& s) { s.CurrInfo.cisLow = 0x7f02; },
-       "error: Ethernet Tuples Offset cannot exceed 01d8h" + enterOffset},
+       asked + "error: Ethernet Tuples Offset cannot exceed 01d8h" + enterOffset},
       {"modem offset never entered", "93C66", 0x4819,
        [](std::vector<std::uint8_t>& image) { image[14] = 0x01; }, none,
-       "error: Modem Tuples Offset must be greater than 60h" + enterOffset},
+       asked + "error: Modem Tuples Offset must be greater than 60h" + enterOffset},
       {"modem offset the Ethernet one", "93C66", 0x4819,
        [](std::vector<std::uint8_t>& image) {
          image[14] = 0x01;
          image[6] = image[5];
        },
-       none, std::string("error: ") + kTuplesMustDiffer + enterOffset},
+       none, asked + std::string("error: ") + kTuplesMustDiffer + enterOffset},
+      // Moved to the boot ROM, its offset and image number never entered.
+      {"boot ROM pointer never entered", "93C66", 0x4119, none,
+       [](EditorState& s) {
+         s.flags.SROMTuples = 0;
+         s.flags.CISDatValid = 0;
+       },
+       "error: You must first enter Cardbus data\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -721,7 +729,7 @@ TEST_F(FileCommands, WriteRefusesTuplesTheSromCannotHold) {
     e.ui.answers = {true};
     e.app.enableCommands(e.app.deviceCommands);
     e.Run(cmWrite);
-    EXPECT_EQ(e.ui.Text(), "prompt: Are you sure you want to overwrite this ROM? -> yes\n" + c.log);
+    EXPECT_EQ(e.ui.Text(), c.log);
     EXPECT_EQ(lab_->SromBytes("a"), original) << "nothing written";
   }
 }
