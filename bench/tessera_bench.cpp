@@ -51,14 +51,11 @@ void StartEditor() {
   tv::HeadlessScreen screen;
   EditorUi ui;
   ROMApp app(screen, editor);
-  InitDevList();
-  CheckDevList();
   screen.snapshot();  // the banner box, painted
   screen.key(tv::kbEnter);
   app.Banner();
   benchmark::DoNotOptimize(screen.snapshots().size());
   editor.TemplateList.clear();
-  FreeDevList();
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -300,7 +297,6 @@ const MediaDialogCase kMediaDialogs[] = {
 void BM_MediaDialogOpenAndFirstRedraw(benchmark::State& state) {
   const MediaDialogCase& c = kMediaDialogs[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(c.name);
-  InitDevList();
   {
     EditorState editor;
     tv::HeadlessScreen screen;
@@ -334,7 +330,6 @@ void BM_MediaDialogOpenAndFirstRedraw(benchmark::State& state) {
     device.DropPhyLists();
     editor.CurrInfo.devices = nullptr;
   }
-  FreeDevList();
 }
 BENCHMARK(BM_MediaDialogOpenAndFirstRedraw)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
@@ -381,7 +376,6 @@ class QuietUi final : public ModelUi {
 // taken off again, per iteration.
 template <class Make>
 void OpenAndDraw(benchmark::State& bench, Make make) {
-  InitDevList();
   {
     QuietUi quiet;
     DecodedTemplate data("qs6950-4k");
@@ -399,7 +393,6 @@ void OpenAndDraw(benchmark::State& bench, Make make) {
       app.deskTop()->destroy(shown);
     }
   }
-  FreeDevList();
 }
 
 void BM_OpenAdapterWindow(benchmark::State& bench) {
@@ -469,7 +462,6 @@ BENCHMARK(BM_OpenCommandFields)->Unit(benchmark::kMicrosecond);
 
 // Decode a template, open its adapter window, OK, rebuild the image.
 void BM_DecodeEditRebuild(benchmark::State& bench, const char* name) {
-  InitDevList();
   {
     tv::HeadlessScreen screen;
     tv::Application app(screen);
@@ -488,7 +480,6 @@ void BM_DecodeEditRebuild(benchmark::State& bench, const char* name) {
       benchmark::DoNotOptimize(image);
     }
   }
-  FreeDevList();
 }
 BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6601, "qs6601")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecodeEditRebuild, qs6700, "qs6700")->Unit(benchmark::kMicrosecond);

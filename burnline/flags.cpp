@@ -26,7 +26,7 @@ struct KeywordSpec {
 
 // Table order matters: the first keyword that begins an argument wins.
 const std::array<KeywordSpec, kFlagCount> kKeywords = {{
-    {"srom=", GetDevNum},
+    {"srom=", GetSromNumber},
     {"/nolog", nullptr},
     {"template=", GetTmpltName},
     {"/map", nullptr},
@@ -203,14 +203,14 @@ void PrintBanner() {
 // controllers.
 constexpr char kNumberAndLocation[] = "Choose the SROM either by SROMNum or by pci=, not both.\n";
 
-void GetDevNum(Settings& settings, const char* text) {
+void GetSromNumber(Settings& settings, const char* text) {
   const std::optional<std::int16_t> number = SromNumber(text);
   if (!number) PrintUsage();
   if (settings.FlagSeen(kFlagPci)) {
     WriteError(kNumberAndLocation);
     PrintUsage();
   }
-  settings.ChosenDev = *number;
+  settings.SromNumber = *number;
   settings.SromNumberGiven = true;
 }
 
@@ -230,11 +230,11 @@ void GetPciLocation(Settings& settings, const char* text) {
 void DumpSROM(Settings& settings, const char* text) {
   text = Text(text);
   if (*text == '\0') {
-    settings.ChosenDev = 1;
+    settings.SromNumber = 1;
     return;
   }
   if (*text != '=') PrintUsage();
-  GetDevNum(settings, text + 1);
+  GetSromNumber(settings, text + 1);
 }
 
 void GetTmpltName(Settings& settings, const char* text) {

@@ -38,8 +38,8 @@ enum FlagIndex {
 
 // What the command line asks for. A default value is the empty command line.
 struct Settings {
-  std::int16_t ChosenDev = 1;    // 1-based as given; BurnlineMain makes it 0-based
-  bool SromNumberGiven = false;  // by "srom=" or "/dump=": ChosenDev is the user's
+  std::int16_t SromNumber = 1;   // of "srom=" or "/dump=", 1-based as given (the first SROM)
+  bool SromNumberGiven = false;  // by "srom=" or "/dump=": SromNumber is the user's
   // "pci=": the SROM is the one of the controller at this location instead.
   std::optional<srom::PciLocation> ChosenLocation;
   std::optional<std::string> TmpltName;  // "template=" or "dumpfile=", the later wins
@@ -85,7 +85,7 @@ std::uint16_t HexWord(const char* text);
 std::optional<srom::IeeeAddr> IeeeAddress(const char* text);
 
 // Keyword handlers: each stores the value of its keyword into `settings`.
-void GetDevNum(Settings& settings, const char* text);
+void GetSromNumber(Settings& settings, const char* text);
 void GetTmpltName(Settings& settings, const char* text);
 void GetUserCFID(Settings& settings, const char* text);
 void DumpSROM(Settings& settings, const char* text);

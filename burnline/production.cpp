@@ -17,6 +17,7 @@
 #include "oldform.h"
 #include "progress.h"
 #include "srom.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "tuples.h"
 #include "ui.h"
@@ -26,9 +27,6 @@ namespace burnline {
 using namespace srom;
 
 namespace {
-
-constexpr std::size_t kAddressByte = 20;
-constexpr std::size_t kCountByte = 19;
 
 const char* TemplateModelName(std::uint16_t code) {
   const ControllerModel* model = FindModel(code);
@@ -57,7 +55,7 @@ std::optional<std::size_t> ReadTemplate(const std::string& name, SromImage& imag
 // A 1K template with its Magic Packet block going into a 4K SROM: bytes
 // 0-95 stay, the block moves from 96-127 to 480-511, the rest is cleared.
 void MoveMagicBlockToBigSrom(SromImage& image) {
-  std::copy_n(image.begin() + kSmallMagicBlock, 32, image.begin() + kBigMagicBlock);
+  std::copy_n(image.begin() + kSmallMagicBlock, kMagicBlockBytes, image.begin() + kBigMagicBlock);
   std::fill(image.begin() + kSmallMagicBlock, image.begin() + kBigMagicBlock, 0);
 }
 
@@ -68,9 +66,10 @@ void ApplyMagicOverrides(const Run& run, SromImage& image) {
   if (settings.FlagSeen(kFlagMagicIeee)) {
     const IeeeAddr& address =
         settings.UseSelfAddrAsMagicAddr ? run.IEEEAddr : settings.MagicIEEEAddr;
-    std::copy(address.begin(), address.end(), image.begin() + block + 6);
+    std::copy(address.begin(), address.end(), image.begin() + block + kMagicAddress);
   }
-  if (settings.FlagSeen(kFlagMagicCmd)) PutWord(image, block + 12, settings.MagicCommand);
+  if (settings.FlagSeen(kFlagMagicCmd))
+    PutWord(image, block + kMagicCommand, settings.MagicCommand);
 }
 
 void RecomputeCrcs(SromImage& image, int magic_format) {
@@ -81,13 +80,13 @@ void RecomputeCrcs(SromImage& image, int magic_format) {
   const std::size_t block = MagicBlockOffset(image);
   PutWord(image, kMagicCrcCovers, ROMCRC(std::span(image).first(kMagicCrcCovers)));
   image[block + kMagicBlockCrcIndex] =
-      CRC8(std::span(image).subspan(block, 2 * kMagicBlockWords), kMagicBlockWords);
+      CRC8(std::span(image).subspan(block, kMagicBlockBytes), kMagicBlockWords);
 }
 
 // Controllers on the board: the address advance. A table that claims none
 // still used one address.
 int BoardControllers(const SromImage& image) {
-  return std::max<int>(1, image[kCountByte]);
+  return std::max<int>(1, image[kControllerCount]);
 }
 
 // Every controller of the board takes one address from the range, the
@@ -135,7 +134,7 @@ void ClearAddressAfterFailure(const DevInf& controller) {
   const SilentUi silent;  // the failure has been reported
 
   const std::array<std::uint8_t, 6> cleared = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  std::uint16_t address = kAddressByte;
+  std::uint16_t address = kIeeeAddress;
   if (std::optional<SromPort> port = InitOurDevice(controller.handle))
     WriteSROM(*port, address, cleared.size(), cleared);
 }
@@ -195,122 +194,143 @@ bool WriteImageChecksumsLast(SromPort& port, const SromImage& image, int magic_f
 }  // namespace
 
 int CheckROMCont(Run& run, SromImage& contents, DevInf controller) {
-  if (!ReadWholeSROM(controller.handle, contents)) return 0;
+  if (!ReadWholeSROM(controller.handle, contents)) return kSromLeft;
   if (CheckCRC(contents) != 0) {
     Out(StrPrintf("SROM #%d : ROM is already in a correct format.\n", run.DevIndx + 1));
     if (!Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) {
       run.LeftByAnswer = true;
-      return 0;
+      return kSromLeft;
     }
     if (Prompt("Would you like the board to keep its IEEE address?")) {
-      std::copy_n(contents.begin() + kAddressByte, 6, run.IEEEAddr.begin());
+      std::copy_n(contents.begin() + kIeeeAddress, kIeeeAddressBytes, run.IEEEAddr.begin());
       Out("Recycling the board's IEEE address: ");
       PrintAddr(run.IEEEAddr);
       Out(".\n");
-      return 2;
+      return kSromOwnAddress;
     }
-    return 1;
+    return kSromNewAddress;
   }
   if (IsFormVerIntermediate1(contents)) {
     Out(StrPrintf("SROM #%d : ROM is written in older format.\n", run.DevIndx + 1));
-    if (Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return 1;
+    if (Prompt("Are you sure you want to overwrite this ROM? (Y/N)")) return kSromNewAddress;
     run.LeftByAnswer = true;
-    return 0;
+    return kSromLeft;
   }
-  return 1;
+  return kSromNewAddress;
 }
 
-int Dump(Run& run, const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
-         std::uint16_t& cis_high) {
-  const Settings& settings = run.settings;
-  SromImage image{};     // the template, then the image written
-  SromImage contents{};  // what the SROM holds now
-  run.LeftByAnswer = false;
-  std::optional<SromPort> port = InitOurDevice(controller.handle);
-  if (!port) return 0;
+namespace {
 
+// The topology file checked against the controller: false when it cannot be
+// read (after a message), or names another model and the operator answers
+// No to going on.
+bool TopologyAccepted(Run& run, const std::string& template_name, const DevInf& controller) {
   const int topology = SanityCheck(template_name, controller.code);
-  if (topology < 0) return 0;
-  if (topology == 0) {
-    Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),
-                  TemplateModelName(controller.code)));
-    if (!Prompt("Continue? (Y/N)")) {
-      run.LeftByAnswer = true;
-      return 0;
+  if (topology < 0) return false;
+  if (topology > 0) return true;
+  Out(StrPrintf("Warning : Template file %s is not for a %s. ", template_name.c_str(),
+                TemplateModelName(controller.code)));
+  if (Prompt("Continue? (Y/N)")) return true;
+  run.LeftByAnswer = true;
+  return false;
+}
+
+// The template's checksums, checked where the SROM keeps them; a Magic
+// Packet block found bad there is looked for where the template keeps it.
+// False after a message.
+bool TemplateChecksumsAccepted(const Run& run, const std::string& template_name,
+                               const SromPort& port, const SromImage& image) {
+  const Settings& settings = run.settings;
+  SromImage at_srom_size = image;
+  at_srom_size.Size() = port.Size();
+  int crc = CheckCRC(at_srom_size);
+  if (crc == 0 && !CrcErrorsIgnored(settings)) {
+    Error(StrPrintf("Error : Illegal CRC on template file %s.\n", template_name.c_str()));
+    return false;
+  }
+  if (crc == 2) {
+    if (run.BigTemplate != port.BigSROM) crc = CheckCRC(image);
+    if (crc == 2 && !CrcErrorsIgnored(settings) && settings.FlagSeen(kFlagMagicFormat)) {
+      Error(StrPrintf("Error : Illegal CRC of Magic Block on template file %s.\n",
+                      template_name.c_str()));
+      return false;
     }
   }
+  return true;
+}
 
-  const int r = CheckROMCont(run, contents, controller);
-  if (r == 0) return 0;
-
+// Reads the template into `image` (run.BigTemplate says its size) and checks
+// it against the SROM it goes to: its size, then its checksums. False after
+// a message.
+bool ReadCheckedTemplate(Run& run, const std::string& template_name, const SromPort& port,
+                         SromImage& image) {
   const auto bytes = ReadTemplate(template_name, image);
-  if (!bytes) return 0;
+  if (!bytes) return false;
   if (*bytes != kSmallSromBytes && *bytes != kBigSromBytes) {
     Error(StrPrintf("Error : Template file %s is of illegal size.\n", template_name.c_str()));
-    return 0;
+    return false;
   }
   run.BigTemplate = *bytes == kBigSromBytes ? 1 : 0;
-  const int big_srom = port->BigSROM;
-  if (run.BigTemplate && !big_srom) {
+  if (run.BigTemplate && !port.BigSROM) {
     Error(
         StrPrintf("Error : Template file %s is of 4K size,\n        but SROM is of 1K size.\n"
                   "        Cannot program SROM.\n",
                   template_name.c_str()));
-    return 0;
+    return false;
   }
+  return TemplateChecksumsAccepted(run, template_name, port, image);
+}
 
-  // The checksums are checked where the SROM keeps them; a Magic Packet
-  // block found bad there is looked for where the template keeps it.
-  SromImage at_srom_size = image;
-  at_srom_size.BigSROM = big_srom;
-  int crc = CheckCRC(at_srom_size);
-  if (crc == 0 && !CrcErrorsIgnored(settings)) {
-    Error(StrPrintf("Error : Illegal CRC on template file %s.\n", template_name.c_str()));
-    return 0;
-  }
-  if (crc == 2) {
-    if (run.BigTemplate != big_srom) crc = CheckCRC(image);
-    if (crc == 2 && !CrcErrorsIgnored(settings) && settings.FlagSeen(kFlagMagicFormat)) {
-      Error(StrPrintf("Error : Illegal CRC of Magic Block on template file %s.\n",
-                      template_name.c_str()));
-      return 0;
+// The board's next address from the pool into run.IEEEAddr (and
+// run.TokenAddr with "/token_format"), checked for every controller of the
+// board: false when the board cannot take one; an address that may not be
+// used ends the run.
+bool TakeNewAddress(Run& run, const SromImage& image) {
+  const Settings& settings = run.settings;
+  if (!TokenFormatFits(settings, BoardControllers(image))) return false;
+  run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
+  CheckEveryAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
+  if (settings.FlagSeen(kFlagTokenFormat)) {
+    run.TokenAddr = run.IEEEAddr;
+    SwapTokenAddrToIEEEAddr(run.IEEEAddr);
+    // The multicast bit of an address in Token Ring order is bit 7 of its
+    // first byte: checked again in the order the SROM receives.
+    if (MulticastAddr(run.IEEEAddr)) {
+      Error("Error : Illegal address (Multicast) : ");
+      PrintAddr(run.IEEEAddr);
+      Out("\n");
+      std::exit(1);
     }
   }
+  return true;
+}
 
-  if (r == 1) {
-    if (!TokenFormatFits(settings, BoardControllers(image))) return 0;
-    run.addresses.GetNewAddr(run.IEEEAddr, run.MaxAddr);
-    CheckEveryAddressOfBoard(run.IEEEAddr, BoardControllers(image), run.MaxAddr);
-    if (settings.FlagSeen(kFlagTokenFormat)) {
-      run.TokenAddr = run.IEEEAddr;
-      SwapTokenAddrToIEEEAddr(run.IEEEAddr);
-      // The multicast bit of an address in Token Ring order is bit 7 of its
-      // first byte: checked again in the order the SROM receives.
-      if (MulticastAddr(run.IEEEAddr)) {
-        Error("Error : Illegal address (Multicast) : ");
-        PrintAddr(run.IEEEAddr);
-        Out("\n");
-        std::exit(1);
-      }
-    }
-  }
-
-  // From here on the image is the one the SROM receives, of the SROM's size.
-  if (big_srom && !run.BigTemplate && settings.FlagSeen(kFlagMagicFormat))
+// Makes the template the image the SROM receives, of the SROM's size: the
+// Magic Packet block moved for a 4K part, the address, the Magic Packet
+// overrides and the checksums.
+void MakeImageForSrom(Run& run, const SromPort& port, SromImage& image) {
+  const Settings& settings = run.settings;
+  if (port.BigSROM && !run.BigTemplate && settings.FlagSeen(kFlagMagicFormat))
     MoveMagicBlockToBigSrom(image);
-  image.BigSROM = big_srom;
-  std::copy(run.IEEEAddr.begin(), run.IEEEAddr.end(), image.begin() + kAddressByte);
+  image.Size() = port.Size();
+  std::copy(run.IEEEAddr.begin(), run.IEEEAddr.end(), image.begin() + kIeeeAddress);
   run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
   if (run.MagicFormat) ApplyMagicOverrides(run, image);
   if (!settings.FlagSeen(kFlagNoCrc)) RecomputeCrcs(image, run.MagicFormat);
+}
 
+// Writes the image and verifies it through every controller of the SROM, a
+// new address recorded in flight, begun and verified along: false after a
+// message, the address given back to the pool.
+bool WriteAndVerify(Run& run, SromPort& port, const SromImage& image, const DevInf& controller,
+                    bool new_address) {
   // From before the address is recorded in flight until the SROM is done
   // (written, verified, logged), a signal waits: it never stops the run
   // between the record and the write.
   SignalHold::Begin();
-  if (r == 1) {
+  if (new_address) {
     // From here until "addr.log" is advanced the address is in flight.
-    IeeeAddr logged = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
+    IeeeAddr logged = run.settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
     IeeeAddr next = logged;
     AddToAddr(next, static_cast<unsigned>(BoardControllers(image)));
     run.addresses.RecordAddressInFlight(logged, next);
@@ -319,16 +339,16 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   bool written;
   {
     ProgressLine progress(StrPrintf("Writing SROM #%d", run.DevIndx + 1));
-    port->Progress = progress.Callback();
-    if (r == 1) run.addresses.RecordWriteBegun();
-    written = WriteImageChecksumsLast(*port, image, run.MagicFormat);
-    port->Progress = nullptr;
+    port.Progress = progress.Callback();
+    if (new_address) run.addresses.RecordWriteBegun();
+    written = WriteImageChecksumsLast(port, image, run.MagicFormat);
+    port.Progress = nullptr;
   }
   if (!written) {
     Error("Error during write.\n");
-    if (r == 1) ClearAddressAfterFailure(controller);
+    if (new_address) ClearAddressAfterFailure(controller);
     run.addresses.ReleaseAddress();
-    return 0;
+    return false;
   }
   bool verified;
   {
@@ -337,16 +357,34 @@ int Dump(Run& run, const std::string& template_name, DevInf controller, std::uin
   }
   if (!verified) {
     Error("Error in verifying write.\n");
-    if (r == 1) ClearAddressAfterFailure(controller);
+    if (new_address) ClearAddressAfterFailure(controller);
     run.addresses.ReleaseAddress();
-    return 0;
+    return false;
   }
-  if (r == 1) run.addresses.RecordWriteVerified();
+  if (new_address) run.addresses.RecordWriteVerified();
+  return true;
+}
 
-  cis_low = GetWord(image, 4);
-  cis_high = GetWord(image, 6);
+}  // namespace
+
+int Dump(Run& run, const std::string& template_name, DevInf controller, std::uint16_t& cis_low,
+         std::uint16_t& cis_high) {
+  SromImage image{};     // the template, then the image written
+  SromImage contents{};  // what the SROM holds now
+  run.LeftByAnswer = false;
+  std::optional<SromPort> port = InitOurDevice(controller.handle);
+  if (!port || !TopologyAccepted(run, template_name, controller)) return kSromLeft;
+  const int found = CheckROMCont(run, contents, controller);
+  if (found == kSromLeft) return kSromLeft;
+  if (!ReadCheckedTemplate(run, template_name, *port, image)) return kSromLeft;
+  const bool new_address = found == kSromNewAddress;
+  if (new_address && !TakeNewAddress(run, image)) return kSromLeft;
+  MakeImageForSrom(run, *port, image);
+  if (!WriteAndVerify(run, *port, image, controller, new_address)) return kSromLeft;
+  cis_low = GetWord(image, kCisPointer);
+  cis_high = GetWord(image, kCisPointer + 2);
   run.ControllerCount = BoardControllers(image);
-  return r;
+  return found;
 }
 
 namespace {
@@ -376,7 +414,7 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
   run.addresses.SettleAddressInFlight();
   // "srom=" or "pci=" chose one SROM; otherwise every SROM is programmed.
   const bool chosen = settings.FlagSeen(kFlagSrom) || settings.ChosenLocation.has_value();
-  const int first = chosen ? settings.ChosenDev : 0;
+  const int first = chosen ? run.ChosenDev : 0;
   const bool tuples = settings.FlagSeen(kFlagEthernetTuples) || settings.FlagSeen(kFlagModemTuples);
   // The SROMs (numbered from 1) that failed, once the run has gone past them.
   std::vector<int> unfinished;
@@ -392,18 +430,18 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
       std::exit(1);
     }
 
-    int r = 0;
+    int programmed = kSromLeft;
     std::uint16_t cis_low = 0, cis_high = 0;
     if (with_template) {
-      r = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
-      if (r == 0 && !run.LeftByAnswer) unfinished.push_back(run.DevIndx + 1);
-      if (r == 1 || r == 2) {
+      programmed = Dump(run, *settings.TmpltName, controller, cis_low, cis_high);
+      if (programmed == kSromLeft && !run.LeftByAnswer) unfinished.push_back(run.DevIndx + 1);
+      if (programmed != kSromLeft) {
         const IeeeAddr written = run.IEEEAddr;
         Out(StrPrintf("Address %02x-%02x-%02x-%02x-%02x-%02x written to SROM #%d.\n", written[0],
                       written[1], written[2], written[3], written[4], written[5], run.DevIndx + 1));
         IeeeAddr& next = settings.FlagSeen(kFlagTokenFormat) ? run.TokenAddr : run.IEEEAddr;
         IncrAddr(next, run.ControllerCount);
-        if (r == 1) UpdateAddrLog(next);
+        if (programmed == kSromNewAddress) UpdateAddrLog(next);
         if (!settings.FlagSeen(kFlagNoLog)) run.addresses.UpdateTextLog(written, *run.CurrROM);
       }
       run.addresses.ReleaseAddrLock();
@@ -413,10 +451,10 @@ int ProgramSROMs(Run& run, const List<DevGroup>& roms) {
     if (!IsCardBusDev(controller.code)) {
       Error("Error : Device does not support CardBUS.\n        Cannot have SROM tuples.\n");
       // With a template an SROM not written is counted already.
-      if (!with_template || r != 0) unfinished.push_back(run.DevIndx + 1);
+      if (!with_template || programmed != kSromLeft) unfinished.push_back(run.DevIndx + 1);
       continue;
     }
-    if (with_template && r == 0) continue;
+    if (with_template && programmed == kSromLeft) continue;
     SignalHold::Begin();
     if (!WriteTuplesToSROM(run, cis_low, cis_high)) unfinished.push_back(run.DevIndx + 1);
   }

@@ -13,19 +13,28 @@
 
 namespace burnline {
 
+// What CheckROMCont finds an SROM to be for, and what Dump did with it: left
+// as it was (after a failure or the operator's answer), written with a new
+// address from the log, or written keeping the board's own address.
+inline constexpr int kSromLeft = 0;
+inline constexpr int kSromNewAddress = 1;
+inline constexpr int kSromOwnAddress = 2;
+
 // Programs the SROM of `controller` (the first of run.CurrROM) from the
-// template: 0 nothing written (or failed), 1 written with a new address from
-// the log, 2 written keeping the board's own address. On success cis_low /
+// template: kSromLeft nothing written (or failed), kSromNewAddress written
+// with a new address from the log, kSromOwnAddress written keeping the
+// board's own address. On success cis_low /
 // cis_high receive bytes 4-5 and 6-7 of the image written, and the run its
 // address, layout and controller count.
 int Dump(Run& run, const std::string& template_name, srom::DevInf controller,
          std::uint16_t& cis_low, std::uint16_t& cis_high);
-// What the SROM holds now: 0 skip, 1 overwrite with a new address, 2
-// overwrite keeping the board's address (then taken into run.IEEEAddr).
+// What the SROM holds now: kSromLeft skip, kSromNewAddress overwrite with a
+// new address, kSromOwnAddress overwrite keeping the board's address (then
+// taken into run.IEEEAddr).
 // Reads the SROM into `contents`.
 int CheckROMCont(Run& run, srom::SromImage& contents, srom::DevInf controller);
 
-// The programming loop over the SROMs `roms` ChosenDev (0 without "srom=")
+// The programming loop over the SROMs `roms` run.ChosenDev (0 without "srom=")
 // to run.SROMCount - 1; returns the exit code: 0 when every SROM ended
 // programmed and verified (its tuples written when asked for) or was left
 // as it was by the operator's answer, 2 when the run went past one that

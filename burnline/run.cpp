@@ -49,7 +49,7 @@ const DevInf& FirstController(const List<DevGroup>& roms, int index) {
 
 // The SROM number of "srom=" or "/dump=" must name one of the SROMs found.
 bool ChosenSromExists(const Run& run, const List<DevGroup>& roms) {
-  const int chosen = run.settings.ChosenDev;
+  const int chosen = run.ChosenDev;
   if (chosen >= 0 && chosen < run.SROMCount) return true;
   Out("\n");
   Out("Illegal SROM number. Please choose a legal SROM and run the program again.\n");
@@ -97,8 +97,8 @@ int DumpMode(const Run& run, const List<DevGroup>& roms) {
       return 1;
     }
   }
-  if (!SROMToFile(file_name, FirstController(roms, settings.ChosenDev))) return 1;
-  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", settings.ChosenDev + 1,
+  if (!SROMToFile(file_name, FirstController(roms, run.ChosenDev))) return 1;
+  Error(StrPrintf("Contents of SROM #%d written to file %s.\n", run.ChosenDev + 1,
                   file_name.c_str()));
   return 0;
 }
@@ -112,8 +112,8 @@ int BurnlineMain(int argc, char** argv) {
 
   PrintBanner();
   Settings settings = ParseCommandLine(argc, argv);
-  --settings.ChosenDev;
   Run run(std::move(settings));
+  run.ChosenDev = run.settings.SromNumber - 1;
 
   static MachineLock machine_lock;
   if (!machine_lock.Acquire()) return 1;
@@ -138,9 +138,8 @@ int BurnlineMain(int argc, char** argv) {
   };
   if (location) {
     // From here on the SROM is chosen by its number, as with "srom=".
-    run.settings.ChosenDev =
-        static_cast<std::int16_t>(SromOfController(found.ROMList, location->handle));
-    if (run.settings.ChosenDev < 0) {
+    run.ChosenDev = SromOfController(found.ROMList, location->handle);
+    if (run.ChosenDev < 0) {
       Error(StrPrintf("Error : The SROM of the controller at PCI location %s is not in the map.\n",
                       PciLocationText(*location).c_str()));
       return 1;
@@ -154,7 +153,7 @@ int BurnlineMain(int argc, char** argv) {
   if (run.settings.FlagSeen(kFlagDump)) return or_left_out(DumpMode(run, found.ROMList));
   if (run.settings.FlagSeen(kFlagSrom) || location) {
     if (!ChosenSromExists(run, found.ROMList)) return 1;
-    run.SROMCount = run.settings.ChosenDev + 1;
+    run.SROMCount = run.ChosenDev + 1;
   }
 
   return or_left_out(ProgramSROMs(run, found.ROMList));

@@ -25,6 +25,8 @@ struct Run {
   // whose first controller is used for access and checks.
   int SROMCount = 0;
   int DevIndx = 0;
+  // The SROM that "srom=", "/dump=" or "pci=" chose: its index (0-based).
+  int ChosenDev = 0;
   const srom::DevGroup* CurrROM = nullptr;
   // True when the operator's answer left the SROM at hand as it was (not
   // written, and no failure).

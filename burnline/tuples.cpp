@@ -17,6 +17,7 @@
 #include "image_file.h"
 #include "input_file.h"
 #include "srom.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 #include "utildefs.h"
@@ -27,24 +28,10 @@ using namespace srom;
 
 namespace {
 
-// Bits 0-2 of the CIS pointer name the address space that holds the CIS;
-// 2 is the SROM itself.
-constexpr std::uint16_t kAddressSpaceMask = 0x0007;
-constexpr std::uint16_t kAddressSpaceSrom = 2;
-
-// Pointer bytes 5 and 6 hold (offset + 512) / 8.
-constexpr std::uint16_t kPointerUnit = 8;
-constexpr std::uint16_t kPointerBias = 512;
-
 // Where a block of tuples may start, and where every block must end.
 constexpr std::uint16_t kLowestStart = 0x80, kHighestStart = 0x1F8;
 constexpr std::uint16_t kMagicLowestStart = 0x60, kMagicHighestStart = 0x1D8;
 constexpr std::size_t kTuplesEnd = 504;
-
-// The image header fields that tell the two layouts apart.
-constexpr std::size_t kFormatVersionByte = 18;
-constexpr std::uint8_t kMagicFormatVersion = 4;
-constexpr std::size_t kCisPointerLow = 4, kCisPointerHigh = 6;
 
 // No SROM holds more tuples than this; counting a file stops beyond it.
 constexpr std::size_t kMostPairsCounted = kBigSromBytes + 1;
@@ -59,7 +46,7 @@ std::uint16_t HighestStart(int magic_format) {
 // The SROM offset that a pointer byte names, in 16-bit arithmetic as the
 // drivers compute it: bytes below 40h wrap to offsets far above any SROM.
 std::uint16_t PointerOffset(std::uint8_t pointer_byte) {
-  return static_cast<std::uint16_t>(pointer_byte * kPointerUnit - kPointerBias);
+  return static_cast<std::uint16_t>(pointer_byte * kCisTuplesUnit - kCisTuplesBias);
 }
 
 // The most characters a tuples file is read for: far more than the tuples
@@ -205,7 +192,7 @@ constexpr const char* kUnableModem = "Error : Unable to open modem tuples file\n
 }  // namespace
 
 int CheckSROMTuples(std::uint16_t cis_low) {
-  return (cis_low & kAddressSpaceMask) == kAddressSpaceSrom ? 1 : 0;
+  return (cis_low & kCisSpaceMask) == kCisSpaceSrom ? 1 : 0;
 }
 
 void GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
@@ -273,7 +260,7 @@ int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_
   } else {
     // The Magic Packet layout: the ROM CRC covers 0-93 and the block at
     // 96 (1K) or 480 (4K) carries its own CRC-8.
-    if (image[kFormatVersionByte] != kMagicFormatVersion ||
+    if (image[kFormatVersion] != kNewestFormatVersion ||
         ROMCRC(bytes.first(kMagicCrcCovers)) != GetWord(image, kMagicCrcCovers)) {
       Out("Error : Bad CRC Value.\n");
       return 0;
@@ -293,8 +280,8 @@ int GetCISPointer(Run& run, SromPort& port, std::uint16_t& cis_low, std::uint16_
     }
     run.MagicFormat = 1;
   }
-  cis_low = GetWord(image, kCisPointerLow);
-  cis_high = GetWord(image, kCisPointerHigh);
+  cis_low = GetWord(image, kCisPointer);
+  cis_high = GetWord(image, kCisPointer + 2);
   return 1;
 }
 
@@ -319,8 +306,8 @@ std::optional<int> CheckTuplesBeforeProgramming(Run& run) {
   const ImageFileRead read = LoadImageText(*settings.TmpltName, image);
   const std::size_t bytes = read.ok() ? read.bytes : 0;
   if (bytes != kSmallSromBytes && bytes != kBigSromBytes) return std::nullopt;
-  const std::uint16_t cis_low = GetWord(image, kCisPointerLow);
-  const std::uint16_t cis_high = GetWord(image, kCisPointerHigh);
+  const std::uint16_t cis_low = GetWord(image, kCisPointer);
+  const std::uint16_t cis_high = GetWord(image, kCisPointer + 2);
   if (!CheckSROMTuples(cis_low)) return std::nullopt;
   run.MagicFormat = settings.FlagSeen(kFlagMagicFormat) ? 1 : 0;
   GetEthernetTuplesOffset(run, cis_low);

@@ -14,14 +14,7 @@
 
 namespace srom {
 
-// Where the checksums sit.
-inline constexpr std::size_t kPlainCrcCovers = 126;  // ROM CRC over 0-125, stored at 126-127
-inline constexpr std::size_t kMagicCrcCovers = 94;   // ROM CRC over 0-93, stored at 94-95
-inline constexpr std::size_t kSmallMagicBlock = 96;  // Magic Packet block of a 1K image
-inline constexpr std::size_t kBigMagicBlock = 480;   // Magic Packet block of a 4K image
-inline constexpr std::size_t kMagicBlockWords = 16;
-inline constexpr std::size_t kMagicBlockBytes = 2 * kMagicBlockWords;
-inline constexpr std::size_t kMagicBlockCrcIndex = 30;
+// Where the checksums sit: srom_layout.h.
 
 extern const std::array<std::uint32_t, 256> CrcTable;
 

@@ -11,6 +11,7 @@
 #include "oldform.h"
 #include "platform/platform.h"
 #include "srom.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -26,11 +27,6 @@ namespace {
 constexpr std::uint16_t kMarkAddress = 108;
 constexpr std::size_t kMarkBytes = 10;
 constexpr std::size_t kMarkWords = kMarkBytes / 2;
-
-// Bytes of the controller table.
-constexpr std::size_t kControllerCountByte = 19;
-constexpr std::size_t kControllerTable = 26;
-constexpr std::size_t kControllerEntryBytes = 3;
 
 // Upper bound of an enumeration by index: every bus, device and function.
 constexpr int kMaxPciFunctions = 256 * 32 * 8;
@@ -178,13 +174,75 @@ std::string ControllerLocations(const List<DevInf>& controllers) {
 }
 
 std::vector<int> ControllerTableDevices(const SromImage& image) {
-  const std::size_t count = image.at(kControllerCountByte);
+  const std::size_t count = image.at(kControllerCount);
   if (kControllerTable + kControllerEntryBytes * count >= kSmallSromBytes) return {};
   std::vector<int> devices;
   for (std::size_t i = 0; i < count; ++i)
     devices.push_back(image.at(kControllerTable + kControllerEntryBytes * i));
   return devices;
 }
+
+namespace {
+
+// The controller that `handle` names, when it is not grouped yet.
+DevInf* UngroupedController(List<DevInf>& dev_list, std::uint16_t handle) {
+  for (ListElement<DevInf>* q = dev_list.get(); !ListEnd(q); q = Next(q)) {
+    DevInf* candidate = ItemInfo(q);
+    if (!candidate->grouped && candidate->handle == handle) return candidate;
+  }
+  return nullptr;
+}
+
+// Fills `group` with the controllers that the controller table read by
+// `current` names: false (the group emptied, its members ungrouped again)
+// when one of them is missing, or `current` is not among them.
+bool GroupByTable(List<DevInf>& dev_list, DevInf* current, const std::vector<int>& devices,
+                  DevGroup& group) {
+  bool complete = true;
+  for (std::size_t i = 0; i < devices.size() && complete; ++i) {
+    DevInf* member = UngroupedController(dev_list, SetDevNum(current->handle, devices[i]));
+    if (member) {
+      InsertItem(group.get(), member);
+      member->grouped = 1;
+    } else {
+      complete = false;
+    }
+  }
+  // The controller that read the table must be one of its entries, or the
+  // table does not describe the SROM this controller reaches.
+  if (complete && !current->grouped) complete = false;
+  if (complete) return true;
+  for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q)) ItemInfo(q)->grouped = 0;
+  group = NewList<DevInf>();
+  return false;
+}
+
+// A controller that could not read its SROM itself but is listed in a table
+// that another one read belongs to that group already: reported, and no
+// longer counted as unread. Empties the list of controllers.
+void ReportUnreadInTables(Discovery& found) {
+  ListElement<DevInf>* p = found.DevList.get();
+  while (!ListEnd(p)) {
+    const DevInf* dev = ItemInfo(p);
+    if (!dev->grouped) {
+      p = Next(p);
+      continue;
+    }
+    const auto unread =
+        std::find_if(found.Unread.begin(), found.Unread.end(),
+                     [dev](const UnreadSrom& u) { return u.handle == dev->handle; });
+    if (unread != found.Unread.end()) {
+      Error(
+          StrPrintf("Warning : The controller at %s cannot read its SROM (%s);\n"
+                    "          it is grouped by the controller table that another one read.\n",
+                    ControllerLocation(dev->handle).c_str(), unread->reason.c_str()));
+      found.Unread.erase(unread);
+    }
+    RemoveItem(p);
+  }
+}
+
+}  // namespace
 
 int GroupWParse(Discovery& found) {
   List<DevInf>& dev_list = found.DevList;
@@ -219,64 +277,15 @@ int GroupWParse(Discovery& found) {
 
     DevGroup& group = NewGroup(found);
     const std::vector<int> devices = ControllerTableDevices(image);
-    bool alone = !crc_valid || devices.size() <= 1;
-    if (!alone) {
-      bool complete = true;
-      for (std::size_t i = 0; i < devices.size() && complete; ++i) {
-        const int device = devices[i];
-        const std::uint16_t wanted = SetDevNum(current->handle, device);
-        DevInf* member = nullptr;
-        for (ListElement<DevInf>* q = dev_list.get(); !ListEnd(q); q = Next(q)) {
-          DevInf* candidate = ItemInfo(q);
-          if (!candidate->grouped && candidate->handle == wanted) {
-            member = candidate;
-            break;
-          }
-        }
-        if (member) {
-          InsertItem(group.get(), member);
-          member->grouped = 1;
-        } else {
-          complete = false;
-        }
-      }
-      // The controller that read the table must be one of its entries, or
-      // the table does not describe the SROM this controller reaches.
-      if (complete && !current->grouped) complete = false;
-      if (!complete) {
-        for (ListElement<DevInf>* q = group.get(); !ListEnd(q); q = Next(q))
-          ItemInfo(q)->grouped = 0;
-        group = NewList<DevInf>();
-        alone = true;
-      }
-    }
+    const bool alone =
+        !crc_valid || devices.size() <= 1 || !GroupByTable(dev_list, current, devices, group);
     if (alone) InsertItem(group.get(), current);
     current->grouped = 1;
     InsertItem(rom_list.get(), &group);
     RemoveItem(p);
   }
 
-  // A controller that could not read its SROM itself but is listed in a
-  // table that another one read belongs to that group already.
-  p = dev_list.get();
-  while (!ListEnd(p)) {
-    const DevInf* dev = ItemInfo(p);
-    if (!dev->grouped) {
-      p = Next(p);
-      continue;
-    }
-    const auto unread =
-        std::find_if(found.Unread.begin(), found.Unread.end(),
-                     [dev](const UnreadSrom& u) { return u.handle == dev->handle; });
-    if (unread != found.Unread.end()) {
-      Error(
-          StrPrintf("Warning : The controller at %s cannot read its SROM (%s);\n"
-                    "          it is grouped by the controller table that another one read.\n",
-                    ControllerLocation(dev->handle).c_str(), unread->reason.c_str()));
-      found.Unread.erase(unread);
-    }
-    RemoveItem(p);
-  }
+  ReportUnreadInTables(found);
   return 1;
 }
 
@@ -324,18 +333,13 @@ bool RestoreMarks(const Probe& probe) {
   return ReadMarks(probe.dev->handle, now) && now == probe.saved;
 }
 
-}  // namespace
-
-int GroupDevices(Discovery& found) {
-  List<DevInf>& dev_list = found.DevList;
-  List<DevGroup>& rom_list = found.ROMList;
+// Every controller to be grouped, with what its SROM holds as GroupWParse
+// read it: one it could not read is not tried again, one it read is not
+// read twice. A controller whose SROM cannot be read is left out.
+std::vector<Probe> ReadProbes(Discovery& found) {
   std::vector<Probe> probes;
-  for (ListElement<DevInf>* p = dev_list.get(); !ListEnd(p); p = Next(p))
+  for (ListElement<DevInf>* p = found.DevList.get(); !ListEnd(p); p = Next(p))
     probes.push_back(Probe{.dev = ItemInfo(p)});
-  if (probes.empty()) return 1;
-
-  // What every SROM holds, as GroupWParse read it: one it could not read is
-  // not tried again, one it read is not read twice.
   for (Probe& probe : probes) {
     const auto unread =
         std::find_if(found.Unread.begin(), found.Unread.end(),
@@ -358,10 +362,14 @@ int GroupDevices(Discovery& found) {
     }
     std::copy_n(probe.contents.begin() + kMarkAddress, kMarkBytes, probe.saved.begin());
   }
+  return probes;
+}
 
-  // SROMs that read differently are different SROMs: only controllers whose
-  // SROMs read alike can share one, and only they are marked.
-  std::vector<std::size_t> marking;  // indices into probes, in list order
+// SROMs that read differently are different SROMs: only controllers whose
+// SROMs read alike can share one, and only they are marked. Their indices
+// into `probes`, in list order.
+std::vector<std::size_t> ProbesToMark(std::vector<Probe>& probes) {
+  std::vector<std::size_t> marking;
   for (std::size_t i = 0; i < probes.size(); ++i) {
     if (probes[i].left_out) continue;
     for (std::size_t j = 0; j < probes.size() && !probes[i].marked; ++j)
@@ -369,26 +377,36 @@ int GroupDevices(Discovery& found) {
           j != i && !probes[j].left_out && ReadAlike(probes[i].contents, probes[j].contents);
     if (probes[i].marked) marking.push_back(i);
   }
-  const auto restore = [&] {
-    for (const std::size_t i : marking) {
-      Probe& probe = probes[i];
-      if (RestoreMarks(probe)) continue;
-      Error(StrPrintf("Warning : Bytes 108-117 of the SROM at %s could not be restored.\n",
-                      ControllerLocation(probe.dev->handle).c_str()));
-      if (!probe.left_out) LeaveOut(probe, "its bytes 108-117 could not be restored", "");
-    }
-  };
+  return marking;
+}
 
+// Gives every marked SROM its bytes 108-117 back; one that keeps a mark is
+// reported and its controller left out.
+void RestoreAllMarks(std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
+  for (const std::size_t i : marking) {
+    Probe& probe = probes[i];
+    if (RestoreMarks(probe)) continue;
+    Error(StrPrintf("Warning : Bytes 108-117 of the SROM at %s could not be restored.\n",
+                    ControllerLocation(probe.dev->handle).c_str()));
+    if (!probe.left_out) LeaveOut(probe, "its bytes 108-117 could not be restored", "");
+  }
+}
+
+// Each marked controller clears the mark words of the SROM it reaches.
+void ClearMarkWords(std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
   const Marks zeros{};
   for (const std::size_t i : marking) {
     std::string messages;
     if (!Held(messages, [&] { return WriteMarks(probes[i].dev->handle, zeros); }))
       LeaveOut(probes[i], "the grouping marks cannot be written into it", messages);
   }
+}
 
-  // Each controller leaves its number (its place in `marking`, from 1) in
-  // the first free mark word of the SROM it reaches, reading the words one
-  // by one.
+// Each controller leaves its number (its place in `marking`, from 1) in the
+// first free mark word of the SROM it reaches, reading the words one by one.
+// False (after the message) when an SROM has no free word left: more
+// controllers reach it than the marks can tell apart.
+bool LeaveMarks(std::vector<Probe>& probes, const std::vector<std::size_t>& marking) {
   for (std::size_t k = 0; k < marking.size(); ++k) {
     Probe& probe = probes[marking[k]];
     if (probe.left_out) continue;
@@ -412,8 +430,7 @@ int GroupDevices(Discovery& found) {
     }
     if (slot == kMarkWords) {
       Error("Too many devices connected to the same SROM.");
-      restore();
-      return 0;
+      return false;
     }
     const auto counter = static_cast<std::uint16_t>(k + 1);
     const std::array<std::uint8_t, 2> mark{static_cast<std::uint8_t>(counter & 0xFF),
@@ -424,37 +441,54 @@ int GroupDevices(Discovery& found) {
         }))
       LeaveOut(probe, "the grouping marks cannot be written into it", messages);
   }
+  return true;
+}
 
-  // The groups: every controller that is not marked stands alone; a marked
-  // one reports the controllers whose marks its SROM holds, unless one of
-  // them has reported it already.
-  std::vector<std::vector<std::size_t>> groups;  // members in mark order
+// The controllers whose marks the SROM of the marked probe `i` holds, in
+// mark order; nothing (the controller left out) when the marks cannot be
+// read or are not what was written.
+std::optional<std::vector<std::size_t>> MembersByMarks(std::vector<Probe>& probes,
+                                                       const std::vector<std::size_t>& marking,
+                                                       std::size_t i) {
+  Probe& probe = probes[i];
+  Marks marks{};
+  std::string messages;
+  if (!Held(messages, [&] { return ReadMarks(probe.dev->handle, marks); })) {
+    LeaveOut(probe, "the grouping marks cannot be read back from it", messages);
+    return std::nullopt;
+  }
+  std::vector<std::size_t> members;
+  bool consistent = true;
+  for (std::size_t slot = 0; slot < kMarkWords && consistent; ++slot) {
+    const unsigned k = marks[2 * slot] | (marks[2 * slot + 1] << 8);
+    if (k == 0) break;
+    consistent = k <= marking.size();
+    if (consistent) members.push_back(marking[k - 1]);
+  }
+  // A mark that no controller wrote, or its own mark missing: the SROM
+  // does not hold what was written into it.
+  if (!consistent || std::find(members.begin(), members.end(), i) == members.end()) {
+    LeaveOut(probe, "it does not hold the grouping marks written into it", "");
+    return std::nullopt;
+  }
+  return members;
+}
+
+// The groups: every controller that is not marked stands alone; a marked
+// one reports the controllers whose marks its SROM holds, unless one of
+// them has reported it already. Members in mark order; each probe's group
+// is its index here.
+std::vector<std::vector<std::size_t>> GroupsByMarks(std::vector<Probe>& probes,
+                                                    const std::vector<std::size_t>& marking) {
+  std::vector<std::vector<std::size_t>> groups;
   std::vector<bool> placed(probes.size(), false);
   for (std::size_t i = 0; i < probes.size(); ++i) {
-    Probe& probe = probes[i];
-    if (probe.left_out || placed[i]) continue;
+    if (probes[i].left_out || placed[i]) continue;
     std::vector<std::size_t> members = {i};
-    if (probe.marked) {
-      Marks marks{};
-      std::string messages;
-      if (!Held(messages, [&] { return ReadMarks(probe.dev->handle, marks); })) {
-        LeaveOut(probe, "the grouping marks cannot be read back from it", messages);
-        continue;
-      }
-      members.clear();
-      bool consistent = true;
-      for (std::size_t slot = 0; slot < kMarkWords && consistent; ++slot) {
-        const unsigned k = marks[2 * slot] | (marks[2 * slot + 1] << 8);
-        if (k == 0) break;
-        consistent = k <= marking.size();
-        if (consistent) members.push_back(marking[k - 1]);
-      }
-      // A mark that no controller wrote, or its own mark missing: the SROM
-      // does not hold what was written into it.
-      if (!consistent || std::find(members.begin(), members.end(), i) == members.end()) {
-        LeaveOut(probe, "it does not hold the grouping marks written into it", "");
-        continue;
-      }
+    if (probes[i].marked) {
+      std::optional<std::vector<std::size_t>> marked = MembersByMarks(probes, marking, i);
+      if (!marked) continue;
+      members = std::move(*marked);
     }
     for (const std::size_t m : members) {
       if (placed[m] || probes[m].left_out) continue;
@@ -463,13 +497,16 @@ int GroupDevices(Discovery& found) {
     }
     groups.push_back(std::move(members));
   }
+  return groups;
+}
 
-  restore();
-
-  // Into ROMList in list order, each group where its first member (in list
-  // order) stands, its controllers in discovery order.
+// Into ROMList in list order, each group where its first member (in list
+// order) stands, its controllers in discovery order; the controllers left
+// out into LeftOut.
+void InsertGroups(Discovery& found, const std::vector<Probe>& probes,
+                  const std::vector<std::vector<std::size_t>>& groups) {
   std::vector<bool> inserted(groups.size(), false);
-  for (Probe& probe : probes) {
+  for (const Probe& probe : probes) {
     if (probe.left_out) {
       found.LeftOut.push_back(*probe.dev);
       continue;
@@ -480,9 +517,25 @@ int GroupDevices(Discovery& found) {
     for (const std::size_t m : groups[probe.group])
       if (!probes[m].left_out && probes[m].group == probe.group)
         InsertItem(group.get(), probes[m].dev);
-    InsertItem(rom_list.get(), &group);
+    InsertItem(found.ROMList.get(), &group);
   }
-  while (!ListEnd(dev_list.get())) RemoveItem(dev_list.get());
+}
+
+}  // namespace
+
+int GroupDevices(Discovery& found) {
+  std::vector<Probe> probes = ReadProbes(found);
+  if (probes.empty()) return 1;
+  const std::vector<std::size_t> marking = ProbesToMark(probes);
+  ClearMarkWords(probes, marking);
+  if (!LeaveMarks(probes, marking)) {
+    RestoreAllMarks(probes, marking);
+    return 0;
+  }
+  const std::vector<std::vector<std::size_t>> groups = GroupsByMarks(probes, marking);
+  RestoreAllMarks(probes, marking);
+  InsertGroups(found, probes, groups);
+  while (!ListEnd(found.DevList.get())) RemoveItem(found.DevList.get());
   return 1;
 }
 

@@ -28,14 +28,14 @@ int NullIDBlock(const SromImage& image) {
   return std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }) ? 1 : 0;
 }
 
-int NullMagicBlock(const SromImage& image) {
+bool HasMagicBlock(const SromImage& image) {
   const auto block =
       std::span<const std::uint8_t>(image).subspan(MagicBlockOffset(image), kMagicBlockBytes);
-  return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) ? 0 : 1;
+  return CheckCRC8(block, kMagicBlockWords, kMagicBlockCrcIndex) != 0;
 }
 
-std::size_t MagicBlockOffset(const SromImage& image) {
-  return image.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
+std::size_t MagicBlockOffset(const SromSize& size) {
+  return size.MagicBlockOffset();
 }
 
 }  // namespace srom

@@ -8,8 +8,7 @@
 
 namespace srom {
 
-inline constexpr std::size_t kIdBlockBytes = 18;
-inline constexpr std::size_t kIdBlockCrcIndex = 16;
+// The bytes of both blocks are named in srom_layout.h.
 
 // CRC-8 over the 9 words of the ID block (bytes 0-15 and 17).
 std::uint8_t IDCRC(const SromImage& image);
@@ -17,10 +16,11 @@ std::uint8_t IDCRC(const SromImage& image);
 int CheckIDBlockCRC(const SromImage& image);
 // 1 when bytes 0-17 are all 0.
 int NullIDBlock(const SromImage& image);
-// 1 when the Magic Packet block (at 480 in a 4K image, else 96) fails its
-// CRC-8.
-int NullMagicBlock(const SromImage& image);
-// Offset of the Magic Packet block for the image's size.
-std::size_t MagicBlockOffset(const SromImage& image);
+// True when the Magic Packet block (at 480 in a 4K image, else 96) passes
+// its CRC-8: the image carries a block. A block that fails it is absent.
+bool HasMagicBlock(const SromImage& image);
+// Offset of the Magic Packet block for the size of an image (or of the
+// port or the layout it belongs to).
+std::size_t MagicBlockOffset(const SromSize& size);
 
 }  // namespace srom

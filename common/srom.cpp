@@ -300,11 +300,11 @@ int ReadSROM(SromPort& port, std::uint16_t& address, std::size_t count,
 
 std::optional<SromPort> ReadWholeSROM(std::uint16_t handle, SromImage& image) {
   image.fill(0);
-  image.BigSROM = 0;
+  image.Size() = SromSize{};
   std::optional<SromPort> port = InitOurDevice(handle);
   if (!port) return std::nullopt;
   std::uint16_t address = 0;
-  image.BigSROM = port->BigSROM;
+  image.Size() = port->Size();
   if (!ReadSROM(*port, address, port->SromBytes(), image)) return std::nullopt;
   return port;
 }

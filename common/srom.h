@@ -41,18 +41,14 @@ using SromProgress = std::function<void(std::size_t done, std::size_t total)>;
 // The serial access to one selected controller's SROM: what InitOurDevice
 // found, handed to every SROM operation. The operations change only
 // RegCFDDHigh (the power mode saved before an access, given back after it).
-struct SromPort {
+struct SromPort : SromSize {
   std::uint16_t Handle = 0;  // PCI location handle
   std::uint16_t CSR0 = 0;    // I/O base of the CSRs
   std::uint16_t CSR9 = 0;    // the serial ROM register, CSR0 + 48h
   // Bit number of the highest address bit: 5 for a 93LC46B, 7 for a 93C66.
   std::uint16_t SROM_93LC46B_LastAddressBit = 0;
   std::uint16_t RegCFDDHigh = 0;  // upper CFDD half saved by SaveCurrentMode
-  int BigSROM = 0;                // 1 for a 4K-bit SROM, 0 for a 1K-bit one
   SromProgress Progress;          // empty: no progress reported
-
-  // Bytes of the SROM: 128 or 512.
-  std::size_t SromBytes() const { return BigSROM ? kBigSromBytes : kSmallSromBytes; }
 };
 
 // Waits one tick of the 1.193182 MHz timer (about 840 ns) by busy-waiting,

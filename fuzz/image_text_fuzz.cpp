@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the programs do next with an image they have read.
   const int crc = CheckCRC(from_file);
   Require(crc >= 0 && crc <= 2);
-  static_cast<void>(NullMagicBlock(from_file));
+  static_cast<void>(HasMagicBlock(from_file));
   static_cast<void>(CheckIDBlockCRC(from_file));
 
   OldFormData legacy{};

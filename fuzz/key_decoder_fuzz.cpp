@@ -273,9 +273,7 @@ void Run(const Case& c, const std::vector<tv::Event>& events) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MakeMachineDir();
-  InitDevList();
   BuildCases();
-  FreeDevList();
   std::fprintf(stderr, "key_decoder_fuzz: %zu dialogs to open\n", Cases.size());
   return 0;
 }
@@ -289,8 +287,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tv::historyClear();
   TDataLine::ResetPaletteChoice();
-  InitDevList();
   Run(c, events);
-  FreeDevList();
   return 0;
 }

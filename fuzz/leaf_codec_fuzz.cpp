@@ -62,13 +62,12 @@ bool Encode(Device& device, LeafLayout& layout, std::uint16_t offset, SromImage&
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetModelUi(&Ui);
-  InitDevList();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const std::uint16_t code = PreDefDevs[data[0] % PreDefDevs.size()]->code;
+  const std::uint16_t code = DeviceCodes[data[0] % DeviceCodes.size()]->code;
   const auto offset = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
   const std::uint8_t layoutByte = data[3];
   SromImage image{};

@@ -46,14 +46,13 @@ bool Rebuild(Decoding& d, SromImage& image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitDevList();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const bool big = data[0] & 1;
-  const std::uint16_t code = PreDefDevs[(data[0] >> 1) % PreDefDevs.size()]->code;
+  const std::uint16_t code = DeviceCodes[(data[0] >> 1) % DeviceCodes.size()]->code;
   SromImage image{};
   std::copy_n(data + 1, std::min(size - 1, big ? image.size() : std::size_t{128}), image.begin());
   const std::vector<std::uint16_t> codes(std::clamp<std::size_t>(image[19], 1, 8), code);

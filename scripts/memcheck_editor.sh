@@ -23,7 +23,7 @@ root=$(pwd)
 build_dir=${1:-build-memcheck}
 jobs=${MEMCHECK_JOBS:-4}
 scale=${MEMCHECK_TIME_SCALE:-40}
-filter=${MEMCHECK_FILTER:-'^(Terminals/TesseraTerminal|TesseraProgram|Terminals/EditorRoads|EveryBoard/AdapterLab|BlockDialogsEndToEnd|AdapterTerminal|MachineSharing|WriteSignal)\.'}
+filter=${MEMCHECK_FILTER:-'^(Terminals/TesseraTerminal|TesseraProgram|Terminals/EditorRoads|EveryBoard/AdapterLab|EveryRoad/BlockDialogsEndToEnd|AdapterTerminal|MachineSharing|WriteSignal)\.'}
 # A program waiting for the machine names its holder by the holder's
 # process name, which under valgrind is valgrind's tool, not burnline: that
 # test runs in the LeakSanitizer pass only.

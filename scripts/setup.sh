@@ -7,7 +7,8 @@
 # programs: what building and running the three programs needs (the demo);
 # tests: that, and what the tests and benchmarks need (the default);
 # package: that, and what building and checking the Debian package needs.
-# SROM_EXTRA_PACKAGES names more packages (clang for the fuzz targets, valgrind).
+# SROM_EXTRA_PACKAGES names more packages (clang for the clang build and the
+# fuzz targets, clang-format for the format check, valgrind).
 # apt's whole output goes to BUILD_DIR/setup-apt.log; each step prints one line.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -7,6 +7,7 @@
 
 #include "decode.h"
 #include "device_list.h"
+#include "srom_layout.h"
 #include "srom_list.h"
 #include "srom_size.h"
 #include "strfmt.h"
@@ -28,8 +29,6 @@ constexpr const char* kNotFields[] = {"source", "mapLine", "messages", "answers"
 constexpr const char* kLocation[] = {"handle", "busNumber", "deviceNumber"};
 constexpr const char* kAddressPath = "RomStr.ieeeAddress";
 constexpr const char* kMagicAddressPath = "RomStr.magicBlock.ieeeAddress";
-constexpr std::size_t kAddress = 20, kAddressBytes = 6;
-constexpr std::size_t kMagicAddress = 6, kMagicCrc8 = 30;  // in the Magic Packet block
 
 // One field of the report: its path, its value and the value as shown.
 struct Leaf {
@@ -169,7 +168,8 @@ void Remove(Leaves& leaves, const std::string& path) {
 // The IEEE address and what follows from it, taken out of both sides.
 LeftOut LeaveOutAddress(const DiffSide& a, const DiffSide& b, Leaves& fieldsA, Leaves& fieldsB) {
   LeftOut out;
-  for (std::size_t at = kAddress; at < kAddress + kAddressBytes; ++at) out.bytes.insert(at);
+  for (std::size_t at = kIeeeAddress; at < kIeeeAddress + kIeeeAddressBytes; ++at)
+    out.bytes.insert(at);
   for (const DiffSide* side : {&a, &b})
     if (const std::optional<std::size_t> crc = side->image.crcs.romCrc) {
       out.bytes.insert(*crc);
@@ -185,9 +185,9 @@ LeftOut LeaveOutAddress(const DiffSide& a, const DiffSide& b, Leaves& fieldsA, L
     out.fields.push_back(kMagicAddressPath);
     for (const DiffSide* side : {&a, &b})
       if (const std::optional<std::size_t> block = side->image.crcs.magicBlock) {
-        for (std::size_t i = 0; i < kAddressBytes; ++i)
+        for (std::size_t i = 0; i < kIeeeAddressBytes; ++i)
           out.bytes.insert(*block + kMagicAddress + i);
-        out.bytes.insert(*block + kMagicCrc8);
+        out.bytes.insert(*block + kMagicBlockCrcIndex);
       }
   }
   out.fields.insert(out.fields.begin(), kAddressPath);
@@ -403,7 +403,7 @@ DiffSide CaptureSide(const std::string& operand, const DecodeReport& report, Edi
     side.rebuilt = false;
   }
   if (side.rebuilt) {
-    const std::size_t bytes = SromBytes(state.flags);
+    const std::size_t bytes = state.flags.SromBytes();
     DecodeReport again;
     EditorState decoding;
     DeviceList devices;

@@ -404,7 +404,7 @@ bool WriteRebuilt(EditorState& state, const std::string& name) {
       Error(StrPrintf("Unable to open %s for writing: %s", name.c_str(), std::strerror(errno)));
       return false;
   }
-  if (!WriteImageText(file->stream(), std::span(image).first(SromBytes(state.flags))) ||
+  if (!WriteImageText(file->stream(), std::span(image).first(state.flags.SromBytes())) ||
       !file->Commit()) {
     Error(StrPrintf("Error writing to %s: %s", name.c_str(), std::strerror(errno)));
     return false;
@@ -476,7 +476,6 @@ int main(int argc, char** argv) {
   }
   if (options->snapshot) return Snapshot(*options->snapshot);
   if (options->listPci) return ListPci();
-  InitDevList();
   if (options->diff) return Diff(*options->diff, DecodeOperand);
   ReportUi ui;
   DecodeReport report;

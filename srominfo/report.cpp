@@ -8,10 +8,7 @@
 #include "crc.h"
 #include "dev.h"
 #include "idblock.h"
-#include "mii_device.h"
-#include "qs6601.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 
 namespace srominfo {
@@ -74,7 +71,12 @@ std::string Address(std::span<const std::uint8_t> bytes) {
 }
 
 std::string MediaName(std::uint8_t code) {
-  return code < MediaNames.size() ? MediaNames[code].name : "";
+  return code < MediaNames.size() ? std::string(MediaNames[code].name) : "";
+}
+
+// A PHY block: the family has PHY blocks and this is one.
+bool HasPhy(MediaBlock& block) {
+  return block.Has(kFieldPhy) && block.IsPhy();
 }
 
 std::vector<std::uint16_t> Used(const SeqWords& words, std::uint8_t length) {
@@ -176,18 +178,18 @@ Fields BlockFields(MediaBlock& block) {
                                          static_cast<std::uint16_t>(data[4] | data[5] << 8)}));
     }
   };
-  if (dynamic_cast<QS6601MediaBlock*>(&block)) {
+  const MediaModel& model = block.Model();
+  if (!block.Has(kFieldPhy)) {
     fields.push_back(Dec("mediaCode", code));
     fields.push_back(Text("mediaName", MediaName(code)));
     ext();
     return fields;
   }
-  const bool qs6700 = dynamic_cast<QS6700MediaBlock*>(&block) != nullptr;
   if (block.IsPhy()) {
     fields.push_back(Dec("isPhy", 1));
     fields.push_back(Dec("blockType", block.GetBlockType()));
     if (const PhyInfo* r = block.GetPhyInfo()) {
-      Fields record = PhyRecordFields(*r, !qs6700, !qs6700);
+      Fields record = PhyRecordFields(*r, !model.byteSequences, !model.byteSequences);
       fields.insert(fields.end(), record.begin(), record.end());
     }
     return fields;
@@ -196,7 +198,7 @@ Fields BlockFields(MediaBlock& block) {
   fields.push_back(Text("mediaName", MediaName(code)));
   fields.push_back(Dec("blockType", block.GetBlockType()));
   fields.push_back(Dec("extended", block.GetExtended()));
-  if (qs6700) {
+  if (block.Has(kFieldGpd)) {
     fields.push_back(Hex("gpd", block.GetGPD(), 2));
     fields.push_back(Hex("command", block.GetCommand(), 4));
     return fields;
@@ -204,7 +206,7 @@ Fields BlockFields(MediaBlock& block) {
   ext();
   fields.push_back(Hex("gppc", block.GetGPPC(), 4));
   fields.push_back(Hex("gppd", block.GetGPPD(), 4));
-  if (block.GetBlockType() == 4) fields.push_back(Hex("command", block.GetCommand(), 4));
+  if (block.GetBlockType() == kBlockSym) fields.push_back(Hex("command", block.GetCommand(), 4));
   return fields;
 }
 
@@ -237,18 +239,15 @@ Fields DeviceFields(Device& device) {
       Text("connTypeName", device.connTypes ? CodeName(device.connType, *device.connTypes) : ""));
   if (device.InfoLeafSize() > 0 && !device.leafExtra.empty())
     fields.push_back(Hex("leafExtra", device.leafExtra.front(), 2));
-  if (auto* mii = dynamic_cast<MiiDevice*>(&device)) {
-    if (mii->resetBlock) {
-      fields.push_back(Dec("resetSeqLen", mii->resetSeqLen));
-      fields.push_back(Words("resetSeq", Used(mii->resetSeq, mii->resetSeqLen)));
-    }
+  const DeviceBlocks blocks = device.GetDeviceBlocks();
+  if (blocks.resetBlock) {
+    fields.push_back(Dec("resetSeqLen", blocks.resetSeqLen));
+    fields.push_back(Words("resetSeq", Used(blocks.resetSeq, blocks.resetSeqLen)));
   }
-  if (auto* qs6950 = dynamic_cast<QS6950*>(&device)) {
-    if (qs6950->gprBlock) {
-      fields.push_back(Dec("gprSeqLen", qs6950->gprSeqLen));
-      fields.push_back(Words("gprSeq", Used(qs6950->gprSeq, qs6950->gprSeqLen)));
-      fields.push_back(Hex("gprMask", qs6950->gprMask, 2));
-    }
+  if (blocks.gprBlock) {
+    fields.push_back(Dec("gprSeqLen", blocks.gprSeqLen));
+    fields.push_back(Words("gprSeq", Used(blocks.gprSeq, blocks.gprSeqLen)));
+    fields.push_back(Hex("gprMask", blocks.gprMask, 2));
   }
   return fields;
 }
@@ -275,7 +274,7 @@ struct TableEntry {
   unsigned offset;
 };
 TableEntry Entry(const SromImage& image, std::size_t i) {
-  const std::size_t at = 26 + 3 * i;
+  const std::size_t at = kControllerTable + kControllerEntryBytes * i;
   if (at + 2 >= image.size()) return {0, 0};
   return {image[at], static_cast<unsigned>(image[at + 1] | (image[at + 2] << 8))};
 }
@@ -298,9 +297,8 @@ CrcPlaces FindCrcPlaces(const DecodeReport& report) {
 
 void ExpandPhys(const DeviceList& devices) {
   for (const auto& device : devices) {
-    if (device->code == 0x0014) continue;  // no PHYs
     for (const auto& block : device->media) {
-      if (!block->IsPhy()) continue;
+      if (!HasPhy(*block)) continue;
       MediaList media;
       block->ParsePhyBlock(&media);
     }
@@ -326,8 +324,8 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
     PrintFields(out, IdBlockFields(report), "  ");
     std::fprintf(out, "\nHeader\n");
     PrintFields(out, HeaderFields(report), "  ");
-    const std::size_t count =
-        std::min<std::size_t>(report.image[19], report.devices ? report.devices->size() : 0);
+    const std::size_t count = std::min<std::size_t>(report.image[kControllerCount],
+                                                    report.devices ? report.devices->size() : 0);
     if (report.devices && count) {
       std::fprintf(out, "\nController table\n");
       for (std::size_t i = 0; i < count; ++i) {
@@ -347,7 +345,7 @@ void PrintTextReport(const DecodeReport& report, std::FILE* out) {
         PrintFields(out, DeviceFields(device), "  ");
         for (std::size_t b = 0; b < device.media.size(); ++b) {
           MediaBlock& block = *device.media[b];
-          const bool phy = !dynamic_cast<QS6601MediaBlock*>(&block) && block.IsPhy();
+          const bool phy = HasPhy(block);
           std::fprintf(out, "  %s %zu\n", phy ? "PHY block" : "Medium", b);
           PrintFields(out, BlockFields(block), "    ");
           if (!phy) continue;
@@ -387,7 +385,7 @@ json JsonReport(const DecodeReport& report, JsonValues values) {
       for (std::size_t i = 0; i < report.devices->size(); ++i) {
         Device& device = *(*report.devices)[i];
         json object = ToJson(DeviceFields(device), values);
-        if (i < report.image[19]) {
+        if (i < report.image[kControllerCount]) {
           const TableEntry entry = Entry(report.image, i);
           object["tableDeviceNumber"] = entry.deviceNumber;
           object["leafOffset"] = entry.offset;
@@ -395,7 +393,7 @@ json JsonReport(const DecodeReport& report, JsonValues values) {
         json media = json::array();
         for (const auto& block : device.media) {
           json item = ToJson(BlockFields(*block), values);
-          if (!dynamic_cast<QS6601MediaBlock*>(block.get()) && block->IsPhy()) {
+          if (HasPhy(*block)) {
             json phyMedia = json::array();
             for (const auto& medium : PhyMediaOf(*block))
               phyMedia.push_back(ToJson(MiiMediumFields(*medium), values));

@@ -151,12 +151,10 @@ std::uint16_t FreeIoBase(const std::vector<ControllerReading>& readings) {
   return 0;
 }
 
-}  // namespace
-
-std::optional<MachineSnapshot> ReadMachine() {
-  Discovery found;
-  found.keep_unreadable = true;  // recorded with config_read_fails below
-  if (!GetDevices(found, false, 0)) return std::nullopt;
+// The reading of each controller, in location order: nothing (after the
+// message) when one has its CSRs where a machine file cannot put them. A
+// controller whose I/O base could not be read is given a free one.
+std::optional<std::vector<ControllerReading>> ReadControllers(const Discovery& found) {
   std::vector<DevInf> records;
   for (ListElement<DevInf>* d = found.DevList.get(); !ListEnd(d); d = Next(d))
     if (const DevInf* record = ItemInfo(d)) records.push_back(*record);
@@ -176,38 +174,48 @@ std::optional<MachineSnapshot> ReadMachine() {
   }
   for (ControllerReading& reading : readings)
     if (!reading.registers_read) reading.controller.io_base = FreeIoBase(readings);
+  return readings;
+}
 
-  auto index_of = [&readings](std::uint16_t handle) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < readings.size(); ++i)
-      if (readings[i].controller.handle == handle) return i;
-    return std::nullopt;
-  };
+std::optional<std::size_t> IndexOf(const std::vector<ControllerReading>& readings,
+                                   std::uint16_t handle) {
+  for (std::size_t i = 0; i < readings.size(); ++i)
+    if (readings[i].controller.handle == handle) return i;
+  return std::nullopt;
+}
 
-  // The groups the programs make from the controller tables (reading only).
+// The SROMs found so far: the controllers of each (indices into the
+// readings) and how they were found to share it.
+struct SromSets {
+  explicit SromSets(std::size_t controllers) : placed(controllers, false) {}
+  void Add(std::vector<std::size_t> members, Sharing how) {
+    for (std::size_t m : members) placed[m] = true;
+    sroms.push_back(std::move(members));
+    sharing.push_back(how);
+  }
+  std::vector<std::vector<std::size_t>> sroms;
+  std::vector<Sharing> sharing;
+  std::vector<bool> placed;  // the controller is in one of the sroms
+};
+
+// The groups the programs make from the controller tables (reading only).
+// The controllers of a group that read the same bytes share one part; one
+// that reads other bytes has an SROM of its own, whatever a table says. A
+// controller that could not read joins the first part.
+void SromsOfValidTables(Discovery& found, const std::vector<ControllerReading>& readings,
+                        SromSets& sets) {
   {
     const SilentUi quiet;
     GroupWParse(found);
   }
-  std::vector<std::vector<std::size_t>> sroms;  // controllers of each SROM
-  std::vector<Sharing> sharing;
-  std::vector<bool> placed(readings.size(), false);
-  auto add_srom = [&](std::vector<std::size_t> members, Sharing how) {
-    for (std::size_t m : members) placed[m] = true;
-    sroms.push_back(std::move(members));
-    sharing.push_back(how);
-  };
-
   for (ListElement<DevGroup>* g = found.ROMList.get(); !ListEnd(g); g = Next(g)) {
     const DevGroup* group = ItemInfo(g);
     if (!group) continue;
-    // The controllers of the group that read the same bytes share one part;
-    // one that reads other bytes has an SROM of its own, whatever a table
-    // says. A controller that could not read joins the first part.
     std::vector<std::vector<std::size_t>> parts;
     std::vector<std::size_t> unread;
     for (ListElement<DevInf>* d = group->get(); !ListEnd(d); d = Next(d)) {
-      const std::optional<std::size_t> at = index_of(ItemInfo(d)->handle);
-      if (!at || placed[*at]) continue;
+      const std::optional<std::size_t> at = IndexOf(readings, ItemInfo(d)->handle);
+      if (!at || sets.placed[*at]) continue;
       const auto& contents = readings[*at].contents;
       if (!contents) {
         unread.push_back(*at);
@@ -226,71 +234,102 @@ std::optional<MachineSnapshot> ReadMachine() {
     for (auto& part : parts) {
       if (part.empty()) continue;
       const Sharing how = part.size() > 1 ? Sharing::kValidTable : Sharing::kAlone;
-      add_srom(std::move(part), how);
+      sets.Add(std::move(part), how);
     }
   }
+}
 
-  // The rest hold no valid image. A table that survives in an image with a
-  // bad checksum still tells, where every controller it names reads the
-  // very same bytes.
+// The rest hold no valid image. A table that survives in an image with a
+// bad checksum still tells, where every controller it names reads the very
+// same bytes.
+void SromsOfCorruptedTables(const std::vector<ControllerReading>& readings, SromSets& sets) {
   for (std::size_t i = 0; i < readings.size(); ++i) {
-    if (placed[i] || !readings[i].contents) continue;
+    if (sets.placed[i] || !readings[i].contents) continue;
     const SromImage& image = *readings[i].contents;
     const auto members = TableMembers(image, readings[i].controller.handle);
     if (!members) continue;
     std::vector<std::size_t> group;
     for (std::uint16_t handle : *members) {
-      const std::optional<std::size_t> at = index_of(handle);
-      if (!at || placed[*at] || !readings[*at].contents ||
+      const std::optional<std::size_t> at = IndexOf(readings, handle);
+      if (!at || sets.placed[*at] || !readings[*at].contents ||
           !ReadAlike(*readings[*at].contents, image)) {
         group.clear();
         break;
       }
       group.push_back(*at);
     }
-    if (!group.empty()) add_srom(std::move(group), Sharing::kCorruptedTable);
+    if (!group.empty()) sets.Add(std::move(group), Sharing::kCorruptedTable);
   }
-  // Every other controller stands alone: certainly so when no other
-  // controller reads the same bytes, by choice when one does.
-  const std::vector<bool> grouped = placed;  // placed grows below
+}
+
+// Every other controller stands alone: certainly so when no other
+// controller reads the same bytes, by choice when one does.
+void SromsStandingAlone(const std::vector<ControllerReading>& readings, SromSets& sets) {
+  const std::vector<bool> grouped = sets.placed;  // placed grows below
   for (std::size_t i = 0; i < readings.size(); ++i) {
     if (grouped[i]) continue;
     bool alike = false;
     for (std::size_t j = 0; j < readings.size() && readings[i].contents; ++j)
       alike = alike || (j != i && !grouped[j] && readings[j].contents &&
                         ReadAlike(*readings[j].contents, *readings[i].contents));
-    add_srom({i}, alike ? Sharing::kUnknown : Sharing::kAlone);
+    sets.Add({i}, alike ? Sharing::kUnknown : Sharing::kAlone);
   }
+}
 
-  for (auto& members : sroms) std::sort(members.begin(), members.end());
-  std::vector<std::size_t> order(sroms.size());
+// The SROM of `members`, named by its first controller's location.
+SnapshotSrom SromOf(const std::vector<ControllerReading>& readings,
+                    const std::vector<std::size_t>& members, Sharing how) {
+  SnapshotSrom srom;
+  const std::uint16_t first = readings[members.front()].controller.handle;
+  srom.name = StrPrintf("b%d-d%d-f%d", GetBusNum(first), GetDevNum(first), Function(first));
+  srom.sharing = how;
+  bool answers = false, tried = false;
+  for (const std::size_t m : members) {
+    if (!srom.contents && readings[m].contents) srom.contents = readings[m].contents;
+    const bool reached = readings[m].controller.faults.empty();
+    tried = tried || reached;
+    answers = answers || (reached && readings[m].srom_answers);
+  }
+  // A part that took no command through any controller that reached it.
+  if (tried && !answers && !srom.contents) srom.faults.push_back("no_answer");
+  srom.big = srom.contents && srom.contents->BigSROM;
+  return srom;
+}
+
+// The snapshot: the controllers in location order, the SROMs in the order
+// of their first controllers.
+MachineSnapshot SnapshotOf(const std::vector<ControllerReading>& readings, SromSets& sets) {
+  for (auto& members : sets.sroms) std::sort(members.begin(), members.end());
+  std::vector<std::size_t> order(sets.sroms.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&sroms](std::size_t a, std::size_t b) { return sroms[a].front() < sroms[b].front(); });
+  std::sort(order.begin(), order.end(), [&sets](std::size_t a, std::size_t b) {
+    return sets.sroms[a].front() < sets.sroms[b].front();
+  });
 
   MachineSnapshot snapshot;
   for (const ControllerReading& reading : readings)
     snapshot.controllers.push_back(reading.controller);
   for (const std::size_t s : order) {
-    const std::vector<std::size_t>& members = sroms[s];
-    SnapshotSrom srom;
-    const std::uint16_t first = readings[members.front()].controller.handle;
-    srom.name = StrPrintf("b%d-d%d-f%d", GetBusNum(first), GetDevNum(first), Function(first));
-    srom.sharing = sharing[s];
-    bool answers = false, tried = false;
-    for (const std::size_t m : members) {
-      if (!srom.contents && readings[m].contents) srom.contents = readings[m].contents;
-      const bool reached = readings[m].controller.faults.empty();
-      tried = tried || reached;
-      answers = answers || (reached && readings[m].srom_answers);
-    }
-    // A part that took no command through any controller that reached it.
-    if (tried && !answers && !srom.contents) srom.faults.push_back("no_answer");
-    srom.big = srom.contents && srom.contents->BigSROM;
+    const std::vector<std::size_t>& members = sets.sroms[s];
     for (const std::size_t m : members) snapshot.controllers[m].srom = snapshot.sroms.size();
-    snapshot.sroms.push_back(std::move(srom));
+    snapshot.sroms.push_back(SromOf(readings, members, sets.sharing[s]));
   }
   return snapshot;
+}
+
+}  // namespace
+
+std::optional<MachineSnapshot> ReadMachine() {
+  Discovery found;
+  found.keep_unreadable = true;  // recorded with config_read_fails below
+  if (!GetDevices(found, false, 0)) return std::nullopt;
+  const std::optional<std::vector<ControllerReading>> readings = ReadControllers(found);
+  if (!readings) return std::nullopt;
+  SromSets sets(readings->size());
+  SromsOfValidTables(found, *readings, sets);
+  SromsOfCorruptedTables(*readings, sets);
+  SromsStandingAlone(*readings, sets);
+  return SnapshotOf(*readings, sets);
 }
 
 nlohmann::ordered_json MachineJson(const MachineSnapshot& snapshot) {

@@ -1,5 +1,6 @@
 #include "byte_map.h"
 
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "tv/button.h"
 #include "tv/keys.h"
@@ -13,11 +14,11 @@ constexpr int kBytesPerPage = 64;
 constexpr int kRowsPerPage = kBytesPerPage / kBytesPerRow;
 // The page of a 4K image that shows the Magic Packet block.
 constexpr std::uint16_t kMagicPage = 2;
-constexpr int kMagicBlock = 480;
+constexpr int kMagicBlock = static_cast<int>(kBigMagicBlock);
 constexpr int kMagicRows = 8;
 // Where the paging ends: the end of a 1K image, or of a 4K one.
-constexpr int kSmallImageEnd = 128;
-constexpr int kBigImageEnd = 512;
+constexpr int kSmallImageEnd = static_cast<int>(kSmallSromBytes);
+constexpr int kBigImageEnd = static_cast<int>(kBigSromBytes);
 // Columns of a row: its byte numbers, then its bytes.
 constexpr int kLabelColumn = 1;
 constexpr int kBytesColumn = 15;

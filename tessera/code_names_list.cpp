@@ -6,7 +6,7 @@
 
 namespace tessera {
 
-CodeNamesList::CodeNamesList(const std::vector<CodeAndName>& table, std::string title, int& choice)
+CodeNamesList::CodeNamesList(CodeTable table, std::string title, int& choice)
     : tv::Dialog(tv::Rect(12, 9, 60, 24), std::move(title)), choice_(choice) {
   options |= tv::ofCentered;
   flags &= static_cast<std::uint8_t>(~tv::wfClose);

@@ -16,7 +16,7 @@ namespace tessera {
 class CodeNamesList : public tv::Dialog {
  public:
   // `table` names the codes; `choice` must outlive the dialog.
-  CodeNamesList(const std::vector<CodeAndName>& table, std::string title, int& choice);
+  CodeNamesList(CodeTable table, std::string title, int& choice);
   // Shows the records of `codes` (which must outlive the dialog).
   void SetCodes(const CodeList& codes);
   void handleEvent(tv::Event& event) override;

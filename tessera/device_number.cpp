@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,24 +16,23 @@ bool AskDeviceNumber(EditorApp& app, bool editable, const DeviceList& devices, i
   std::unique_ptr<TDataForm> form = app.makeView<TDataForm>(
       editable, 2, 10, "Device Number", "Enter device number (decimal) for board.");
   if (!form) return false;
+  // The form asks again after each refusal: an empty line, anything but a
+  // number up to 31.
+  TDataLine& line = *form->GetDataLine();
+  line.SetField(FieldRule("Device number").EmptyAllowed().UpTo(31).CheckedByCaller());
   for (;;) {
-    form->GetDataLine()->select();
+    line.select();
     if (app.execView(*form) != tv::cmOK) return false;
     if (form->IsNull()) {
       Error("A device number must be entered");
       continue;
     }
-    std::uint8_t value = 0;
-    form->getData(std::as_writable_bytes(std::span(&value, 1)));
-    // The line lets signs and other punctuation through, which would read as
-    // some other number: only digits make a device number.
-    const std::string& text = form->GetDataLine()->text();
-    const bool digits =
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || value >= 32) {
-      Error("Device number must be between 0 and 31");
+    if (const std::optional<std::string> refused = line.Refusal()) {
+      Error(*refused);
       continue;
     }
+    std::uint8_t value = 0;
+    form->getData(std::as_writable_bytes(std::span(&value, 1)));
     const bool used = std::any_of(devices.begin(), devices.end(), [&](const auto& device) {
       return device && GetDevNum(device->handle) == value;
     });

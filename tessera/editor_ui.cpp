@@ -97,7 +97,7 @@ void EditorUi::OpenInfoWin(Device& device) {
     context.address = address;
   }
   context.layout = &state_->flags;
-  context.choose = [this](const std::vector<CodeAndName>& table, const std::string& title,
+  context.choose = [this](CodeTable table, const std::string& title,
                           const CodeList& codes) -> std::optional<std::size_t> {
     CodeNamesList dialog(table, title, state_->Choice);
     dialog.SetCodes(codes);

@@ -183,7 +183,7 @@ void SaveData(EditorApp& app, EditorState& state) {
   // board its own.
   if (state.flags.DataMode != 1) state.CurrInfo.ieeeAddress.fill(0);
   if (!WriteROMForm(state.flags, state.CurrInfo, saveBuffer)) return;
-  WriteDataFiles(*names, std::span(saveBuffer).first(SromBytes(state.flags)),
+  WriteDataFiles(*names, std::span(saveBuffer).first(state.flags.SromBytes()),
                  *state.CurrInfo.devices);
 }
 
@@ -218,7 +218,7 @@ void SaveROM(EditorApp& app, EditorState& state) {
   // Through the controller selected last: the chosen board's. The machine
   // is held for the read only.
   if (!ReadBoardCopy(state, copyBuffer)) return;
-  WriteDataFiles(*names, std::span(copyBuffer).first(SromBytes(state.flags)),
+  WriteDataFiles(*names, std::span(copyBuffer).first(state.flags.SromBytes()),
                  *state.CurrInfo.devices);
 }
 
@@ -264,7 +264,7 @@ void Load(EditorApp& app, EditorState& state, const EditorFlags& before) {
   // copied from a board.
   app.disableCommands(app.deviceCommands);
   state.SROMContents.fill(0);
-  std::copy_n(loadBuffer.begin(), SromBytes(state.flags), state.SROMContents.begin());
+  std::copy_n(loadBuffer.begin(), state.flags.SromBytes(), state.SROMContents.begin());
   ROMHeader(app, state);
 }
 
@@ -303,18 +303,19 @@ std::string SromCannotHold(const EditorFlags& flags, const SromImage& image, int
     return StrPrintf(
         "The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not written.",
         builtForBigSrom ? 4 : 1, flags.BigSROM ? 4 : 1);
-  constexpr std::size_t kCisSpace = 4, kEthernetTuples = 5, kModemTuples = 6, kFunc1 = 14;
-  if ((image[kCisSpace] & 7) != 2) return {};
+  if ((image[kCisPointer] & kCisSpaceMask) != kCisSpaceSrom) return {};
   if (!flags.BigSROM)
     return "The tuples are located in SROM, but the SROM is a 1K one with no room for "
            "them.\nRead Device again and locate them in BOOT ROM (ID Block).\nData not "
            "written.";
   const TuplesRange range = TuplesRangeFor(flags);
-  const auto offsetOf = [&](std::size_t byte) { return image[byte] * 8 - 512; };
-  std::string refused = TuplesOffsetRefused("Ethernet", offsetOf(kEthernetTuples), range);
-  if (refused.empty() && (image[kFunc1] & 1)) {
-    refused = TuplesOffsetRefused("Modem", offsetOf(kModemTuples), range);
-    if (refused.empty() && image[kModemTuples] == image[kEthernetTuples])
+  const auto offsetOf = [&](std::size_t byte) {
+    return image[byte] * kCisTuplesUnit - kCisTuplesBias;
+  };
+  std::string refused = TuplesOffsetRefused("Ethernet", offsetOf(kCisEthTuples), range);
+  if (refused.empty() && (image[kFunc1Options] & 1)) {
+    refused = TuplesOffsetRefused("Modem", offsetOf(kCisModemTuples), range);
+    if (refused.empty() && image[kCisModemTuples] == image[kCisEthTuples])
       refused = kTuplesMustDiffer;
   }
   if (refused.empty()) return {};

@@ -53,7 +53,7 @@ THeaderData::THeaderData(EditorApp& app, EditorState& state)
     if (editorFlags.EnableIDBlock) idBlock_->show();
     if (editorFlags.EnableMagicMode) magicBlock_->show();
   }
-  insert(std::make_unique<tv::Label>(tv::Rect(2, 9, 39, 10), "~A~dapters sharing SROM", nullptr));
+  insert(std::make_unique<tv::Label>(tv::Rect(2, 9, 39, 10), "Adapters ~s~haring SROM", nullptr));
   auto* bar = insert(std::make_unique<tv::ScrollBar>(tv::Rect(55, 10, 56, 17)));
   list_ = insert(std::make_unique<TDevListBox>(tv::Rect(2, 10, 55, 17), bar, editorFlags.DataMode));
   list_->select();

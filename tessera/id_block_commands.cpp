@@ -8,19 +8,12 @@
 #include "idblock_dialog.h"
 #include "magicblk.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "template_files.h"
 #include "ui.h"
 
 namespace tessera {
-
-namespace {
-
-// ID block bytes.
-constexpr std::size_t kCisPointer = 4;  // 4-7
-constexpr std::size_t kFunc1Options = 14;
-
-}  // namespace
 
 TuplesRange TuplesRangeFor(const EditorFlags& flags) {
   return flags.EnableMagicMode ? TuplesRange{0x60, 0x1D8} : TuplesRange{0x80, 0x1F8};
@@ -184,7 +177,7 @@ void FlagsFromImage(EditorState& state) {
   EditorFlags& flags = state.flags;
   const SromImage& image = state.SROMContents;
   flags.CISSupp = image[kCisPointer] != 0;
-  flags.SROMTuples = (image[kCisPointer] & 7) == 2;
+  flags.SROMTuples = (image[kCisPointer] & kCisSpaceMask) == kCisSpaceSrom;
   flags.EnableModem = image[kFunc1Options] & 1;
   flags.MagicDevices = flags.CardBusDevices = flags.DualFuncDevices = 0;
   if (!state.CurrInfo.devices) return;
@@ -208,7 +201,7 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
       flags.ChangeTuples && flags.CardBusDevices > 0 && fromBoardOrFile && flags.editFlag;
   const auto setPointer = [&](std::uint8_t space) {
     image[kCisPointer] = space;
-    std::fill_n(image.begin() + kCisPointer + 1, 3, 0);
+    std::fill_n(image.begin() + kCisPointer + 1, 3, 0);  // bytes 5-7
   };
   const auto tuplesOffsetButton = [&] {
     dialog.AddButton(tv::Rect(2, 8, 20, 10), "~T~uples Offset...", cmTuplesOffset);
@@ -225,15 +218,15 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
           flags.SROMTuples = 0;
       }
       if (flags.SROMTuples) {
-        image[kCisPointer] |= 2;
-        info.cisLow |= 2;
+        image[kCisPointer] |= kCisSpaceSrom;
+        info.cisLow |= kCisSpaceSrom;
         tuplesOffsetButton();
       } else {
-        setPointer(7);
+        setPointer(kCisSpaceRom);
         flags.CISDatValid = 0;
         info.cisRomOffset = 0;
         info.cisRomImage = 0;
-        info.cisLow = 7;
+        info.cisLow = kCisSpaceRom;
         info.cisHigh = 0;
         cardBusButton();
       }
@@ -245,15 +238,15 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
       }
       if (flags.SROMTuples) {
         flags.BigSROM = 1;
-        setPointer(2);
+        setPointer(kCisSpaceSrom);
         info.ethTuplesOffset = 0;
         info.modemTuplesOffset = 0;
-        info.cisLow = 2;
+        info.cisLow = kCisSpaceSrom;
         info.cisHigh = 0;
         tuplesOffsetButton();
       } else {
-        image[kCisPointer] |= 7;
-        info.cisLow |= 7;
+        image[kCisPointer] |= kCisSpaceRom;
+        info.cisLow |= kCisSpaceRom;
         cardBusButton();
       }
     }
@@ -332,7 +325,7 @@ void MagicBlockCommand(EditorApp& app, EditorState& state) {
     if (app.execView(*dialog) == tv::cmCancel) return;
     if (!addressLine.IsNull()) {
       std::fill(address.begin(), address.end(), 0);
-      if (ReadSequence(addressLine, address) < 11)
+      if (ReadSequence(addressLine, address) < address.size())
         Warning("Magic IEEE Address not complete.\nPadding with zeros.");
     }
     std::uint16_t command = static_cast<std::uint16_t>(block[12] | (block[13] << 8));
@@ -342,9 +335,9 @@ void MagicBlockCommand(EditorApp& app, EditorState& state) {
     if (dialog->passwordOn) {
       if (!passwordLine.IsNull()) {
         std::fill(password.begin(), password.end(), 0);
-        const std::size_t digits = ReadSequence(passwordLine, password);
-        if (digits < 11) {
-          passwordLine.SetDataLen(static_cast<std::uint8_t>((digits + 1) / 2));
+        const std::size_t count = ReadSequence(passwordLine, password);
+        if (count < password.size()) {
+          passwordLine.SetDataLen(static_cast<std::uint8_t>(count));
           Error("Magic Password not complete.\nEnter full password.");
           continue;
         }

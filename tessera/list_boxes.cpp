@@ -5,7 +5,7 @@
 
 namespace tessera {
 
-std::string_view ItemName(std::uint16_t code, const std::vector<CodeAndName>& table) {
+std::string_view ItemName(std::uint16_t code, CodeTable table) {
   for (const CodeAndName& record : table) {
     if (record.name.empty()) break;
     if (record.code == code) return record.name;
@@ -54,16 +54,15 @@ std::string TDevListBox::getText(int item, int maxChars) const {
   return Cut(StrPrintf("%s DEVICE_NUM %d", device->name, GetDevNum(device->handle)), maxChars);
 }
 
-CodeListBox::CodeListBox(const tv::Rect& bounds, tv::ScrollBar* vScrollBar,
-                         const std::vector<CodeAndName>& table)
-    : TDataListBox(bounds, vScrollBar), table_(&table) {}
+CodeListBox::CodeListBox(const tv::Rect& bounds, tv::ScrollBar* vScrollBar, CodeTable table)
+    : TDataListBox(bounds, vScrollBar), table_(table) {}
 
 std::string CodeListBox::getText(int item, int maxChars) const {
   const auto* codes = dynamic_cast<const CodeCollection*>(list());
   const CodeAndName* record =
       codes && item >= 0 ? codes->at(static_cast<std::size_t>(item)) : nullptr;
   if (!record) return {};
-  return Cut(std::string(ItemName(record->code, *table_)), maxChars);
+  return Cut(std::string(ItemName(record->code, table_)), maxChars);
 }
 
 }  // namespace tessera

@@ -25,7 +25,7 @@ using CodeCollection = TVectorList<const CodeList>;
 
 // The name of the first record of `table` with `code`; the table ends at the
 // first record without a name. Empty when no record matches.
-std::string_view ItemName(std::uint16_t code, const std::vector<CodeAndName>& table);
+std::string_view ItemName(std::uint16_t code, CodeTable table);
 
 // One line per SROM: "<name> BUS <b> DEV_NUM <d>" for an SROM with one
 // controller, "<n> Devices on Bus <b>" for a shared one.
@@ -51,12 +51,11 @@ class TDevListBox : public TDataListBox {
 // the record's code.
 class CodeListBox : public TDataListBox {
  public:
-  CodeListBox(const tv::Rect& bounds, tv::ScrollBar* vScrollBar,
-              const std::vector<CodeAndName>& table);
+  CodeListBox(const tv::Rect& bounds, tv::ScrollBar* vScrollBar, CodeTable table);
   std::string getText(int item, int maxChars) const override;
 
  private:
-  const std::vector<CodeAndName>* table_;  // not owned; fixed for the list's life
+  CodeTable table_;  // not owned; fixed for the list's life
 };
 
 }  // namespace tessera

@@ -46,8 +46,6 @@ int main(int argc, char** argv) {
     tv::NcursesScreen screen;
     tessera::EditorUi ui(&state);
     tessera::ROMApp app(screen, state);
-    tessera::InitDevList();
-    tessera::CheckDevList();
     app.Banner();
     app.run();
   } catch (const tv::TerminalError& error) {

@@ -9,6 +9,7 @@
 #include "header_window.h"
 #include "model_ui.h"
 #include "srom_chooser.h"
+#include "srom_layout.h"
 #include "srom_list.h"
 #include "ui.h"
 
@@ -84,7 +85,7 @@ bool ChooseSROM(EditorApp& app, EditorState& state) {
     Warning("Setting adapter info to default.");
     // The board keeps its IEEE address: its bytes passed the CRC check even
     // where the decoding stopped before it reached them.
-    std::copy_n(read.begin() + 20, info.ieeeAddress.size(), info.ieeeAddress.begin());
+    std::copy_n(read.begin() + kIeeeAddress, info.ieeeAddress.size(), info.ieeeAddress.begin());
     info.formatVersion = 4;
     info.controllerCount = static_cast<std::uint8_t>(chosen.size());
     for (const std::unique_ptr<Device>& device : chosen) device->SetDefault();

@@ -10,37 +10,29 @@ namespace {
 // A copy of `image` that has the size of the editor's data.
 SromImage Sized(const LeafLayout& layout, const SromImage& image) {
   SromImage sized = image;
-  sized.BigSROM = layout.BigSROM;
+  sized.Size() = layout.Size();
   return sized;
 }
 
 }  // namespace
 
-std::size_t SromBytes(const LeafLayout& layout) {
-  return layout.BigSROM ? kBigSromBytes : kSmallSromBytes;
-}
-
-std::size_t MagicBlockOffset(const LeafLayout& layout) {
-  return layout.BigSROM ? kBigMagicBlock : kSmallMagicBlock;
-}
-
 int CheckCRC(const LeafLayout& layout, const SromImage& image) {
   return srom::CheckCRC(Sized(layout, image));
 }
 
-int NullMagicBlock(const LeafLayout& layout, const SromImage& image) {
-  return srom::NullMagicBlock(Sized(layout, image));
+bool HasMagicBlock(const LeafLayout& layout, const SromImage& image) {
+  return srom::HasMagicBlock(Sized(layout, image));
 }
 
 std::optional<SromPort> InitOurDevice(LeafLayout& layout, std::uint16_t handle) {
   std::optional<SromPort> port = srom::InitOurDevice(handle);
-  if (port) layout.BigSROM = port->BigSROM;
+  if (port) layout.Size() = port->Size();
   return port;
 }
 
 std::optional<SromPort> ReadWholeSROM(LeafLayout& layout, std::uint16_t handle, SromImage& image) {
   std::optional<SromPort> port = srom::ReadWholeSROM(handle, image);
-  layout.BigSROM = image.BigSROM;
+  layout.Size() = image.Size();
   return port;
 }
 

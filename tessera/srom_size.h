@@ -18,16 +18,12 @@
 
 namespace tessera {
 
-// Bytes of an SROM of the layout's size: 128 or 512.
-std::size_t SromBytes(const LeafLayout& layout);
-// Where the Magic Packet block lies: 96 in a 1K image, 480 in a 4K one.
-std::size_t MagicBlockOffset(const LeafLayout& layout);
-
 // The shared code's CRC check of an image of the layout's size: 0 bad, 1
 // good, 2 Magic Packet layout with a bad block CRC-8.
 int CheckCRC(const LeafLayout& layout, const SromImage& image);
-// 1 when the image of the layout's size carries no valid Magic Packet block.
-int NullMagicBlock(const LeafLayout& layout, const SromImage& image);
+// True when the image of the layout's size carries a Magic Packet block (one
+// that passes its CRC-8).
+bool HasMagicBlock(const LeafLayout& layout, const SromImage& image);
 
 // Selects the controller (detecting its SROM's size into the layout): its
 // serial access, or nothing after the shared code's message.

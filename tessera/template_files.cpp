@@ -63,7 +63,7 @@ int TakeImageBytes(LeafLayout& layout, const SromImage& image, std::size_t bytes
     default:
       break;
   }
-  if (layout.BigSROM) layout.EnableMagicMode = !NullMagicBlock(layout, image);  // the block at 480
+  if (layout.BigSROM) layout.EnableMagicMode = HasMagicBlock(layout, image);  // the block at 480
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "device_list.h"
 #include "device_number.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "template_files.h"
 #include "ui.h"
 
@@ -18,11 +19,6 @@ constexpr const char* kIDBlockQuestion =
     "Will Sub-System Vendor ID and Sub-System ID be supported on this SROM ?";
 constexpr const char* kTuplesQuestion = "Would you like to have tuples ?";
 constexpr const char* kMagicQuestion = "Will Magic Mode be supported on this SROM ?";
-
-// Image bytes that the template questions use as state: the address space
-// of the CIS pointer (byte 4) and the modem function bit (byte 14).
-constexpr std::size_t kCisSpaceByte = 4;
-constexpr std::size_t kFunc1Byte = 14;
 
 Answer Ask(const char* question) {
   return CurrentModelUi().AskInformation(question);
@@ -59,7 +55,7 @@ void TemplateData::TuplesLocationOrNone() {
     AskTuplesLocation();
   } else {
     state_.flags.SROMTuples = 0;
-    state_.SROMContents[kCisSpaceByte] = 0;
+    state_.SROMContents[kCisPointer] = 0;  // no address space
     state_.CurrInfo.cisLow = 0;
   }
 }
@@ -84,7 +80,7 @@ void TemplateData::AddDevice() {
     codes->SetCodes(DeviceCodes);
     if (app_.execView(*codes) != cmChoose) return;
   }
-  if (state_.Choice < 0 || static_cast<std::size_t>(state_.Choice) >= PreDefDevs.size()) return;
+  if (state_.Choice < 0 || static_cast<std::size_t>(state_.Choice) >= DeviceCodes.size()) return;
 
   // The device number, then the controller.
   int number = 0;
@@ -113,7 +109,7 @@ void TemplateData::AddDevice() {
     list_->drawView();
   };
   std::unique_ptr<Device> device =
-      MakeDevice(PreDefDevs[static_cast<std::size_t>(state_.Choice)]->code, 0);
+      MakeDevice(DeviceCodes[static_cast<std::size_t>(state_.Choice)]->code, 0);
   if (!device) return;
   device->SetDefault();
   device->handle = SetDevNum(device->handle, number);
@@ -123,9 +119,13 @@ void TemplateData::AddDevice() {
   list_->drawView();
   list_->select();
   CountControllerKind(state_.flags, code);
+  DropWhatSeveralCannotHave(*devices);
+  // The first controller of a new template decides the optional parts.
+  if (devices->size() == 1 && state_.flags.DataMode == 2 && !AskOptionalParts()) cancelled();
+}
 
-  // What several controllers on one SROM cannot have.
-  const std::size_t n = devices->size();
+void TemplateData::DropWhatSeveralCannotHave(const DeviceList& devices) {
+  const std::size_t n = devices.size();
   if (n == 2 && state_.flags.MagicDevices > 0) {
     ResetMagicBlock(state_.flags, state_.CurrInfo, state_.SROMContents);
     state_.flags.EnableMagicMode = 0;
@@ -133,8 +133,8 @@ void TemplateData::AddDevice() {
     magicBlock_->hide();
   }
   if (n >= 2 && state_.flags.IDSupported && state_.flags.EnableIDBlock) {
-    const std::uint16_t first = devices->front()->code;
-    const bool differ = std::any_of(devices->begin(), devices->end(),
+    const std::uint16_t first = devices.front()->code;
+    const bool differ = std::any_of(devices.begin(), devices.end(),
                                     [&](const auto& d) { return d->code != first; });
     if (differ) {
       ResetIDBlock(state_.CurrInfo, state_.SROMContents);
@@ -144,17 +144,17 @@ void TemplateData::AddDevice() {
       idBlock_->hide();
     }
   }
+}
 
-  // The first controller of a new template decides the optional parts.
-  if (n != 1 || state_.flags.DataMode != 2) return;
+bool TemplateData::AskOptionalParts() {
   const Answer id = Ask(kIDBlockQuestion);
-  if (id == Answer::kCancel) return cancelled();
+  if (id == Answer::kCancel) return false;
   state_.flags.EnableIDBlock = id == Answer::kYes;
   state_.flags.ValidIDData = 0;
   if (state_.flags.EnableIDBlock) {
     if (state_.flags.CardBusDevices > 0) {
       const Answer tuples = Ask(kTuplesQuestion);
-      if (tuples == Answer::kCancel) return cancelled();
+      if (tuples == Answer::kCancel) return false;
       state_.flags.CISSupp = tuples == Answer::kYes;
       state_.flags.CISDatValid = 0;
       TuplesLocationOrNone();
@@ -166,13 +166,14 @@ void TemplateData::AddDevice() {
   }
   if (state_.flags.MagicDevices != 1) {
     state_.flags.EnableMagicMode = 0;
-    return;
+    return true;
   }
   const Answer magic = Ask(kMagicQuestion);
-  if (magic == Answer::kCancel) return cancelled();
+  if (magic == Answer::kCancel) return false;
   state_.flags.EnableMagicMode = magic == Answer::kYes;
   state_.flags.ValidMagicData = state_.flags.ValidMagicPswd = 0;
   if (state_.flags.EnableMagicMode) magicBlock_->show();
+  return true;
 }
 
 void TemplateData::DeleteDevice() {
@@ -205,7 +206,7 @@ void TemplateData::DeleteDevice() {
       state_.CurrInfo.modemSubClass = state_.CurrInfo.modemInterface =
           state_.CurrInfo.modemSubSystemId = 0;
       state_.CurrInfo.func1Options = state_.CurrInfo.miscOptions = state_.CurrInfo.func0Options = 0;
-      state_.SROMContents[kFunc1Byte] = 0;
+      state_.SROMContents[kFunc1Options] = 0;
     }
     if (state_.flags.CardBusDevices == 0) state_.flags.CISSupp = state_.flags.SROMTuples = 0;
   }

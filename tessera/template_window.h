@@ -21,6 +21,13 @@ class TemplateData : public THeaderData {
 
  private:
   void AddDevice();
+  // What several controllers on one SROM cannot have: the Magic Packet
+  // block, and an ID block when their models differ (with a warning each).
+  void DropWhatSeveralCannotHave(const DeviceList& devices);
+  // The questions of a new template's first controller: the ID block, the
+  // tuples and their location, the modem, the Magic Packet block. False
+  // when one of them was cancelled.
+  bool AskOptionalParts();
   void DeleteDevice();
   // The tuples-location dialog and what its answer sets.
   void AskTuplesLocation();

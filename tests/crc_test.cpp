@@ -149,13 +149,13 @@ TEST(MagicBlock, PresenceFollowsTheSromSize) {
   SromImage image{};
   PutMagicBlock(image, 96);
   EXPECT_EQ(MagicBlockOffset(OfSize(image, 0)), 96u);
-  EXPECT_EQ(NullMagicBlock(OfSize(image, 0)), 0);
+  EXPECT_TRUE(HasMagicBlock(OfSize(image, 0)));
   EXPECT_EQ(MagicBlockOffset(OfSize(image, 1)), 480u);
-  EXPECT_EQ(NullMagicBlock(OfSize(image, 1)), 1);
+  EXPECT_FALSE(HasMagicBlock(OfSize(image, 1)));
   PutMagicBlock(image, 480);
-  EXPECT_EQ(NullMagicBlock(OfSize(image, 1)), 0);
+  EXPECT_TRUE(HasMagicBlock(OfSize(image, 1)));
   // Zeros are no block: their CRC-8 is 27h, not 0.
-  EXPECT_EQ(NullMagicBlock(SromImage{}), 1);
+  EXPECT_FALSE(HasMagicBlock(SromImage{}));
 }
 
 TEST(CheckCrc, AllZeroImageIsBad) {

@@ -43,7 +43,6 @@ TEST_F(DeviceModel, TablesHoldEveryNameInOrderWithAnEndRecord) {
   for (std::size_t code = 0; code < 18; ++code) EXPECT_EQ(MediaNames[code].code, code);
   EXPECT_EQ(MediaNames[17].name, "MII 100BaseFx Full Duplex (100Mb Fiber)");
   EXPECT_TRUE(MediaNames[18].name.empty());
-  CheckDevList();  // complete: no message, no exit
   EXPECT_EQ(ui.Text(), "");
 }
 
@@ -67,12 +66,18 @@ TEST_F(DeviceModel, PerModelListsFollowTheirModels) {
 }
 
 TEST_F(DeviceModel, PredefinedMediaAreBlocksOfTheModelForEachListedMedium) {
-  ASSERT_EQ(QS6900PreDefMedias.size(), QS6900Medias.size());
-  for (std::size_t i = 0; i < QS6900Medias.size(); ++i)
-    EXPECT_EQ(QS6900PreDefMedias[i]->GetMediaCode(), QS6900Medias[i]->code);
-  EXPECT_NE(dynamic_cast<QS6900MediaBlock*>(QS6900PreDefMedias[0].get()), nullptr);
-  EXPECT_EQ(QS6601PreDefMedias.size(), 4u);
-  EXPECT_EQ(QS6800PreDefMedias.size(), 9u);
+  // A family's predefined media are the blocks DefMedData makes for the
+  // codes of its media list.
+  const QS6900 qs6900(0);
+  for (const CodeAndName* record : QS6900Medias) {
+    const std::unique_ptr<MediaBlock> block =
+        qs6900.DefMedData(static_cast<std::uint8_t>(record->code & 0xFF));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetMediaCode(), record->code);
+    EXPECT_NE(dynamic_cast<QS6900MediaBlock*>(block.get()), nullptr);
+  }
+  EXPECT_EQ(QS6601Medias.size(), 4u);
+  EXPECT_EQ(QS6800Medias.size(), 9u);
 }
 
 TEST_F(DeviceModel, PrototypesAndDeviceNames) {
@@ -86,14 +91,17 @@ TEST_F(DeviceModel, PrototypesAndDeviceNames) {
       {0x4019, "Quillon Semicon. 6900 Rev 4.0"}, {0x4119, "Quillon Semicon. 6900 Rev 4.1"},
       {0x4819, "Quillon Semicon. 6900 Rev 4.8"}, {0x4919, "Quillon Semicon. 6900 Rev 4.9"},
   };
-  ASSERT_EQ(PreDefDevs.size(), 8u);
+  ASSERT_EQ(srom::ControllerModels().size(), 8u);
   ASSERT_EQ(DeviceCodes.size(), 8u);
   ASSERT_EQ(DeviceNames.size(), 9u);
   for (std::size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(PreDefDevs[i]->code, expected[i].code);
-    EXPECT_STREQ(PreDefDevs[i]->name, expected[i].name);
-    EXPECT_EQ(PreDefDevs[i]->handle, 0);
+    // The template device the editor makes for the i-th listed controller.
+    const std::unique_ptr<Device> prototype = MakeDevice(srom::ControllerModels()[i].code, 0);
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->code, expected[i].code);
+    EXPECT_STREQ(prototype->name, expected[i].name);
+    EXPECT_EQ(prototype->handle, 0);
     EXPECT_EQ(DeviceCodes[i]->code, expected[i].code);
     EXPECT_EQ(DeviceCodes[i]->name, expected[i].name);
   }
@@ -131,14 +139,20 @@ TEST_F(DeviceModel, FactoryMakesTheModelOfEveryControllerCode) {
   EXPECT_EQ(ui.Text(), "");
 }
 
-TEST_F(DeviceModel, OnlyTheQS6950MakesDevicesByName) {
-  for (const std::unique_ptr<Device>& prototype : PreDefDevs) {
-    const bool is6950 = dynamic_cast<QS6950*>(prototype.get()) != nullptr;
-    EXPECT_EQ(prototype->NewDevice(0, "x") != nullptr, is6950) << prototype->code;
-    EXPECT_EQ(prototype->NewDevice(0, "x", 1) != nullptr, is6950) << prototype->code;
-    EXPECT_EQ(prototype->NewDevice(0, "x", 1, 1) != nullptr, is6950) << prototype->code;
+// A QS6950 takes its code and name from its entry of the controller-code
+// table; one made by its handle alone is the one of code 4019h.
+TEST_F(DeviceModel, TheQS6950TakesCodeAndNameFromItsTableEntry) {
+  int made = 0;
+  for (const srom::ControllerModel& model : srom::ControllerModels()) {
+    if (model.family != srom::ControllerFamily::QS6950) continue;
+    const QS6950 device(model, 0);
+    EXPECT_EQ(device.code, model.code);
+    EXPECT_STREQ(device.name, model.editor_name);
+    ++made;
   }
-  EXPECT_EQ(PreDefDevs[4]->NewDevice(0, "x", 1)->code, 0x4819);
+  EXPECT_EQ(made, 4);
+  EXPECT_EQ(QS6950(0).code, 0x4019);
+  EXPECT_EQ(QS6950(*srom::FindModel(0x4819), 0).code, 0x4819);
 }
 
 // A machine whose every controller answers the revision ID it is given.
@@ -311,6 +325,40 @@ TEST_F(DeviceModel, MissingFieldsReportTheirOperation) {
     std::unique_ptr<MediaBlock> block = MakeDevice(c.model, 0)->DefMedData(0);
     EXPECT_EQ(c.call(*block), 0) << c.text;
     EXPECT_EQ(ui.Text(), std::string("error: ") + c.text + "\n");
+  }
+}
+
+// A medium has the fields its family's row names, whichever model it is
+// of: each accessor of a listed field answers silently, each other one
+// reports its name.
+TEST_F(DeviceModel, EveryMediumHasTheFieldsOfItsFamilysRow) {
+  struct Accessor {
+    unsigned field;
+    std::function<void(MediaBlock&)> call;
+  };
+  const Accessor accessors[] = {
+      {kFieldBlockType, [](MediaBlock& b) { b.GetBlockType(); }},
+      {kFieldExt, [](MediaBlock& b) { b.GetEXTbit(); }},
+      {kFieldExt, [](MediaBlock& b) { b.GetEXTData(); }},
+      {kFieldGpp, [](MediaBlock& b) { b.GetGPPC(); }},
+      {kFieldGpp, [](MediaBlock& b) { b.GetGPPD(); }},
+      {kFieldGpd, [](MediaBlock& b) { b.GetGPD(); }},
+      {kFieldCommand, [](MediaBlock& b) { b.GetCommand(); }},
+      {kFieldPhy, [](MediaBlock& b) { b.IsPhy(); }},
+      {kFieldPhy, [](MediaBlock& b) { b.GetMIIInfo(); }},
+      {kFieldPhy, [](MediaBlock& b) { b.GetMII(); }},
+      {kFieldHwOptions, [](MediaBlock& b) { b.GetMiscHwOptions(); }},
+  };
+  for (const srom::ControllerModel& model : srom::ControllerModels()) {
+    SCOPED_TRACE(model.editor_name);
+    std::unique_ptr<MediaBlock> block = MakeDevice(model.code, 0)->DefMedData(0);
+    ASSERT_NE(block, nullptr);
+    for (const Accessor& accessor : accessors) {
+      ui.Clear();
+      accessor.call(*block);
+      EXPECT_EQ(ui.Text().empty(), (model.row().media.fields & accessor.field) != 0)
+          << accessor.field << ": " << ui.Text();
+    }
   }
 }
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"NoArguments",
                      {},
                      [](const Settings& s) {
-                       EXPECT_EQ(s.ChosenDev, 1);
+                       EXPECT_EQ(s.SromNumber, 1);
                        EXPECT_FALSE(s.TmpltName);
                        for (int i = 0; i < kFlagCount; ++i) EXPECT_FALSE(s.FlagSeen(FlagIndex(i)));
                      }},
@@ -120,38 +120,38 @@ INSTANTIATE_TEST_SUITE_P(
                      {"srom=2abc"},
                      [](const Settings& s) {
                        EXPECT_TRUE(s.FlagSeen(kFlagSrom));
-                       EXPECT_EQ(s.ChosenDev, 2);
+                       EXPECT_EQ(s.SromNumber, 2);
                      }},
         AcceptedCase{"SromZeroPassesParsing",
                      {"srom=0"},
-                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
+                     [](const Settings& s) { EXPECT_EQ(s.SromNumber, 0); }},
         AcceptedCase{
-            "SromInCapitals", {"SROM=12"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 12); }},
+            "SromInCapitals", {"SROM=12"}, [](const Settings& s) { EXPECT_EQ(s.SromNumber, 12); }},
         AcceptedCase{
-            "SromNegative", {"srom=-3"}, [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -3); }},
+            "SromNegative", {"srom=-3"}, [](const Settings& s) { EXPECT_EQ(s.SromNumber, -3); }},
         // Too large for the setting: held at the largest number, which names
         // no SROM, instead of wrapping round to a small one (65537 -> 1).
         AcceptedCase{"SromTooLargeIsHeld",
                      {"srom=65537"},
-                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 32767); }},
+                     [](const Settings& s) { EXPECT_EQ(s.SromNumber, 32767); }},
         AcceptedCase{"SromTooSmallIsHeld",
                      {"srom=-99999999999999999999"},
-                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, -32767); }},
+                     [](const Settings& s) { EXPECT_EQ(s.SromNumber, -32767); }},
         AcceptedCase{"DumpWithoutNumberIsFirstSrom",
                      {"/dump"},
                      [](const Settings& s) {
                        EXPECT_TRUE(s.FlagSeen(kFlagDump));
-                       EXPECT_EQ(s.ChosenDev, 1);
+                       EXPECT_EQ(s.SromNumber, 1);
                      }},
         AcceptedCase{"DumpWithNumber",
                      {"/dump=3", "dumpfile=OUT.TXT"},
                      [](const Settings& s) {
-                       EXPECT_EQ(s.ChosenDev, 3);
+                       EXPECT_EQ(s.SromNumber, 3);
                        EXPECT_EQ(s.TmpltName, "OUT.TXT");
                      }},
         AcceptedCase{"DumpZeroPassesParsing",
                      {"/dump=0"},
-                     [](const Settings& s) { EXPECT_EQ(s.ChosenDev, 0); }},
+                     [](const Settings& s) { EXPECT_EQ(s.SromNumber, 0); }},
         AcceptedCase{"CfidNotHexIsZero",
                      {"cfid=zz"},
                      [](const Settings& s) {
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const Settings& s) {
                        EXPECT_TRUE(s.FlagSeen(kFlagPci));
                        EXPECT_EQ(s.ChosenLocation, (PciLocation{0, 0x0151}));
-                       EXPECT_EQ(s.ChosenDev, 1);
+                       EXPECT_EQ(s.SromNumber, 1);
                      }},
         AcceptedCase{"PciLocationWithDomain",
                      {"pci=0000:00:06.0", "template=a.txt"},
@@ -241,7 +241,7 @@ TEST_F(FlagsTest, TheKeywordTableIsInOrderAndSettingsStartAtTheirInitialValues) 
   }
   EXPECT_TRUE(table.back().keyword.empty());
   const Settings fresh;
-  EXPECT_EQ(fresh.ChosenDev, 1);
+  EXPECT_EQ(fresh.SromNumber, 1);
   EXPECT_FALSE(fresh.TmpltName);
   EXPECT_EQ(fresh.ExistsExtraCFID, 0);
   EXPECT_FALSE(fresh.ChosenLocation);

@@ -20,9 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRoot = SOURCE_DIR;
-// The screen framework is left out: a view and the group that owns it know
-// each other, as in every framework of its kind.
-const std::vector<std::string> kProgramFolders = {"common", "burnline", "tessera", "srominfo"};
+const std::vector<std::string> kProgramFolders = {"common", "burnline", "tessera", "srominfo",
+                                                  "tv"};
 // The include folders the libraries export, in the order the build searches.
 const std::vector<std::string> kIncludeFolders = {
     "common", "tessera", "tessera/models", "tessera/dialogs", "burnline", "srominfo", ""};
@@ -142,19 +141,25 @@ TEST(IncludeGraph, NoModuleReachesItselfThroughItsIncludes) {
 }
 
 // The layers: the format and hardware code never includes the programs or the
-// screen; the models never include the screen, the dialogs or the editor.
+// screen; the models never include the screen, the dialogs or the editor;
+// the dialogs include the screen and the models, never the editor.
 TEST(IncludeGraph, LowerLayersNeverIncludeUpperOnes) {
   const Graph graph = ReadGraph();
   struct Rule {
     std::string layer;
     std::vector<std::string> above;
-    std::string except;  // a folder of `above` that the layer is part of
+    std::string except;                   // a folder of `above` that the layer is part of
+    std::vector<std::string> below = {};  // folders of `above` that lie below the layer
   };
   const std::vector<Rule> rules = {
       {"common/", {"tv/", "tessera/", "burnline/", "srominfo/"}, ""},
       {"tv/", {"common/", "tessera/", "burnline/", "srominfo/"}, ""},
       {"burnline/", {"tv/", "tessera/", "srominfo/"}, ""},
       {"tessera/models/", {"tv/", "tessera/", "burnline/", "srominfo/"}, "tessera/models/"},
+      {"tessera/dialogs/",
+       {"tessera/", "burnline/", "srominfo/"},
+       "tessera/dialogs/",
+       {"tessera/models/"}},
   };
   auto starts = [](const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.rfind(prefix, 0) == 0;
@@ -165,7 +170,9 @@ TEST(IncludeGraph, LowerLayersNeverIncludeUpperOnes) {
       if (!starts(module, rule.layer)) continue;
       for (const std::string& target : targets)
         for (const std::string& upper : rule.above)
-          if (starts(target, upper) && !starts(target, rule.except))
+          if (starts(target, upper) && !starts(target, rule.except) &&
+              std::none_of(rule.below.begin(), rule.below.end(),
+                           [&](const std::string& lower) { return starts(target, lower); }))
             report += module + " -> " + target + "\n";
       break;  // the first rule that names the module's layer is its own
     }

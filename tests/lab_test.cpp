@@ -38,7 +38,7 @@ using json = nlohmann::json;
 
 const fs::path kLab = fs::path(SOURCE_DIR) / "examples" / "lab";
 
-// The image's size decides where CheckCRC and NullMagicBlock look; an image
+// The image's size decides where CheckCRC and HasMagicBlock look; an image
 // file read whole (512 bytes) is a 4K image.
 int BigFor(std::size_t image_size) {
   return image_size == kBigSromBytes ? 1 : 0;
@@ -382,13 +382,13 @@ TEST(LabImages, EveryValidImageReadsAndChecksGood) {
       EXPECT_TRUE(plain_crc);
       // Byte 126 is the ROM CRC, not a block CRC-8: no Magic Packet block
       // may seem to be present where the readers look for one.
-      EXPECT_EQ(NullMagicBlock(image), 1);
+      EXPECT_FALSE(HasMagicBlock(image));
     } else {
       // Readers must take this one in the Magic Packet layout, which they
       // accept only in format version 4.
       EXPECT_FALSE(plain_crc);
       EXPECT_EQ(ROMCRC(bytes.first(94)), GetWord(image, 94));
-      EXPECT_EQ(NullMagicBlock(image), 0);
+      EXPECT_TRUE(HasMagicBlock(image));
       EXPECT_EQ(image[18], 4);
     }
     EXPECT_TRUE(NullIDBlock(image) || CheckIDBlockCRC(image));
@@ -540,7 +540,7 @@ TEST(LabTemplates, MagicTemplateStaysValidWhereTheFourKPartKeepsTheBlock) {
   std::copy_n(loaded.image.begin() + 96, 32, moved.begin() + 480);
   moved.BigSROM = BigFor(kBigSromBytes);
   EXPECT_EQ(CheckCRC(moved), 1);
-  EXPECT_EQ(NullMagicBlock(moved), 0);
+  EXPECT_TRUE(HasMagicBlock(moved));
   // On the 4K part as read, the block is not yet where a 4K image keeps it.
   SromImage as_read = loaded.image;
   as_read.BigSROM = 1;

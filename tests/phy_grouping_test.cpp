@@ -154,8 +154,8 @@ class PhyGrouping : public ModelFixture, public ::testing::WithParamInterface<st
   static void AddMii(Device& device, std::uint8_t code, std::uint8_t phyNum,
                      std::uint8_t phyAddr = 1, std::uint8_t nwayAdv = 1, std::uint8_t nwayOnly = 0,
                      std::uint8_t ttm = 0) {
-    const auto& prototype = static_cast<const ModelMediaBlock&>(*device.preDefMedias->front());
-    std::unique_ptr<ModelMediaBlock> block = prototype.NewBlock(code);
+    const std::unique_ptr<MediaBlock> prototype = device.DefMedData(0);
+    std::unique_ptr<MediaBlock> block = prototype->NewBlock(code);
     block->SetMIIInfo(MIIInfo{.phyAddr = phyAddr,
                               .phyNum = phyNum,
                               .nwayAdv = nwayAdv,

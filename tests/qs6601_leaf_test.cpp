@@ -18,23 +18,15 @@
 #include "device_list.h"
 #include "leaf_layout.h"
 #include "media_block.h"
+#include "support/leaf_fixture.h"
 #include "support/leaf_images.h"
-#include "support/model_fixture.h"
 #include "utildefs.h"
 
 using namespace tessera;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 constexpr std::uint16_t kQS6601 = 0x0014;
-// The leaf of the only controller of a one-controller SROM.
-constexpr std::uint16_t kLeafAt = 30;
-// What an image holds where nothing was written.
-constexpr std::uint8_t kUntouched = 0xEE;
-
-const std::string kIllegalOffset = "error: Illegal offset value";
 
 // The decoded device as one line: the connection type, then per block its
 // media code and, with EXT, the six CSR bytes.
@@ -60,22 +52,7 @@ const Bytes kBncExt = {0x41, 0x09, 0xEF, 0x05, 0x07, 0x06, 0x00};
 const Bytes kAuiExt = {0x42, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 const Bytes kTpFdExt = {0x44, 0x0D, 0xEF, 0x3D, 0xFF, 0x08, 0x00};
 
-class QS6601Test : public ModelFixture {
- protected:
-  std::unique_ptr<Device> NewQS6601() {
-    std::unique_ptr<Device> device = MakeDevice(kQS6601, 0);
-    EXPECT_NE(device, nullptr);
-    return device;
-  }
-  // A device holding `leaf`, decoded at kLeafAt; the log is cleared after.
-  std::unique_ptr<Device> Decoded(const Bytes& leaf) {
-    std::unique_ptr<Device> device = NewQS6601();
-    EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
-    EXPECT_EQ(ui.log, Lines{});
-    ui.Clear();
-    return device;
-  }
-};
+using QS6601Test = LeafFixture<kQS6601>;
 
 // --- Leaves that decode and write back to the same bytes ---
 
@@ -99,11 +76,11 @@ const RoundTripCase kRoundTrips[] = {
     {"NoSelectedMedia", {0xFF, 0xFF, 0x02, 0x04, 0x00}, "conn FFFF; 4; 0"},
 };
 
-class QS6601RoundTrip : public QS6601Test, public ::testing::WithParamInterface<RoundTripCase> {};
+using QS6601RoundTrip = LeafCases<kQS6601, RoundTripCase>;
 
 TEST_P(QS6601RoundTrip, DecodesAndWritesBackTheSameBytes) {
   const RoundTripCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6601();
+  std::unique_ptr<Device> device = NewDevice();
   ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), 1);
   EXPECT_EQ(Describe(*device), c.decoded);
 
@@ -175,11 +152,11 @@ const ErrorCase kErrors[] = {
      "conn 0800; 11 ext 40 [01 02 03 04 05 06]"},
 };
 
-class QS6601Errors : public QS6601Test, public ::testing::WithParamInterface<ErrorCase> {};
+using QS6601Errors = LeafCases<kQS6601, ErrorCase>;
 
 TEST_P(QS6601Errors, ReportsAndKeepsWhatWasDecoded) {
   const ErrorCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6601();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(Describe(*device), c.decoded);
@@ -225,11 +202,11 @@ const OffsetCase kOffsets[] = {
     {"AtFFFF", {0x00, 0x08, 0x01, 0x04}, 0xFFFF, 0, {kIllegalOffset}, 0, 0},
 };
 
-class QS6601Offsets : public QS6601Test, public ::testing::WithParamInterface<OffsetCase> {};
+using QS6601Offsets = LeafCases<kQS6601, OffsetCase>;
 
 TEST_P(QS6601Offsets, DecodingStopsAtTheRomCrc) {
   const OffsetCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6601();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(
       device->ParseInfoLeaf(layout, ImageWith(c.at, c.leaf), static_cast<std::uint16_t>(c.at)),
       c.result);
@@ -263,6 +240,10 @@ struct MagicCase {
   int result;
   Lines log;
   int bigAfter;
+  void Prepare(LeafLayout& layout, ScriptModelUi& ui) const {
+    layout.EnableMagicMode = 1;
+    ui.saveAsBig = saveAsBig;
+  }
   friend void PrintTo(const MagicCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -274,18 +255,11 @@ const MagicCase kMagicCases[] = {
     {"Reaches94LeavesDeleted", 90, {false}, 0, {"space for magic: delete leaves"}, 0},
 };
 
-class QS6601Magic : public QS6601Test, public ::testing::WithParamInterface<MagicCase> {
- protected:
-  void SetUp() override {
-    QS6601Test::SetUp();
-    layout.EnableMagicMode = 1;
-    ui.saveAsBig = GetParam().saveAsBig;
-  }
-};
+using QS6601Magic = LeafCases<kQS6601, MagicCase>;
 
 TEST_P(QS6601Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6601();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(
       device->ParseInfoLeaf(layout, ImageWith(c.at, kTpLeaf), static_cast<std::uint16_t>(c.at)),
       c.result);
@@ -295,7 +269,7 @@ TEST_P(QS6601Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
 
 TEST_P(QS6601Magic, EncodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6601();
+  std::unique_ptr<Device> device = NewDevice();
   ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(0, kTpLeaf), 0), 1);
   SromImage out{};
   LeafPos offset = c.at;
@@ -328,12 +302,6 @@ TEST_F(QS6601Test, DevicesAreTheSameByConnectionTypeMediaCodesAndCsrValues) {
 }
 
 // --- What a QS6601 block or device lacks ---
-
-struct MissingCase {
-  const char* text;
-  std::function<long(MediaBlock&)> call;  // returns the operation's result
-  friend void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.text; }
-};
 
 const MissingCase kMissingInBlock[] = {
     {"getblocktype", [](MediaBlock& b) { return long{b.GetBlockType()}; }},
@@ -400,7 +368,7 @@ const MissingCase kMissingInBlock[] = {
      }},
 };
 
-class QS6601BlockLacks : public QS6601Test, public ::testing::WithParamInterface<MissingCase> {};
+using QS6601BlockLacks = LeafCases<kQS6601, MissingCase>;
 
 TEST_P(QS6601BlockLacks, ReportsTheOperationByName) {
   std::unique_ptr<Device> device = Decoded(Concat({{0x00, 0x08, 0x01}, kBncExt}));
@@ -412,12 +380,6 @@ TEST_P(QS6601BlockLacks, ReportsTheOperationByName) {
 
 INSTANTIATE_TEST_SUITE_P(QS6601, QS6601BlockLacks, ::testing::ValuesIn(kMissingInBlock),
                          [](const auto& info) { return std::string(info.param.text); });
-
-struct DeviceMissingCase {
-  const char* text;
-  std::function<long(Device&)> call;
-  friend void PrintTo(const DeviceMissingCase& c, std::ostream* os) { *os << c.text; }
-};
 
 const DeviceMissingCase kMissingInDevice[] = {
     {"getresetseqlen", [](Device& d) { return long{d.GetResetSeqLen()}; }},
@@ -463,8 +425,7 @@ const DeviceMissingCase kMissingInDevice[] = {
      }},
 };
 
-class QS6601DeviceLacks : public QS6601Test,
-                          public ::testing::WithParamInterface<DeviceMissingCase> {};
+using QS6601DeviceLacks = LeafCases<kQS6601, DeviceMissingCase>;
 
 TEST_P(QS6601DeviceLacks, ReportsTheOperationByName) {
   std::unique_ptr<Device> device = Decoded({0x00, 0x09, 0x01, 0x00});

@@ -20,23 +20,15 @@
 #include "leaf_layout.h"
 #include "media_block.h"
 #include "mii_device.h"
+#include "support/leaf_fixture.h"
 #include "support/leaf_images.h"
-#include "support/model_fixture.h"
 #include "utildefs.h"
 
 using namespace tessera;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 constexpr std::uint16_t kQS6700 = 0x0009;
-// The leaf of the only controller of a one-controller SROM.
-constexpr std::uint16_t kLeafAt = 30;
-// What an image holds where nothing was written.
-constexpr std::uint8_t kUntouched = 0xEE;
-
-const std::string kIllegalOffset = "error: Illegal offset value";
 
 // A leaf of connection type 0800h, control byte 1Fh and `count` compact TP
 // blocks.
@@ -86,22 +78,7 @@ std::string Describe(Device& device) {
   return text;
 }
 
-class QS6700Test : public ModelFixture {
- protected:
-  std::unique_ptr<Device> NewQS6700() {
-    std::unique_ptr<Device> device = MakeDevice(kQS6700, 0);
-    EXPECT_NE(device, nullptr);
-    return device;
-  }
-  // A device holding `leaf`, decoded at kLeafAt; the log is cleared after.
-  std::unique_ptr<Device> Decoded(const Bytes& leaf) {
-    std::unique_ptr<Device> device = NewQS6700();
-    EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
-    EXPECT_EQ(ui.log, Lines{});
-    ui.Clear();
-    return device;
-  }
-};
+using QS6700Test = LeafFixture<kQS6700>;
 
 // --- Leaves that decode and write back to the same bytes ---
 
@@ -161,11 +138,11 @@ const RoundTripCase kRoundTrips[] = {
      "fdx 0000 ttm 0800; reset 10 [0001 0002 0003 0004 0005 0006 0007 0008 0009 000A]"},
 };
 
-class QS6700RoundTrip : public QS6700Test, public ::testing::WithParamInterface<RoundTripCase> {};
+using QS6700RoundTrip = LeafCases<kQS6700, RoundTripCase>;
 
 TEST_P(QS6700RoundTrip, DecodesAndWritesBackTheSameBytes) {
   const RoundTripCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), 1);
   EXPECT_EQ(Describe(*device), c.decoded);
 
@@ -339,11 +316,11 @@ const ErrorCase kErrors[] = {
      "conn 0800 gpc 1F; compact 0 gpd 06 cmd 4000"},
 };
 
-class QS6700Errors : public QS6700Test, public ::testing::WithParamInterface<ErrorCase> {};
+using QS6700Errors = LeafCases<kQS6700, ErrorCase>;
 
 TEST_P(QS6700Errors, ReportsAndKeepsWhatWasDecoded) {
   const ErrorCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt), c.result);
   EXPECT_EQ(ui.log, c.log);
   EXPECT_EQ(Describe(*device), c.decoded);
@@ -357,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(QS6700, QS6700Errors, ::testing::ValuesIn(kErrors),
 // only a reset block.
 TEST_F(QS6700Test, OneCompactMediumWithGeneralPurposeData05IsDecoded) {
   const Bytes leaf = {0x00, 0x08, 0x1F, 0x01, 0x00, 0x05, 0x00, 0x40};
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
   EXPECT_EQ(ui.log, Lines{});
   EXPECT_EQ(Describe(*device), "conn 0800 gpc 1F; compact 0 gpd 05 cmd 4000");
@@ -366,7 +343,7 @@ TEST_F(QS6700Test, OneCompactMediumWithGeneralPurposeData05IsDecoded) {
 TEST_F(QS6700Test, SkippedBlockLeavesOneBlockLessThanTheCount) {
   const Bytes leaf =
       Concat({{0x00, 0x08, 0x1F, 0x03}, kTpCompact, {0x83, 0x02, 0xAA, 0xBB}, kTpFdCompact});
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(kLeafAt, leaf), kLeafAt), 1);
   ASSERT_EQ(device->media.size(), 2u);
   SromImage out = ImageWith(0, {}, kUntouched);
@@ -404,12 +381,12 @@ const FormatCase kFormats[] = {
     {"ExtendedKeepsAHigherVersion", Concat({{0x00, 0x08, 0x1F, 0x01}, kSymExtended}), 5, 5},
 };
 
-class QS6700Format : public QS6700Test, public ::testing::WithParamInterface<FormatCase> {};
+using QS6700Format = LeafCases<kQS6700, FormatCase>;
 
 TEST_P(QS6700Format, ExtendedBlocksNeedFormat4) {
   const FormatCase& c = GetParam();
   layout.MinFormat = c.before;
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   device->ParseInfoLeaf(layout, ImageWith(kLeafAt, c.leaf), kLeafAt);
   EXPECT_EQ(layout.MinFormat, c.after);
 }
@@ -440,11 +417,11 @@ const OffsetCase kOffsets[] = {
     {"AtFFFF", 0xFFFF, 0, {kIllegalOffset}, 0, 0},
 };
 
-class QS6700Offsets : public QS6700Test, public ::testing::WithParamInterface<OffsetCase> {};
+using QS6700Offsets = LeafCases<kQS6700, OffsetCase>;
 
 TEST_P(QS6700Offsets, DecodingStopsAtTheRomCrc) {
   const OffsetCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, CompactLeaf(2)),
                                   static_cast<std::uint16_t>(c.at)),
             c.result);
@@ -479,14 +456,14 @@ TEST_F(QS6700Test, PhyWithHugeSequencesAtTheEndOfTheImageIsRefused) {
   image.fill(0xFF);
   const Bytes leaf = {0x00, 0x08, 0x1F, 0x01, 0xFF, 0x01};
   for (std::size_t i = 0; i < leaf.size(); ++i) image[120 + i] = leaf[i];
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, image, 120), 0);
   EXPECT_EQ(ui.log, (Lines{kBadLength, kIllegalOffset}));
 }
 
 TEST_F(QS6700Test, SkippedBlockWithAHugeLengthIsRefusedAtTheEnd) {
   const Bytes leaf = Concat({{0x00, 0x08, 0x1F, 0x02}, kTpCompact, {0xFF, 0x02}});
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(100, leaf), 100), 0);
   EXPECT_EQ(ui.log, (Lines{"error: Encountered medium block of type 2 for 6700 - unsupported by "
                            "this version...\nProgram will skip this medium block. Its data will "
@@ -503,6 +480,11 @@ struct MagicCase {
   int result;
   Lines log;
   int bigAfter;
+  void Prepare(LeafLayout& layout, ScriptModelUi& ui) const {
+    layout.EnableMagicMode = 1;
+    layout.BigSROM = bigSrom;
+    ui.saveAsBig = saveAsBig;
+  }
   friend void PrintTo(const MagicCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -521,19 +503,11 @@ const MagicCase kMagicCases[] = {
     {"Already4KLastByte125", 1, 114, 2, {}, 0, {kIllegalOffset}, 1},
 };
 
-class QS6700Magic : public QS6700Test, public ::testing::WithParamInterface<MagicCase> {
- protected:
-  void SetUp() override {
-    QS6700Test::SetUp();
-    layout.EnableMagicMode = 1;
-    layout.BigSROM = GetParam().bigSrom;
-    ui.saveAsBig = GetParam().saveAsBig;
-  }
-};
+using QS6700Magic = LeafCases<kQS6700, MagicCase>;
 
 TEST_P(QS6700Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(device->ParseInfoLeaf(layout, ImageWith(c.at, CompactLeaf(c.blocks)),
                                   static_cast<std::uint16_t>(c.at)),
             c.result);
@@ -543,7 +517,7 @@ TEST_P(QS6700Magic, DecodingAsksForRoomForTheMagicPacketBlock) {
 
 TEST_P(QS6700Magic, EncodingAsksForRoomForTheMagicPacketBlock) {
   const MagicCase& c = GetParam();
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   // Decoded at the start of the image, well before the Magic Packet block.
   ASSERT_EQ(device->ParseInfoLeaf(layout, ImageWith(0, CompactLeaf(c.blocks)), 0), 1);
   SromImage out{};
@@ -575,12 +549,6 @@ TEST_F(QS6700Test, DevicesDifferingOnlyInTheControlByteAreNotTheSame) {
 
 // --- What a QS6700 block or device lacks ---
 
-struct MissingCase {
-  const char* text;
-  std::function<long(MediaBlock&)> call;  // returns the operation's result
-  friend void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.text; }
-};
-
 const MissingCase kMissingInBlock[] = {
     {"getextbit", [](MediaBlock& b) { return long{b.GetEXTbit()}; }},
     {"setextbit", [](MediaBlock& b) { return long{b.SetEXTbit(0x40)}; }},
@@ -602,7 +570,7 @@ const MissingCase kMissingInBlock[] = {
     {"setgppc", [](MediaBlock& b) { return long{b.SetGPPC(0x1234)}; }},
 };
 
-class QS6700BlockLacks : public QS6700Test, public ::testing::WithParamInterface<MissingCase> {};
+using QS6700BlockLacks = LeafCases<kQS6700, MissingCase>;
 
 TEST_P(QS6700BlockLacks, ReportsTheOperationByName) {
   std::unique_ptr<Device> device = Decoded(Concat({{0x00, 0x08, 0x1F, 0x01}, kSymCompact}));
@@ -614,12 +582,6 @@ TEST_P(QS6700BlockLacks, ReportsTheOperationByName) {
 
 INSTANTIATE_TEST_SUITE_P(QS6700, QS6700BlockLacks, ::testing::ValuesIn(kMissingInBlock),
                          [](const auto& info) { return std::string(info.param.text); });
-
-struct DeviceMissingCase {
-  const char* text;
-  std::function<long(Device&)> call;
-  friend void PrintTo(const DeviceMissingCase& c, std::ostream* os) { *os << c.text; }
-};
 
 const DeviceMissingCase kMissingInDevice[] = {
     {"getgprseqlen", [](Device& d) { return long{d.GetGPRSeqLen()}; }},
@@ -648,11 +610,10 @@ const DeviceMissingCase kMissingInDevice[] = {
      }},
 };
 
-class QS6700DeviceLacks : public QS6700Test,
-                          public ::testing::WithParamInterface<DeviceMissingCase> {};
+using QS6700DeviceLacks = LeafCases<kQS6700, DeviceMissingCase>;
 
 TEST_P(QS6700DeviceLacks, ReportsTheOperationByName) {
-  std::unique_ptr<Device> device = NewQS6700();
+  std::unique_ptr<Device> device = NewDevice();
   EXPECT_EQ(GetParam().call(*device), 0);
   EXPECT_EQ(ui.log, Lines{"error: " + std::string(GetParam().text)});
 }

@@ -65,7 +65,7 @@ std::vector<int> MediaCodes(Device& device) {
 }
 
 int Length(MediaBlock& block) {
-  return static_cast<ModelMediaBlock&>(block).GetLength();
+  return static_cast<MediaBlock&>(block).GetLength();
 }
 
 const std::string kBlockNotSaved =
@@ -186,7 +186,7 @@ TEST_F(QS69FamilyLeaf, MediaPhyResetAndGprBlocksDecodeIntoTheirFields) {
   EXPECT_EQ(record->nwayOnly, 0);
   EXPECT_EQ(record->fdxMap, 0x5000);
   EXPECT_EQ(record->ttmMap, 0x1800);
-  EXPECT_EQ(static_cast<ModelMediaBlock&>(phy).GetMIIConnInt(), 0x5A);
+  EXPECT_EQ(static_cast<MediaBlock&>(phy).GetMIIConnInt(), 0x5A);
 
   SeqWords words{};
   EXPECT_EQ(device->GetResetSeqLen(), 2);

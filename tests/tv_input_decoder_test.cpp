@@ -164,12 +164,15 @@ const std::vector<Case> keyCases = {
     {"\x1bX", {"Alt-X"}},
     {"\x1b\x35", {"Alt-5"}},
     {"\x1bO", {"Alt-O"}},
+    {"\x1bP", {"Alt-P"}},  // Alt-Shift-P, or Alt-P with Caps Lock
     {"\x1b[", {}},
     {"\x1b\x1b", {"Esc", "Esc"}},
     {"\x1b\x1bx", {"Esc", "Alt-X"}},
-    // Keys without a code give nothing: control characters, characters
-    // outside ASCII, Alt with punctuation.
-    {"\x01\x02\x1f", {}},
+    // Control characters are Ctrl keys, not signals or flow control.
+    {"\x01\x02\x1f", {"Ctrl-A", "Ctrl-B", "Ctrl-_"}},
+    {"\x03\x1c\x1a\x13\x11", {"Ctrl-C", "Ctrl-\\", "Ctrl-Z", "Ctrl-S", "Ctrl-Q"}},
+    // Keys without a code give nothing: characters outside ASCII, Alt with
+    // punctuation.
     {"\xc3\xa9\x61\xe2\x94\x80\x62", {"a", "b"}},
     {"\x1b.", {}},
 };
@@ -217,6 +220,91 @@ TEST(TvInputDecoder, UnknownSequencesAreDroppedWhole) {
     EXPECT_EQ(decode({std::string(c.bytes) + "q\x1b[D"}), (std::vector<std::string>{"q", "Left"}))
         << testing::PrintToString(std::string(c.bytes));
   }
+}
+
+// What terminals send in answer to queries: OSC, DCS, APC and PM strings,
+// ended by BEL or ST, in their 7-bit and 8-bit forms.
+const std::vector<std::string> terminalStrings = {
+    "\x1b]0;title\x07",                  // a title report, ended by BEL
+    "\x1b]0;title\x1b\\",                // ended by ST
+    "\x1b]11;rgb:0000/0000/0000\x1b\\",  // a colour report
+    "\x1b]0;caf\xc3\xa9 \xc5\x9c\x07",   // UTF-8 text (0x9C inside a character)
+    "\x1b]\x07",                         // empty
+    "\x1bP1$r0m\x1b\\",                  // a DCS status report
+    "\x1bP>|xterm(370)\x1b\\",           // the terminal's name and version
+    "\x1b_Gi=1;OK\x1b\\",                // an APC graphics reply
+    "\x1b^note\x1b\\",                   // PM
+    "\x9d"
+    "0;title\x07",  // the 8-bit OSC
+    "\x90"
+    "data\x9c",          // the 8-bit DCS with the 8-bit ST
+    "\x9f\x01\x02\x9c",  // APC with control characters
+    "\x9eX\x1b\\",       // PM
+};
+
+TEST(TvInputDecoder, TerminalStringsAreDroppedWhole) {
+  for (const std::string& string : terminalStrings) {
+    const std::string bytes = "a" + string + "b";
+    const std::vector<std::string> typed = {"a", "b"};
+    EXPECT_EQ(decode({bytes}), typed) << testing::PrintToString(string);
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut)
+      EXPECT_EQ(decode({bytes.substr(0, cut), bytes.substr(cut)}), typed)
+          << testing::PrintToString(string) << " cut at " << cut;
+    std::vector<std::string> single;
+    for (char b : bytes) single.push_back(std::string(1, b));
+    EXPECT_EQ(decode(single), typed) << testing::PrintToString(string) << " byte by byte";
+  }
+}
+
+// A string whose end never comes takes the keyboard only until a pause,
+// CAN or SUB, another sequence, or its length limit; an introducer alone
+// was typed.
+TEST(TvInputDecoder, AnUnterminatedStringEnds) {
+  const std::string longest(InputDecoder::maxStringBytes, 'x');
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+      // No byte within the sequence delay: the string is dropped.
+      {{"\x1b]0;tit"}, {}},
+      // CAN and SUB cancel it; what follows is typed.
+      {{"\x1b]0;ab\x18"
+        "cd"},
+       {"c", "d"}},
+      {{"\x1bPab\x1a", "cd"}, {"c", "d"}},
+      // An Esc that does not begin ST ends it and begins the next key.
+      {{"\x1b]0;ab\x1b[Dcd"}, {"Left", "c", "d"}},
+      {{"\x1b_ab\x1b", "xcd"}, {"Alt-X", "c", "d"}},
+      {{"\x1b^ab\x1b"}, {"Esc"}},  // the Esc alone was typed
+      // At most maxStringBytes bytes; the next ones are keys again.
+      {{"\x1b]" + longest + "yz"}, {"y", "z"}},
+      {{"\x1b]" + longest.substr(1) + "\x07yz"}, {"y", "z"}},
+      // An introducer that nothing follows: Alt-P, or Alt with punctuation.
+      {{"\x1bP"}, {"Alt-P"}},
+      {{"\x1b]"}, {}},
+      {{"\x1b_"}, {}},
+  };
+  for (const auto& [reads, keys] : cases) {
+    EXPECT_EQ(decode(reads), keys) << testing::PrintToString(reads);
+    // After the delay the keyboard is the user's again.
+    InputDecoder d;
+    std::vector<Event> events;
+    for (const std::string& r : reads) d.feed(r, events);
+    d.expire(events);
+    events.clear();
+    d.feed("q", events);
+    ASSERT_EQ(events.size(), 1u) << testing::PrintToString(reads);
+    EXPECT_EQ(events[0].keyDown.keyCode, KeyCode('q'));
+  }
+  // Inside a string the decoder waits for its end as for a sequence's.
+  InputDecoder d;
+  std::vector<Event> events;
+  d.feed("\x1b]", events);
+  EXPECT_EQ(d.waiting(), InputDecoder::Wait::escape);
+  d.feed("0", events);
+  EXPECT_EQ(d.waiting(), InputDecoder::Wait::sequence);
+  d.feed("\x1b", events);
+  EXPECT_EQ(d.waiting(), InputDecoder::Wait::sequence);
+  d.feed("\\", events);
+  EXPECT_EQ(d.waiting(), InputDecoder::Wait::none);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST(TvInputDecoder, EscWaitsForTheDelayAndAltLetterDoesNot) {
@@ -299,6 +387,8 @@ TEST(TvInputDecoder, KeyNames) {
   EXPECT_EQ(keyName(KeyCode(kbShiftMask | kbF5)), "Shift-F5");
   EXPECT_EQ(keyName(KeyCode('x')), "x");
   EXPECT_EQ(keyName(kbEsc), "Esc");
+  EXPECT_EQ(keyName(ctrlKey('c')), "Ctrl-C");
+  EXPECT_EQ(keyName(ctrlKey('\\')), "Ctrl-\\");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // End to end on a real terminal (a tmux pane): the ncursesw screen draws
 // the message box and the file dialog, reads the keys that tmux sends
 // whatever TERM says, works in 80 x 24 and 80 x 25, leaves the terminal as
-// it found it after a normal exit, a fatal signal and Ctrl-C, refuses a
-// terminal that cannot move its cursor, and ends when the terminal is
-// closed under it. Skipped where tmux is not installed.
+// it found it after a normal exit and a fatal signal sent from outside,
+// takes the control keys as keys (no signal keys, no flow control) and
+// drops the strings that terminals send, refuses a terminal that cannot
+// move its cursor, and ends when the terminal is closed under it. Skipped
+// where tmux is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -93,8 +95,9 @@ TEST_F(TvTerminalTest, DrawsTheBoxTakesKeysAndRestoresTheTerminal) {
   EXPECT_EQ(p.Display(modes), modesAsFound);
 }
 
-// Ctrl-C and SIGTERM leave the terminal as a normal exit does, under the
-// terminal types that switch keypad transmit mode on and those that do not.
+// SIGINT and SIGTERM sent from outside leave the terminal as a normal exit
+// does, under the terminal types that switch keypad transmit mode on and
+// those that do not.
 TEST_F(TvTerminalTest, FatalSignalRestoresTheTerminal) {
   struct Case {
     const char* term;
@@ -113,10 +116,7 @@ TEST_F(TvTerminalTest, FatalSignalRestoresTheTerminal) {
       EXPECT_EQ(p.Display("#{keypad_cursor_flag}"), "1") << "keypad transmit mode while it runs";
     }
     ASSERT_GT(pid(), 0);
-    if (c.signal == SIGINT)
-      p.Keys("C-c");
-    else
-      ::kill(pid(), c.signal);
+    ::kill(pid(), c.signal);
     EXPECT_EQ(p.ExitStatus(), 128 + c.signal) << name;
     EXPECT_TRUE(lineMode(p.TerminalSettings())) << name << "\n" << p.TerminalSettings();
     EXPECT_EQ(p.Display(modes), modesAsFound) << name;
@@ -208,6 +208,43 @@ TEST_F(TvTerminalTest, KeysInTheFileDialogUnderEveryTerminalType) {
       EXPECT_EQ(p.Display(modes), modesAsFound) << name;
       pane_.reset();
     }
+  }
+}
+
+// Ctrl-C, Ctrl-\, Ctrl-S, Ctrl-Q and Ctrl-Z reach the program as keys: it
+// neither ends nor stops, and the screen goes on changing after Ctrl-S. A
+// title report, a DCS and an APC string give no key; the terminal is
+// given back with its signal keys and flow control.
+TEST_F(TvTerminalTest, ControlKeysAreKeysAndTerminalStringsAreDropped) {
+  for (const char* term : {"xterm-256color", "screen-256color", "linux", "vt100"}) {
+    TmuxPane& p = start({std::string("TERM=") + term});
+    ASSERT_TRUE(p.WaitFor("Probe ready")) << term << "\n" << p.Screen();
+    p.Keys("n");
+    ASSERT_TRUE(p.WaitFor("░")) << term;
+    p.Keys("C-c");
+    p.Bytes("1c 13");  // Ctrl-\, Ctrl-S
+    p.Keys("M-f");
+    ASSERT_TRUE(p.WaitFor("Quit")) << term << ": the screen still changes after Ctrl-S\n"
+                                   << p.Screen();
+    p.Keys("Escape");
+    for (int i = 0; i < ScaledTries(100) && p.Screen().find("Quit") != std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(p.Screen().find("Quit"), std::string::npos) << term << ": the menu closed";
+    p.Bytes("11 1a");  // Ctrl-Q, Ctrl-Z
+    p.Keys("a", true);
+    p.Bytes("1b 5d 30 3b 74 69 74 6c 65 07");     // Esc ] 0;title BEL
+    p.Bytes("1b 50 3e 7c 78 74 65 72 6d 1b 5c");  // Esc P >|xterm ST
+    p.Bytes("1b 5f 47 69 3d 31 3b 4f 4b 1b 5c");  // an APC string
+    p.Keys("b", true);
+    p.Keys("M-x");
+    EXPECT_EQ(p.ExitStatus(), 13) << term << ": cmNo, then Alt-X; no signal ended the probe";
+    EXPECT_EQ(keysLogged(), (std::vector<std::string>{"Ctrl-C", "Ctrl-\\", "Ctrl-S", "Alt-F",
+                                                      "Ctrl-Q", "Ctrl-Z", "a", "b", "Alt-X"}))
+        << term;
+    const std::string stty = p.TerminalSettings();
+    EXPECT_TRUE(lineMode(stty)) << term << "\n" << stty;
+    EXPECT_EQ(stty.find("-isig"), std::string::npos) << term << "\n" << stty;
+    EXPECT_EQ(stty.find("-ixon"), std::string::npos) << term << "\n" << stty;
   }
 }
 

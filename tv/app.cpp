@@ -269,6 +269,10 @@ HelpCtx Application::currentHelpCtx() const {
   return top ? top->getHelpCtx() : getHelpCtx();
 }
 
+void Application::endModalRun(View& view) {
+  if (!modalStack_.empty() && modalStack_.back() == &view) modalStack_.pop_back();
+}
+
 View* Application::topView() const {
   return modalStack_.empty() ? const_cast<Application*>(this) : modalStack_.back();
 }

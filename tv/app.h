@@ -26,6 +26,7 @@
 
 #include "tv/commands.h"
 #include "tv/group.h"
+#include "tv/program.h"
 #include "tv/screen.h"
 
 namespace tv {
@@ -34,7 +35,7 @@ class MenuBar;
 class StatusLine;
 class Desktop;
 
-class Application : public Group {
+class Application : public Group, public Program {
  public:
   using MenuBarFactory = std::function<std::unique_ptr<MenuBar>(Rect)>;
   using StatusLineFactory = std::function<std::unique_ptr<StatusLine>(Rect)>;
@@ -53,7 +54,7 @@ class Application : public Group {
 
   Screen& screen() const { return *screen_; }
   MenuBar* menuBar() const { return menuBar_; }
-  StatusLine* statusLine() const { return statusLine_; }
+  StatusLine* statusLine() const override { return statusLine_; }
   Desktop* deskTop() const { return deskTop_; }
 
   // The smallest screen that shows the views; smaller ones show a request
@@ -68,7 +69,7 @@ class Application : public Group {
   void quitAll();
   // Whether the program is on its way out (quitAll, the end of input): a
   // loop of its own that waits for input (a menu, a drag) stops.
-  bool ending() const { return ending_; }
+  bool ending() const override { return ending_; }
   // Whether the terminal's input has ended.
   bool inputEnded() const { return inputEnded_; }
   // Called once when the terminal's input has ended (end of file, a read
@@ -79,8 +80,8 @@ class Application : public Group {
   virtual void endOfInput() {}
   // The next event: a queued one, else (after idle and painting the
   // screen) the next input of the screen.
-  void fetchEvent(Event& event);
-  void queueEvent(const Event& event) { pending_.push_back(event); }
+  void fetchEvent(Event& event) override;
+  void queueEvent(const Event& event) override { pending_.push_back(event); }
   void handleEvent(Event& event) override;
   // Called before the application waits for input: announces changed
   // command sets (cmCommandSetChanged).
@@ -121,7 +122,8 @@ class Application : public Group {
   // closing itself).
   void destroyLater(std::unique_ptr<View> view);
 
-  bool commandEnabled(Command c) const { return !disabled_.has(c); }
+  bool commandEnabled(Command c) const override { return !disabled_.has(c); }
+  bool hasColours() const override { return screen_->hasColours(); }
   void enableCommand(Command c);
   void disableCommand(Command c);
   void enableCommands(const CommandSet& commands);
@@ -136,9 +138,11 @@ class Application : public Group {
   bool screenTooSmall() const;
   // The help context of what has the focus: the highlighted menu item while
   // a menu is open, else the focused view of the innermost modal view.
-  HelpCtx currentHelpCtx() const;
+  HelpCtx currentHelpCtx() const override;
   // The innermost view that runs modally.
   View* topView() const;
+  void beginModal(View& view) override { modalStack_.push_back(&view); }
+  void endModalRun(View& view) override;
 
   Palette getPalette() const override;
 

@@ -50,7 +50,7 @@ void Button::draw(Canvas& canvas) {
   const int x = (flags_ & bfLeftJust) ? 1 : std::max((faceWidth - len) / 2, 0);
   const int y = (faceRows - 1) / 2;
   canvas.writeCStr(x, y, title_, normal, hot, faceWidth);
-  Application* app = application();
+  Application* app = Application::current();
   if (focused && app && !app->screen().hasColours()) {
     canvas.put(0, y, U'[', normal);
     canvas.put(faceWidth - 1, y, U']', normal);

@@ -13,6 +13,10 @@ namespace tv {
 
 using Command = std::uint16_t;
 
+// Help contexts: the number that the status line's hint is chosen by.
+using HelpCtx = std::uint16_t;
+inline constexpr HelpCtx hcNoContext = 0;
+
 // Commands that views send as command events.
 inline constexpr Command cmValid = 0;
 inline constexpr Command cmQuit = 1;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tv/app.h"
+#include "tv/program.h"
 
 namespace tv {
 
@@ -13,7 +13,10 @@ Group::Group(const Rect& bounds) : View(bounds) {
 }
 
 Group::~Group() {
-  for (View* c : children_) c->owner_ = nullptr;
+  for (View* c : children_) {
+    c->owner_ = nullptr;
+    c->holder_ = nullptr;
+  }
   children_.clear();
   current_ = nullptr;
   owned_.clear();
@@ -31,8 +34,22 @@ void Group::insertView(View& view) {
   attach(view);
 }
 
+void Group::releaseChild(View& child) {
+  remove(&child);
+}
+
+void Group::childCannotFocus(View& child) {
+  if (current_ == &child) selectNext();
+}
+
+void Group::selectChild(View& child) {
+  if (child.options & ofTopSelect) bringToFront(&child);
+  setCurrent(&child);
+}
+
 void Group::attach(View& v) {
   v.owner_ = this;
+  v.holder_ = this;
   v.setBounds(placeChild(v, v.getBounds()));
   children_.push_back(&v);
   if (v.canSelect()) setCurrent(&v);
@@ -51,6 +68,7 @@ std::unique_ptr<View> Group::remove(View* view) {
     if (view->getState(sfFocused)) view->setState(sfFocused, false);
   }
   view->owner_ = nullptr;
+  view->holder_ = nullptr;
   if (!current_) {
     for (auto r = children_.rbegin(); r != children_.rend(); ++r)
       if ((*r)->canSelect()) {
@@ -121,9 +139,8 @@ void Group::draw(Canvas& canvas) {
     Canvas sub = canvas.child(r);
     c->draw(sub);
     if (c->getState(sfShadow)) {
-      Attr shadow = Application::current() && !Application::current()->screen().hasColours()
-                        ? Attr(0x07)
-                        : Attr(0x08);
+      Attr shadow =
+          Program::current() && !Program::current()->hasColours() ? Attr(0x07) : Attr(0x08);
       canvas.recolour({r.b.x, r.a.y + 1, r.b.x + 2, r.b.y + 1}, shadow);
       canvas.recolour({r.a.x + 2, r.b.y, r.b.x, r.b.y + 1}, shadow);
     }
@@ -226,7 +243,7 @@ Rect Group::placeChild(const View& child, Rect r) const {
 }
 
 Command Group::execView(View& view) {
-  Application* app = application();
+  Program* program = Program::current();
   View* saveCurrent = current_;
   const bool insertedHere = view.owner() != this;
   if (insertedHere) insertView(view);
@@ -235,23 +252,22 @@ Command Group::execView(View& view) {
   struct RunGuard {
     Group& group;
     View& view;
-    Application* app;
+    Program* program;
     View* saveCurrent;
     bool insertedHere;
     ~RunGuard() {
-      if (app && !app->modalStack_.empty() && app->modalStack_.back() == &view)
-        app->modalStack_.pop_back();
+      if (program) program->endModalRun(view);
       view.setState(sfModal, false);
       if (insertedHere) group.remove(&view);
       const auto& kids = group.children();
       if (saveCurrent && std::find(kids.begin(), kids.end(), saveCurrent) != kids.end())
         group.setCurrent(saveCurrent);
     }
-  } guard{*this, view, app, saveCurrent, insertedHere};
+  } guard{*this, view, program, saveCurrent, insertedHere};
 
   view.setState(sfModal, true);
   setCurrent(&view);
-  if (app) app->modalStack_.push_back(&view);
+  if (program) program->beginModal(view);
   return view.execute();
 }
 

@@ -66,6 +66,9 @@ class Group : public View {
   Phase phase() const { return phase_; }
 
  protected:
+  void releaseChild(View& child) override;
+  void childCannotFocus(View& child) override;
+  void selectChild(View& child) override;
   // Called for an event that no view handled during a modal run.
   virtual void eventError(Event& event);
   // Where a child with these bounds goes when it is inserted and when the

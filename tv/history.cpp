@@ -91,7 +91,7 @@ void History::draw(Canvas& canvas) {
 }
 
 void History::openList() {
-  Application* app = application();
+  Application* app = Application::current();
   if (!app || !link_ || !owner()) return;
   const std::vector<std::string> texts = historyList(historyId_);
   if (texts.empty()) return;

@@ -200,6 +200,7 @@ InputDecoder::Wait InputDecoder::waiting() const {
       return Wait::none;
     case State::esc:
     case State::escEsc:
+    case State::stringIntro:
       return Wait::escape;
     case State::ss3:
       return params_.empty() && !alt_ ? Wait::escape : Wait::sequence;
@@ -220,8 +221,14 @@ void InputDecoder::expire(std::vector<Event>& out) {
     case State::ss3:
       if (params_.empty() && !alt_) pushKey(out, altKey('O'));
       break;
+    case State::stringIntro:
+      pushKey(out, altKey(char(introducer_)));  // Esc P typed: Alt-P
+      break;
+    case State::stringEsc:
+      pushKey(out, kbEsc);  // Esc typed inside a string that never ended
+      break;
     default:
-      break;  // a broken sequence, or a character outside ASCII, is dropped
+      break;  // a broken sequence or string, or a character outside ASCII, is dropped
   }
   state_ = State::ground;
   params_.clear();
@@ -243,101 +250,169 @@ void InputDecoder::ground(unsigned char b, std::vector<Event>& out) {
     pushKey(out, kbBack);
   } else if (b >= 0x20 && b < 0x7F) {
     pushKey(out, KeyCode(b));
+  } else if (b < 0x20) {
+    pushKey(out, ctrlKey(char(b + 0x40)));  // 0x03 Ctrl-C, 0x1C Ctrl-\, 0x00 Ctrl-@
   } else if (b == 0x9B) {
     state_ = State::csi;  // the 8-bit CSI
   } else if (b == 0x8F) {
     state_ = State::ss3;  // the 8-bit SS3
     params_.clear();
+  } else if (b == 0x9D || b == 0x90 || b == 0x9F || b == 0x9E) {
+    beginString(b == 0x9D ? ']' : b == 0x90 ? 'P' : b == 0x9F ? '_' : '^', true);
   } else if (b >= 0xC2 && b <= 0xF4) {
     // A character outside ASCII: its continuation bytes go with it.
     state_ = State::utf8;
     utf8Left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
   }
-  // Other control characters and stray bytes give nothing.
+  // Other stray bytes give nothing.
 }
 
 void InputDecoder::byte(unsigned char b, std::vector<Event>& out) {
   switch (state_) {
     case State::ground:
-      ground(b, out);
-      return;
+      return ground(b, out);
     case State::utf8:
-      if (b >= 0x80 && b <= 0xBF) {
-        if (--utf8Left_ == 0) state_ = State::ground;
-        return;
-      }
-      ground(b, out);
-      return;
+      return utf8Byte(b, out);
     case State::esc:
-      if (b == '[') {
-        state_ = State::csi;
-      } else if (b == 'O') {
-        state_ = State::ss3;
-      } else if (b == ESC) {
-        state_ = State::escEsc;
-      } else if (KeyCode a = altKey(char(b))) {
-        pushKey(out, a);
-        state_ = State::ground;
-      } else if (b >= 0x80) {
-        ground(b, out);  // Alt with a character outside ASCII: nothing
-      } else {
-        state_ = State::ground;  // Alt with a key that has no Alt code
-      }
-      return;
+      return escByte(b, out);
     case State::escEsc:
-      if (b == '[') {
-        state_ = State::csi;
-        alt_ = true;
-      } else if (b == 'O') {
-        state_ = State::ss3;
-        alt_ = true;
-      } else if (b == ESC) {
-        pushKey(out, kbEsc);
-      } else {
-        pushKey(out, kbEsc);
-        state_ = State::esc;
-        byte(b, out);
-      }
-      return;
+      return escEscByte(b, out);
     case State::csi:
-      if (params_.empty() && !overlong_ && b == '[') {
-        state_ = State::linuxFunction;
-      } else if (params_.empty() && !overlong_ && b == 'M') {
-        state_ = State::x10Mouse;
-      } else if (b == '$' && !params_.empty() && isDigits(params_)) {
-        finishCsi(b, out);  // rxvt's Shift form ends with '$'
-      } else if (b >= 0x20 && b <= 0x3F) {
-        if (params_.size() < maxParams)
-          params_.push_back(char(b));
-        else
-          overlong_ = true;
-      } else if (b >= 0x40 && b <= 0x7E) {
-        finishCsi(b, out);
-      } else {
-        ground(b, out);  // a broken sequence: what it held is dropped
-      }
-      return;
+      return csiByte(b, out);
     case State::ss3:
-      if ((b >= '0' && b <= '9') || b == ';') {
-        if (params_.size() < maxParams) params_.push_back(char(b));
-      } else if (b >= 0x40 && b <= 0x7E) {
-        finishSs3(b, out);
-      } else {
-        ground(b, out);
-      }
-      return;
+      return ss3Byte(b, out);
     case State::linuxFunction:
-      if (b >= 'A' && b <= 'E') pushKey(out, KeyCode(kbF1 + (b - 'A')));
-      if (b < 0x40 || b > 0x7E)
-        ground(b, out);
-      else
-        state_ = State::ground;
-      return;
+      return linuxFunctionByte(b, out);
     case State::x10Mouse:
-      params_.push_back(char(b));
-      if (params_.size() == 3) finishX10(out);
-      return;
+      return x10MouseByte(b, out);
+    case State::stringIntro:
+      return stringIntroByte(b);
+    case State::string:
+      return stringByte(b);
+    case State::stringEsc:
+      return stringEscByte(b, out);
   }
+}
+
+void InputDecoder::utf8Byte(unsigned char b, std::vector<Event>& out) {
+  if (b >= 0x80 && b <= 0xBF) {
+    if (--utf8Left_ == 0) state_ = State::ground;
+    return;
+  }
+  ground(b, out);
+}
+
+void InputDecoder::escByte(unsigned char b, std::vector<Event>& out) {
+  if (b == '[') {
+    state_ = State::csi;
+  } else if (b == 'O') {
+    state_ = State::ss3;
+  } else if (b == ']' || b == 'P' || b == '_' || b == '^') {
+    state_ = State::stringIntro;  // a string, unless nothing follows at once
+    introducer_ = b;
+  } else if (b == ESC) {
+    state_ = State::escEsc;
+  } else if (KeyCode a = altKey(char(b))) {
+    pushKey(out, a);
+    state_ = State::ground;
+  } else if (b >= 0x80) {
+    ground(b, out);  // Alt with a character outside ASCII: nothing
+  } else {
+    state_ = State::ground;  // Alt with a key that has no Alt code
+  }
+}
+
+void InputDecoder::escEscByte(unsigned char b, std::vector<Event>& out) {
+  if (b == '[') {
+    state_ = State::csi;
+    alt_ = true;
+  } else if (b == 'O') {
+    state_ = State::ss3;
+    alt_ = true;
+  } else if (b == ESC) {
+    pushKey(out, kbEsc);
+  } else {
+    pushKey(out, kbEsc);
+    state_ = State::esc;
+    byte(b, out);
+  }
+}
+
+void InputDecoder::csiByte(unsigned char b, std::vector<Event>& out) {
+  if (params_.empty() && !overlong_ && b == '[') {
+    state_ = State::linuxFunction;
+  } else if (params_.empty() && !overlong_ && b == 'M') {
+    state_ = State::x10Mouse;
+  } else if (b == '$' && !params_.empty() && isDigits(params_)) {
+    finishCsi(b, out);  // rxvt's Shift form ends with '$'
+  } else if (b >= 0x20 && b <= 0x3F) {
+    if (params_.size() < maxParams)
+      params_.push_back(char(b));
+    else
+      overlong_ = true;
+  } else if (b >= 0x40 && b <= 0x7E) {
+    finishCsi(b, out);
+  } else {
+    ground(b, out);  // a broken sequence: what it held is dropped
+  }
+}
+
+void InputDecoder::ss3Byte(unsigned char b, std::vector<Event>& out) {
+  if ((b >= '0' && b <= '9') || b == ';') {
+    if (params_.size() < maxParams) params_.push_back(char(b));
+  } else if (b >= 0x40 && b <= 0x7E) {
+    finishSs3(b, out);
+  } else {
+    ground(b, out);
+  }
+}
+
+void InputDecoder::linuxFunctionByte(unsigned char b, std::vector<Event>& out) {
+  if (b >= 'A' && b <= 'E') pushKey(out, KeyCode(kbF1 + (b - 'A')));
+  if (b < 0x40 || b > 0x7E)
+    ground(b, out);
+  else
+    state_ = State::ground;
+}
+
+void InputDecoder::x10MouseByte(unsigned char b, std::vector<Event>& out) {
+  params_.push_back(char(b));
+  if (params_.size() == 3) finishX10(out);
+}
+
+void InputDecoder::stringIntroByte(unsigned char b) {
+  beginString(introducer_, false);
+  stringByte(b);
+}
+
+void InputDecoder::beginString(unsigned char introducer, bool eightBit) {
+  state_ = State::string;
+  introducer_ = introducer;
+  eightBit_ = eightBit;
+  stringBytes_ = 0;
+  params_.clear();
+  alt_ = false;
+}
+
+void InputDecoder::stringByte(unsigned char b) {
+  const bool terminator = b == 0x07 || (eightBit_ && b == 0x9C);  // BEL, ST
+  const bool cancel = b == 0x18 || b == 0x1A;                     // CAN, SUB
+  if (terminator || cancel || ++stringBytes_ >= maxStringBytes) {
+    state_ = State::ground;
+    return;
+  }
+  if (b == ESC) state_ = State::stringEsc;
+}
+
+void InputDecoder::stringEscByte(unsigned char b, std::vector<Event>& out) {
+  if (b == '\\') {
+    state_ = State::ground;  // ST
+    return;
+  }
+  // No string holds an Esc of its own: the string has ended, and the Esc
+  // begins what comes next.
+  state_ = State::esc;
+  byte(b, out);
 }
 
 void InputDecoder::finishCsi(unsigned char final, std::vector<Event>& out) {

@@ -33,6 +33,8 @@ std::string keyName(KeyCode k) {
   const KeyCode base = KeyCode(k & ~kbModifierMask);
   if (base >= kbShiftTab && base <= kbDel) return prefix + named[std::size_t(base - kbShiftTab)];
   if (base >= kbF1 && base <= kbF12) return prefix + "F" + std::to_string(base - kbF1 + 1);
+  // Ctrl with a letter or with @ [ \ ] ^ _ ("Ctrl-C").
+  if (base >= '@' && base <= '_') return prefix + char(base);
   return prefix + "key " + std::to_string(k);
 }
 

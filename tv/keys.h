@@ -3,8 +3,11 @@
 // characters; the other named keys and Alt with a letter or digit have codes
 // above 255 and no character. A named key (arrows, Home, End, PgUp, PgDn,
 // Ins, Del, F1-F12) held with Shift, Ctrl or Alt has the key's code with the
-// modifier bits added (kbCtrlLeft is kbCtrlMask | kbLeft). Hot keys are the
-// letters marked with tildes in a label, "~F~ILE" or "Save ~D~ata".
+// modifier bits added (kbCtrlLeft is kbCtrlMask | kbLeft). Ctrl with a
+// letter or one of @ [ \ ] ^ _ (the control characters other than Tab,
+// Enter, Esc and Backspace) is kbCtrlMask with the upper-case character
+// (ctrlKey('C')), a key like any other: no signal, no flow control. Hot keys
+// are the letters marked with tildes in a label, "~F~ILE" or "Save ~D~ata".
 #pragma once
 
 #include <cstdint>
@@ -84,6 +87,14 @@ constexpr char altChar(KeyCode k) {
 }
 
 inline constexpr KeyCode kbAltX = altKey('X');
+
+// Ctrl with a letter (either case) or with @ [ \ ] ^ _; anything else gives
+// kbNoKey.
+constexpr KeyCode ctrlKey(char c) {
+  c = toUpperAscii(c);
+  if (c >= '@' && c <= '_') return KeyCode(kbCtrlMask | KeyCode(c));
+  return kbNoKey;
+}
 
 // The name of a key as a user reads it: "A", "Enter", "Alt-X", "Ctrl-Left",
 // "Shift-F5"; "" for kbNoKey.

@@ -2,8 +2,10 @@
 #include "tv/menu.h"
 
 #include <array>
+#include <optional>
 
-#include "tv/app.h"
+#include "tv/group.h"
+#include "tv/program.h"
 #include "tv/status_line.h"
 
 namespace tv {
@@ -121,13 +123,14 @@ void MenuBar::openBox() {
       selItem_ = i;
       break;
     }
-  Application* app = application();
-  if (!app) return;
+  // The box drops into the group that holds the bar (the application).
+  Group* holder = owner();
+  if (!holder) return;
   Rect r = titleRect(selTitle_);
   r.move(origin().x, origin().y);
-  box_ = std::make_unique<MenuBox>(MenuBox::boundsFor(title.subMenu, r, app->size().x), *this,
+  box_ = std::make_unique<MenuBox>(MenuBox::boundsFor(title.subMenu, r, holder->size().x), *this,
                                    title.subMenu);
-  app->insertView(*box_);
+  holder->insertView(*box_);
 }
 
 void MenuBar::closeBox() {
@@ -170,14 +173,14 @@ Command MenuBar::shortcutCommand(KeyCode k) const {
     for (const MenuItem& item : title.subMenu)
       if (item.keyCode == k && !item.isSubMenu()) return itemEnabled(item) ? item.command : 0;
   // The keys of the status line work in an open menu too.
-  if (Application* app = application())
-    if (StatusLine* line = app->statusLine())
+  if (const Program* program = Program::current())
+    if (StatusLine* line = program->statusLine())
       if (Command c = line->commandFor(k); c != cmMenu) return c;
   return 0;
 }
 
 Command MenuBar::runMenu(int title, bool open) {
-  if (menu_.empty() || !application()) return 0;
+  if (menu_.empty() || !Program::current()) return 0;
   active_ = true;
   selTitle_ = std::clamp(title, 0, int(menu_.size()) - 1);
   if (open) openBox();
@@ -190,74 +193,92 @@ Command MenuBar::runMenu(int title, bool open) {
     }
   } leave{*this};
 
-  Command result = 0;
   for (;;) {
     Event e;
     getEvent(e);
-    if (application()->ending()) {
+    if (Program::current()->ending()) {
       if (e.what != evNothing) putEvent(e);
       return 0;
     }
-    if (e.what == evKeyDown) {
-      const KeyCode k = e.keyDown.keyCode;
-      const int n = int(menu_.size());
-      if (k == kbEsc || k == kbF10) {
-        return 0;
-      } else if (Command c = shortcutCommand(k)) {
-        return c;
-      } else if (k == kbLeft || k == kbRight) {
-        const bool wasOpen = boxOpen_;
-        selTitle_ = ((selTitle_ + (k == kbLeft ? -1 : 1)) % n + n) % n;
-        if (wasOpen) openBox();
-      } else if (k == kbDown && !boxOpen_) {
-        openBox();
-      } else if ((k == kbDown || k == kbUp) && boxOpen_) {
-        moveItem(k == kbDown ? 1 : -1);
-      } else if ((k == kbHome || k == kbEnd) && boxOpen_) {
-        selItem_ = k == kbHome ? -1 : int(menu_[std::size_t(selTitle_)].subMenu.size());
-        moveItem(k == kbHome ? 1 : -1);
-      } else if (k == kbEnter) {
-        if (!boxOpen_ && menu_[std::size_t(selTitle_)].isSubMenu())
-          openBox();
-        else if (chooseItem(selItem_, result))
-          return result;
-      } else if (char a = altChar(k)) {
-        int t = titleWithHotKey(a);
-        if (t >= 0) {
-          selTitle_ = t;
-          openBox();
-        }
-      } else if (char c = e.keyDown.charCode; c > ' ') {
-        if (boxOpen_) {
-          const auto& items = menu_[std::size_t(selTitle_)].subMenu;
-          for (int i = 0; i < int(items.size()); ++i)
-            if (hotKey(items[std::size_t(i)].name) == toUpperAscii(c)) {
-              selItem_ = i;
-              if (chooseItem(i, result)) return result;
-              break;
-            }
-        } else if (int t = titleWithHotKey(c); t >= 0) {
-          selTitle_ = t;
-          openBox();
-        }
-      }
-    } else if (e.what == evMouseDown || e.what == evMouseUp) {
-      const int t = titleAt(e.mouse.where);
-      const int item = box_ ? box_->itemAt(e.mouse.where) : -1;
-      if (t >= 0) {
-        if (e.what == evMouseDown && (t != selTitle_ || !boxOpen_)) {
-          selTitle_ = t;
-          openBox();
-          if (!menu_[std::size_t(t)].isSubMenu() && chooseItem(-1, result)) return result;
-        }
-      } else if (item >= 0) {
-        selItem_ = item;
-        if (e.what == evMouseUp && chooseItem(item, result)) return result;
-      } else if (e.what == evMouseDown) {
-        return 0;
-      }
-    }
+    std::optional<Command> end;
+    if (e.what == evKeyDown)
+      end = menuKey(e.keyDown);
+    else if (e.what == evMouseDown || e.what == evMouseUp)
+      end = menuMouse(e);
+    if (end) return *end;
   }
+}
+
+std::optional<Command> MenuBar::menuKey(const KeyDownEvent& key) {
+  const KeyCode k = key.keyCode;
+  const int n = int(menu_.size());
+  Command result = 0;
+  if (k == kbEsc || k == kbF10) {
+    return 0;
+  } else if (Command c = shortcutCommand(k)) {
+    return c;
+  } else if (k == kbLeft || k == kbRight) {
+    const bool wasOpen = boxOpen_;
+    selTitle_ = ((selTitle_ + (k == kbLeft ? -1 : 1)) % n + n) % n;
+    if (wasOpen) openBox();
+  } else if (k == kbDown && !boxOpen_) {
+    openBox();
+  } else if ((k == kbDown || k == kbUp) && boxOpen_) {
+    moveItem(k == kbDown ? 1 : -1);
+  } else if ((k == kbHome || k == kbEnd) && boxOpen_) {
+    selItem_ = k == kbHome ? -1 : int(menu_[std::size_t(selTitle_)].subMenu.size());
+    moveItem(k == kbHome ? 1 : -1);
+  } else if (k == kbEnter) {
+    if (!boxOpen_ && menu_[std::size_t(selTitle_)].isSubMenu())
+      openBox();
+    else if (chooseItem(selItem_, result))
+      return result;
+  } else if (char a = altChar(k)) {
+    int t = titleWithHotKey(a);
+    if (t >= 0) {
+      selTitle_ = t;
+      openBox();
+    }
+  } else if (char c = key.charCode; c > ' ') {
+    return menuLetter(c);
+  }
+  return std::nullopt;
+}
+
+std::optional<Command> MenuBar::menuLetter(char c) {
+  Command result = 0;
+  if (boxOpen_) {
+    const auto& items = menu_[std::size_t(selTitle_)].subMenu;
+    for (int i = 0; i < int(items.size()); ++i)
+      if (hotKey(items[std::size_t(i)].name) == toUpperAscii(c)) {
+        selItem_ = i;
+        if (chooseItem(i, result)) return result;
+        break;
+      }
+  } else if (int t = titleWithHotKey(c); t >= 0) {
+    selTitle_ = t;
+    openBox();
+  }
+  return std::nullopt;
+}
+
+std::optional<Command> MenuBar::menuMouse(const Event& e) {
+  Command result = 0;
+  const int t = titleAt(e.mouse.where);
+  const int item = box_ ? box_->itemAt(e.mouse.where) : -1;
+  if (t >= 0) {
+    if (e.what == evMouseDown && (t != selTitle_ || !boxOpen_)) {
+      selTitle_ = t;
+      openBox();
+      if (!menu_[std::size_t(t)].isSubMenu() && chooseItem(-1, result)) return result;
+    }
+  } else if (item >= 0) {
+    selItem_ = item;
+    if (e.what == evMouseUp && chooseItem(item, result)) return result;
+  } else if (e.what == evMouseDown) {
+    return 0;
+  }
+  return std::nullopt;
 }
 
 void MenuBar::handleEvent(Event& event) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ class MenuBar : public View {
   // none (or a disabled one).
   Command shortcutCommand(KeyCode k) const;
   bool chooseItem(int index, Command& result);
+  // The steps of runMenu: a key, a typed letter, a click or release. Each
+  // gives the command that ends the run (0: the menu was left), or nothing
+  // while the menu goes on.
+  std::optional<Command> menuKey(const KeyDownEvent& key);
+  std::optional<Command> menuLetter(char c);
+  std::optional<Command> menuMouse(const Event& e);
 
   std::vector<MenuItem> menu_;
   bool active_ = false;

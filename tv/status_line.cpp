@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "tv/app.h"
+#include "tv/program.h"
 
 namespace tv {
 
@@ -45,8 +45,8 @@ Command StatusLine::commandFor(KeyCode k) const {
 }
 
 HelpCtx StatusLine::context() const {
-  Application* app = application();
-  return app ? app->currentHelpCtx() : hcNoContext;
+  const Program* program = Program::current();
+  return program ? program->currentHelpCtx() : hcNoContext;
 }
 
 void StatusLine::draw(Canvas& canvas) {

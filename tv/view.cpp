@@ -1,8 +1,7 @@
 // The base view: geometry, state, colours, event helpers and data records.
 #include "tv/view.h"
 
-#include "tv/app.h"
-#include "tv/group.h"
+#include "tv/program.h"
 
 namespace tv {
 
@@ -11,7 +10,7 @@ View::View(const Rect& bounds) {
 }
 
 View::~View() {
-  if (owner_) owner_->remove(this);
+  if (holder_) holder_->releaseChild(*this);
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -30,7 +29,7 @@ void View::moveTo(int x, int y) {
 
 Point View::makeGlobal(Point local) const {
   Point p = local + origin_;
-  for (const View* v = owner_; v; v = v->owner_) p = p + v->origin_;
+  for (const View* v = holder_; v; v = v->holder_) p = p + v->origin_;
   return p;
 }
 
@@ -48,10 +47,10 @@ void View::setState(std::uint16_t flag, bool enable) {
     state |= flag;
   else
     state &= std::uint16_t(~flag);
-  if (flag == sfVisible && owner_ && !enable && owner_->current() == this) owner_->selectNext();
-  if (flag == sfDisabled && owner_ && enable && owner_->current() == this) owner_->selectNext();
-  if (flag == sfFocused && owner_)
-    message(owner_, evBroadcast, enable ? cmReceivedFocus : cmReleasedFocus, this);
+  if (flag == sfVisible && holder_ && !enable) holder_->childCannotFocus(*this);
+  if (flag == sfDisabled && holder_ && enable) holder_->childCannotFocus(*this);
+  if (flag == sfFocused && holder_)
+    message(holder_, evBroadcast, enable ? cmReceivedFocus : cmReleasedFocus, this);
   drawView();
 }
 
@@ -60,9 +59,8 @@ bool View::canSelect() const {
 }
 
 void View::select() {
-  if (!canSelect() || !owner_) return;
-  if (options & ofTopSelect) owner_->bringToFront(this);
-  owner_->setCurrent(this);
+  if (!canSelect() || !holder_) return;
+  holder_->selectChild(*this);
 }
 
 HelpCtx View::getHelpCtx() const {
@@ -77,7 +75,7 @@ void View::drawView() {}
 
 Attr View::mapColor(std::uint8_t color) const {
   if (color == 0) return errorAttr;
-  for (const View* v = this; v; v = v->owner_) {
+  for (const View* v = this; v; v = v->holder_) {
     Palette p = v->getPalette();
     if (p.empty()) continue;
     if (color > p.size()) return errorAttr;
@@ -100,19 +98,19 @@ void View::clearEvent(Event& event) {
 }
 
 void View::getEvent(Event& event) {
-  if (Application* app = application())
-    app->fetchEvent(event);
+  if (Program* program = Program::current())
+    program->fetchEvent(event);
   else
     event = Event{};
 }
 
 void View::putEvent(const Event& event) {
-  if (Application* app = application()) app->queueEvent(event);
+  if (Program* program = Program::current()) program->queueEvent(event);
 }
 
 bool View::commandEnabled(Command c) const {
-  Application* app = application();
-  return !app || app->commandEnabled(c);
+  const Program* program = Program::current();
+  return !program || program->commandEnabled(c);
 }
 
 bool View::valid(Command) {
@@ -124,15 +122,15 @@ Command View::execute() {
 }
 
 void View::endModal(Command command) {
-  if (owner_) owner_->endModal(command);
+  if (holder_) holder_->endModal(command);
 }
+
+void View::releaseChild(View&) {}
+void View::childCannotFocus(View&) {}
+void View::selectChild(View&) {}
 
 void View::getData(std::span<std::byte>) {}
 void View::setData(std::span<const std::byte>) {}
-
-Application* View::application() const {
-  return Application::current();
-}
 
 View* message(View* receiver, std::uint16_t what, Command command, View* info) {
   if (!receiver) return nullptr;

@@ -19,10 +19,6 @@
 namespace tv {
 
 class Group;
-class Application;
-
-using HelpCtx = std::uint16_t;
-inline constexpr HelpCtx hcNoContext = 0;
 
 // State flags.
 inline constexpr std::uint16_t sfVisible = 0x0001;
@@ -120,11 +116,17 @@ class View {
   virtual void setData(std::span<const std::byte> record);
 
  protected:
-  Application* application() const;
+  // What a view asks of the group that holds it (Group does it): the child
+  // goes away; the child was hidden or disabled, so the focus moves on if
+  // it had it; the child becomes the current one.
+  virtual void releaseChild(View& child);
+  virtual void childCannotFocus(View& child);
+  virtual void selectChild(View& child);
 
  private:
   friend class Group;
   Group* owner_ = nullptr;
+  View* holder_ = nullptr;  // the owner as the view it is
   Point origin_;
   Point size_;
   Point cursor_;

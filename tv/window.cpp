@@ -74,7 +74,7 @@ void Window::close() {
   }
   if (Group* o = owner()) {
     std::unique_ptr<View> self = o->remove(this);
-    if (self && application()) application()->destroyLater(std::move(self));
+    if (self && Application::current()) Application::current()->destroyLater(std::move(self));
   }
 }
 
@@ -85,7 +85,7 @@ void Window::dragBy(Point grab) {
   for (;;) {
     Event e;
     getEvent(e);
-    if (application() && application()->ending()) {
+    if (Application::current() && Application::current()->ending()) {
       if (e.what != evNothing) putEvent(e);
       break;
     }

@@ -17,6 +17,9 @@ TCardBus::TCardBus(bool editable, int& cisDatValid)
                                               : "Address Space Offset (from base of image)",
                                      editable ? offset_ : nullptr));
   image_ = insert(std::make_unique<TDataLine>(editable, tv::Rect(3, 6, 13, 7), 1, 16));
+  // Empty lines are refused below, in the dialog's own words.
+  offset_->SetField(FieldRule("Address Space Offset").EmptyAllowed());
+  image_->SetField(FieldRule("ROM Image").EmptyAllowed());
   // The image number's label stays linked to its line, also read-only.
   insert(std::make_unique<tv::Label>(tv::Rect(2, 5, 12, 6), editable ? "~R~OM Image" : "ROM Image",
                                      image_));
@@ -52,6 +55,10 @@ CardBusRecord TCardBus::GetRecord() {
 
 void TCardBus::handleEvent(tv::Event& event) {
   if (event.what == tv::evCommand && event.message.command == tv::cmOK) {
+    if (LinesRefuse(*this)) {
+      clearEvent(event);
+      return;
+    }
     const char* refused = nullptr;
     if (image_->IsNull() || offset_->IsNull()) {
       refused = "All Cardbus CIS pointer data must be entered";

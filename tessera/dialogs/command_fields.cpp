@@ -37,6 +37,7 @@ CommandFieldsWin::CommandFieldsWin(bool editable)
     insert(std::make_unique<tv::Button>(tv::Rect(40, 8, 50, 10), "~C~ancel", tv::cmCancel));
   }
   auto line = std::make_unique<TDataLine>(editable, tv::Rect(2, 2, 7, 3), 1, 8);
+  line->SetField(FieldRule("Media Sense bit number").RefusedWith(kSenseBitMessage));
   // Read-only, the label stands where it stands in the editable dialog, as
   // plain text, so that the reader sees what the digit is.
   InsertLabel(*this, editable, tv::Rect(8, 2, 35, 3), "~M~edia Sense bit number", line.get());
@@ -67,11 +68,8 @@ void CommandFieldsWin::getData(MediaBlock* block) {
 }
 
 void CommandFieldsWin::handleEvent(tv::Event& event) {
-  if (event.what == tv::evCommand && event.message.command == tv::cmOK &&
-      !DigitsOfBase(*line_, 8)) {
+  if (event.what == tv::evCommand && event.message.command == tv::cmOK && line_->Refuse()) {
     clearEvent(event);
-    Error(kSenseBitMessage);
-    line_->select();
     return;
   }
   tv::Dialog::handleEvent(event);

@@ -15,8 +15,8 @@
 // are no O~K~ and ~C~ancel buttons, and the "Media Sense bit number" label
 // stands beside the line as plain text.
 //
-// A sense-bit text that is not an octal digit is refused with
-// kSenseBitMessage and the dialog stays open.
+// A sense-bit text that is not one octal digit (an empty one too) is
+// refused with kSenseBitMessage and the dialog stays open.
 #pragma once
 
 #include <cstdint>

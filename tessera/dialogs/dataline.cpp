@@ -6,9 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "field_text.h"
+#include "strfmt.h"
 #include "tv/button.h"
 #include "tv/msgbox.h"
 #include "tv/text_views.h"
+#include "ui.h"
 
 namespace tessera {
 
@@ -106,6 +109,27 @@ std::optional<std::uint32_t> scanHexField(std::string_view text, std::size_t wid
   return negative ? std::uint32_t(0u - v) : v;
 }
 
+bool IsFixedWidth(std::size_t maxLen) {
+  return maxLen == 1 || maxLen == 2 || maxLen == 4 || maxLen == 8;
+}
+
+// The characters a line holds: one more than the longest text it takes, so
+// that a longer text typed or pasted stays long enough to be refused
+// instead of being cut to one that would be taken.
+std::size_t TextRoom(std::size_t maxLen, std::uint16_t byteFormat, std::uint16_t wordFormat) {
+  if (!IsFixedWidth(maxLen) && byteFormat && !wordFormat) return ByteNotationLength(maxLen / 2) + 1;
+  return maxLen + 1;
+}
+
+// The largest value a fixed-width line of `maxLen` digits in `base` takes:
+// what its digits can say, no more than its record holds.
+std::uint32_t WidthHighest(std::size_t maxLen, std::uint16_t base) {
+  const std::uint64_t stored = maxLen <= 2 ? 0xFF : maxLen == 4 ? 0xFFFF : 0xFFFFFFFF;
+  std::uint64_t digits = 1;
+  for (std::size_t i = 0; i < maxLen && digits <= stored; ++i) digits *= base;
+  return std::uint32_t(std::min(stored, digits - 1));
+}
+
 }  // namespace
 
 bool isBaseDigit(std::uint16_t base, char c) {
@@ -115,11 +139,12 @@ bool isBaseDigit(std::uint16_t base, char c) {
 
 TDataLine::TDataLine(bool editable, const tv::Rect& bounds, std::size_t maxLen, std::uint16_t base,
                      std::uint16_t byteFormat, std::uint16_t wordFormat)
-    : tv::InputLine(bounds, maxLen + 1),
+    : tv::InputLine(bounds, TextRoom(maxLen, byteFormat, wordFormat) + 1),
       base(base),
       byteFormat(byteFormat),
       wordFormat(wordFormat),
-      editable_(editable) {
+      editable_(editable),
+      maxLen_(maxLen) {
   if (!editable_) state |= tv::sfDisabled;
 }
 
@@ -167,7 +192,10 @@ void TDataLine::setData(std::span<const std::byte> record) {
       }
     }
   }
-  setText(std::move(text));  // cut to maxLen, all selected, redrawn
+  // What is shown is cut to maxLen characters, though the line holds more
+  // of what is typed.
+  if (text.size() > maxLen_) text.resize(maxLen_);
+  setText(std::move(text));  // all selected, redrawn
 }
 
 void TDataLine::getData(std::span<std::byte> record) {
@@ -188,9 +216,95 @@ void TDataLine::getData(std::span<std::byte> record) {
   }
 }
 
+bool TDataLine::fixedWidth() const {
+  return IsFixedWidth(maxLen_);
+}
+
+std::string TDataLine::fieldName() const {
+  if (!rule_.name.empty()) return rule_.name;
+  // The label linked to the line, without its hot key and its hint.
+  if (const tv::Group* dialog = owner()) {
+    for (const tv::View* view : dialog->children()) {
+      const auto* label = dynamic_cast<const tv::Label*>(view);
+      if (!label || label->link() != this) continue;
+      std::string name = label->text();
+      std::erase(name, '~');
+      if (const std::size_t hint = name.find(" ("); hint != std::string::npos) name.resize(hint);
+      return name;
+    }
+  }
+  return "The value";
+}
+
+std::optional<std::vector<std::uint16_t>> TDataLine::Elements() const {
+  if (fixedWidth()) return std::nullopt;
+  if (wordFormat) return ParseWordString(text(), maxElements());
+  // Only a line that holds a byte field takes the address notation.
+  if (!byteFormat && HasSeparators(text())) return std::nullopt;
+  const auto bytes = ParseByteString(text(), maxElements());
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint16_t>(bytes->begin(), bytes->end());
+}
+
+std::size_t TDataLine::ElementCount() const {
+  if (const auto elements = Elements()) return elements->size();
+  const std::size_t digits = 2 * elementWidth();
+  return (text().size() + digits - 1) / digits;
+}
+
+std::optional<std::string> TDataLine::Refusal() const {
+  const std::string& s = text();
+  if (fixedWidth()) {
+    const std::uint32_t highest = rule_.highest ? rule_.highest : WidthHighest(maxLen_, base);
+    if (s.empty() ? rule_.mayBeEmpty : ParseNumber(s, base, highest).has_value())
+      return std::nullopt;
+    if (!rule_.refusal.empty()) return rule_.refusal;
+    return fieldName() + " must be between 0 and " + NumberText(highest, base);
+  }
+  if (s.empty() ? rule_.mayBeEmpty : Elements().has_value()) return std::nullopt;
+  // A field's own words are for a text that is no sequence; one of too
+  // many elements is told how many the field holds.
+  bool tooMany = false;
+  if (wordFormat)
+    tooMany = ParseWordString(s, std::size_t(-1)).has_value();
+  else if (byteFormat || !HasSeparators(s))
+    tooMany = ParseByteString(s, std::size_t(-1)).has_value();
+  if (!rule_.refusal.empty() && !tooMany) return rule_.refusal;
+  if (wordFormat)
+    return srom::StrPrintf("%s must be at most %zu hex words: xxxxyyyyzzzz", fieldName().c_str(),
+                           maxElements());
+  return srom::StrPrintf("%s must be at most %zu hex bytes: xxyyzz, xx-yy-zz or xx:yy:zz",
+                         fieldName().c_str(), maxElements());
+}
+
+bool TDataLine::Refuse() {
+  if (rule_.byCaller || !editable_ || !visible() || getState(tv::sfDisabled)) return false;
+  const std::optional<std::string> refusal = Refusal();
+  if (!refusal) return false;
+  srom::Error(*refusal);
+  select();
+  return true;
+}
+
+bool TDataLine::valid(tv::Command command) {
+  if (command == tv::cmOK && Refuse()) return false;
+  return tv::InputLine::valid(command);
+}
+
+bool LinesRefuse(tv::Group& dialog) {
+  for (tv::View* view : dialog.children())
+    if (auto* line = dynamic_cast<TDataLine*>(view); line && line->Refuse()) return true;
+  return false;
+}
+
 void TDataLine::getSequence(std::span<std::byte> record) const {
   const std::string& s = text();
   const std::size_t n = s.size();
+  if (const auto elements = Elements(); elements && HasSeparators(s)) {
+    // The address notation: every field a whole byte, nothing to extend.
+    for (std::size_t j = 0; j < elements->size(); ++j) putLE(record, j, (*elements)[j], 1);
+    return;
+  }
   if (n == 0) {
     if (byteFormat) putLE(record, 0, 0xFF, 1);
     if (wordFormat) putLE(record, 0, 0xFFFF, 2);

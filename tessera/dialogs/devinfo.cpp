@@ -5,11 +5,7 @@
 #include <cstring>
 
 #include "dialog_parts.h"
-#include "mii_device.h"
 #include "phy_shut.h"
-#include "qs6601.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
 #include "strfmt.h"
 #include "tv/button.h"
 #include "tv/scroll_bar.h"
@@ -22,7 +18,7 @@ namespace {
 
 // The name of `code` in a table that ends at its first record without a
 // name; empty when no record has the code.
-std::string_view NameOf(std::uint16_t code, const std::vector<CodeAndName>& table) {
+std::string_view NameOf(std::uint16_t code, CodeTable table) {
   for (const CodeAndName& record : table) {
     if (record.name.empty()) break;
     if (record.code == code) return record.name;
@@ -36,32 +32,15 @@ struct DeviceCopy {
   std::uint16_t connType = 0;
   std::vector<std::uint8_t> leafExtra;
   MediaList media;
-  std::uint8_t resetSeqLen = 0;
-  SeqWords resetSeq = NULL_ARRAY;
-  std::optional<SeqBlock> resetBlock;
-  std::uint8_t gprSeqLen = 0;
-  SeqWords gprSeq = NULL_ARRAY;
-  std::uint8_t gprMask = 0;
-  std::optional<SeqBlock> gprBlock;
+  DeviceBlocks blocks;
 
   static DeviceCopy Of(const Device& device) {
     DeviceCopy copy;
     copy.connType = device.connType;
     copy.leafExtra = device.leafExtra;
     for (const std::unique_ptr<MediaBlock>& block : device.media)
-      if (const auto* model = dynamic_cast<const ModelMediaBlock*>(block.get()))
-        copy.media.push_back(model->Clone());
-    if (const auto* mii = dynamic_cast<const MiiDevice*>(&device)) {
-      copy.resetSeqLen = mii->resetSeqLen;
-      copy.resetSeq = mii->resetSeq;
-      copy.resetBlock = mii->resetBlock;
-    }
-    if (const auto* qs6950 = dynamic_cast<const QS6950*>(&device)) {
-      copy.gprSeqLen = qs6950->gprSeqLen;
-      copy.gprSeq = qs6950->gprSeq;
-      copy.gprMask = qs6950->gprMask;
-      copy.gprBlock = qs6950->gprBlock;
-    }
+      copy.media.push_back(block->Clone());
+    copy.blocks = device.GetDeviceBlocks();
     return copy;
   }
 
@@ -72,17 +51,7 @@ struct DeviceCopy {
     device.media = std::move(media);
     device.connType = connType;
     device.leafExtra = leafExtra;
-    if (auto* mii = dynamic_cast<MiiDevice*>(&device)) {
-      mii->resetSeqLen = resetSeqLen;
-      mii->resetSeq = resetSeq;
-      mii->resetBlock = resetBlock;
-    }
-    if (auto* qs6950 = dynamic_cast<QS6950*>(&device)) {
-      qs6950->gprSeqLen = gprSeqLen;
-      qs6950->gprSeq = gprSeq;
-      qs6950->gprMask = gprMask;
-      qs6950->gprBlock = gprBlock;
-    }
+    device.SetDeviceBlocks(blocks);
   }
 };
 
@@ -165,8 +134,8 @@ void DevInfoWin::RefreshList() {
   mediaList->drawView();
 }
 
-CodeList SelNewMedia(const Device& device) {
-  CodeList unused;
+CodeRefs SelNewMedia(const Device& device) {
+  CodeRefs unused;
   if (!device.mediaNames) return unused;
   for (const CodeAndName* entry : *device.mediaNames) {
     bool used = false;
@@ -182,7 +151,7 @@ void DevInfoWin::AddMedia() {
     Error("All media have been used");
     return;
   }
-  const CodeList available = SelNewMedia(*device);
+  const CodeRefs available = SelNewMedia(*device);
   if (!context_.choose) return;
   const std::optional<std::size_t> choice =
       context_.choose(MediaNames, "Available Media", available);
@@ -289,6 +258,7 @@ void DevInfoWin::handleEvent(tv::Event& event) {
 QS6700Info::QS6700Info(const AdapterContext& context)
     : DevInfoWin(context, "QS6700 Info", true, false) {
   auto line = std::make_unique<TDataLine>(context.editable, tv::Rect(2, 8, 15, 9), 2, 16);
+  line->SetField(FieldRule("General Purpose Control").RefusedWith(kControlByteMessage));
   InsertLabel(*this, context.editable, tv::Rect(1, 7, 40, 8), "~G~eneral Purpose Control",
               line.get());
   control_ = insert(std::move(line));
@@ -296,10 +266,8 @@ QS6700Info::QS6700Info(const AdapterContext& context)
 
 void QS6700Info::handleEvent(tv::Event& event) {
   if (event.what == tv::evCommand && event.message.command == tv::cmOK && context_.editable &&
-      !DigitsOfBase(*control_, 16)) {
+      control_->Refuse()) {
     clearEvent(event);
-    Error(kControlByteMessage);
-    control_->select();
     return;
   }
   DevInfoWin::handleEvent(event);
@@ -308,19 +276,14 @@ void QS6700Info::handleEvent(tv::Event& event) {
 // ---------------------------------------------------------------------------
 
 AdapterWindowKind AdapterWindowOf(const Device& device) {
-  if (dynamic_cast<const QS6601*>(&device)) return {"QS6601 Info", false, false, false, false};
-  if (dynamic_cast<const QS6700*>(&device)) return {"QS6700 Info", true, false, true, true};
-  if (dynamic_cast<const QS6800*>(&device)) return {"QS6800 Info", true, false, false, true};
-  if (dynamic_cast<const QS6900*>(&device)) return {"QS6900 Info", true, false, false, true};
-  // The QS6950 and its revisions.
-  return {"QS6950 Info", true, true, false, true};
+  return device.Row().adapterWindow;
 }
 
 int OpenInfoWindow(Device& device, const AdapterContext& context) {
   const AdapterWindowKind kind = AdapterWindowOf(device);
   DeviceCopy saved = DeviceCopy::Of(device);
-  auto* mii = kind.phyGrouping ? dynamic_cast<MiiDevice*>(&device) : nullptr;
-  if (mii) mii->ParsePhyBlocks();
+  const bool mii = kind.phyGrouping;
+  if (mii) device.ParsePhyBlocks();
   std::unique_ptr<DevInfoWin> window;
   if (kind.qs6700)
     window = std::make_unique<QS6700Info>(context);
@@ -339,7 +302,7 @@ int OpenInfoWindow(Device& device, const AdapterContext& context) {
     if (!kind.qs6700 && context.layout) RaiseMinFormat(*context.layout, 4);
     window->GetData(device);
     window.reset();
-    mii->CommitPhyEdit();
+    device.CommitPhyEdit();
   }
   return 1;
 }

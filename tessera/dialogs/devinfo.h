@@ -50,8 +50,8 @@ struct AdapterContext {
   LeafLayout* layout = nullptr;
   // The code list dialog: the records of `codes`, named by `table`, under
   // `title`; the index picked, or nothing after Cancel.
-  std::function<std::optional<std::size_t>(const std::vector<CodeAndName>& table,
-                                           const std::string& title, const CodeList& codes)>
+  std::function<std::optional<std::size_t>(CodeTable table, const std::string& title,
+                                           const CodeList& codes)>
       choose;
 };
 
@@ -116,16 +116,10 @@ inline constexpr std::string_view kControlByteMessage =
 // The media codes of the model's list that no block of the device uses (a
 // block uses a code when its media code ANDed with the device's mask is
 // that code): references into the model's list.
-CodeList SelNewMedia(const Device& device);
+CodeRefs SelNewMedia(const Device& device);
 
 // The window's title and buttons for a device's model.
-struct AdapterWindowKind {
-  std::string title;
-  bool resetSeq;
-  bool phyShutdown;
-  bool qs6700;
-  bool phyGrouping;  // the model has MII PHYs
-};
+using srom::AdapterWindowKind;
 AdapterWindowKind AdapterWindowOf(const Device& device);
 
 // Opens the adapter window of `device` and runs it modally: 1 after OK,

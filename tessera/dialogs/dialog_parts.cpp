@@ -27,12 +27,6 @@ tv::CheckBoxes* InsertCheckBoxes(tv::Group& dialog, bool editable, const tv::Rec
   return boxes;
 }
 
-bool DigitsOfBase(const TDataLine& line, std::uint16_t base) {
-  for (char c : line.text())
-    if (!isBaseDigit(base, c)) return false;
-  return true;
-}
-
 tv::Command RunModal(tv::View& dialog) {
   tv::Application* app = tv::Application::current();
   return app ? app->execView(dialog) : tv::cmCancel;

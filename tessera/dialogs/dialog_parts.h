@@ -1,7 +1,6 @@
 // Small pieces the device dialogs share: a label that carries its hot key
 // and link only while the data may be edited, check boxes that are disabled
-// in a read-only dialog, the check of a line's text against its base, and a
-// modal run on the desktop.
+// in a read-only dialog, and a modal run on the desktop.
 #pragma once
 
 #include <memory>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controller_models.h"
 #include "dataline.h"
 #include "tv/cluster.h"
 #include "tv/dialog.h"
@@ -35,12 +35,13 @@ inline tv::Label* InsertLabel(tv::Group& dialog, bool editable, const tv::Rect& 
 tv::CheckBoxes* InsertCheckBoxes(tv::Group& dialog, bool editable, const tv::Rect& bounds,
                                  const std::vector<std::string>& items);
 
-// True when every character of the line's text is a digit of `base`: a
-// text with anything else in it would be read only up to that character.
-bool DigitsOfBase(const TDataLine& line, std::uint16_t base);
-
 // Runs a dialog modally on the desktop: its command, cmCancel without an
 // application.
 tv::Command RunModal(tv::View& dialog);
+
+// The rectangle of a family row's window, for the view framework.
+inline tv::Rect RectOf(const srom::ScreenRect& r) {
+  return tv::Rect(r.ax, r.ay, r.bx, r.by);
+}
 
 }  // namespace tessera

@@ -99,7 +99,7 @@ TFunc0_HwOptionsWin::TFunc0_HwOptionsWin(bool editable, int& singleBROMLatch)
   insert(std::make_unique<tv::Label>(tv::Rect(2, 2, 25, 3), "Func0 Hw Options Bits", nullptr));
   if (editable) OkCancel(*this, tv::Rect(32, 4, 42, 6), tv::Rect(32, 8, 42, 10));
   boxes_ = MakeBoxes(*this, editable, tv::Rect(2, 4, 30, 9),
-                     {"Single BROM ~L~atch", "~P~ME Enable", "Enable ~C~LKRUN", "OnNowD3Cold~C~ap",
+                     {"Single BROM ~L~atch", "~P~ME Enable", "~E~nable CLKRUN", "~O~nNowD3ColdCap",
                       "Real~S~TSCHG"});
 }
 
@@ -134,6 +134,8 @@ TBROMSizeWin::TBROMSizeWin(bool editable, int singleBROMLatch)
   else
     insert(std::make_unique<tv::Label>(tv::Rect(19, 4, 21, 5), "K", nullptr));
   auto size = std::make_unique<TDataLine>(editable, tv::Rect(13, 4, 19, 5), 4, 10);
+  // Empty, the caller asks for it ("BROM Size must be entered").
+  size->SetField(FieldRule("BROM Size").EmptyAllowed());
   insert(FieldLabel(editable, tv::Rect(2, 4, 12, 5), "~B~ROM Size", size.get()));
   size_ = insert(std::move(size));
 }
@@ -191,6 +193,7 @@ TFunc1_HwOptionsWin::TFunc1_HwOptionsWin(bool editable)
   insert(std::make_unique<tv::Label>(tv::Rect(2, 5, 25, 6), "Func1 Hw Options Bits", nullptr));
   if (editable) OkCancel(*this, tv::Rect(33, 7, 43, 9), tv::Rect(33, 9, 43, 11));
   auto regs = std::make_unique<TDataLine>(editable, tv::Rect(2, 2, 7, 3), 2, 10);
+  regs->SetField(FieldRule("Num Modem Regs").EmptyAllowed());
   // The label stands beside the line whether or not it may be edited, so
   // that a reader sees what the number is.
   insert(FieldLabel(editable, tv::Rect(8, 2, 35, 3), "~N~um Modem Regs", regs.get()));
@@ -259,10 +262,13 @@ void TMiscHwOptionsWin::SetFlagMask(std::uint8_t* options, std::uint16_t value) 
 TTuplesOffset::TTuplesOffset(bool editable, bool modemEnabled)
     : tv::Dialog(tv::Rect(20, 2, 54, 18), "Tuples Offset"), modemEnabled_(modemEnabled) {
   auto ethernet = std::make_unique<TDataLine>(editable, tv::Rect(3, 4, 10, 5), 4, 16);
+  // Empty lines are refused below ("Tuples Offset must be entered").
+  ethernet->SetField(FieldRule("Ethernet Tuples Offset").EmptyAllowed());
   insert(FieldLabel(editable, tv::Rect(2, 3, 26, 4), "~E~thernet Tuples Offset", ethernet.get()));
   ethernet_ = insert(std::move(ethernet));
   if (modemEnabled_) {
     auto modem = std::make_unique<TDataLine>(editable, tv::Rect(3, 9, 10, 10), 4, 16);
+    modem->SetField(FieldRule("Modem Tuples Offset").EmptyAllowed());
     insert(FieldLabel(editable, tv::Rect(2, 7, 26, 8), "~M~odem Tuples Offset", modem.get()));
     modem_ = insert(std::move(modem));
   }
@@ -286,6 +292,7 @@ void TTuplesOffset::handleEvent(tv::Event& event) {
 TModemInfo::TModemInfo(bool editable, ModemCodes codes)
     : tv::Dialog(tv::Rect(14, 5, 55, 20), "Modem Info"), editable_(editable), codes_(codes) {
   id_ = insert(std::make_unique<TDataLine>(editable, tv::Rect(25, 3, 32, 4), 2, 16));
+  id_->SetField(FieldRule("Sub-System Modem ID").EmptyAllowed());
   if (codes_.subSystemId != 0) SetLineValue(*id_, codes_.subSystemId);
   if (editable) {
     OkCancel(*this, tv::Rect(6, 11, 16, 13), tv::Rect(21, 11, 31, 13));
@@ -300,6 +307,10 @@ TModemInfo::TModemInfo(bool editable, ModemCodes codes)
 void TModemInfo::handleEvent(tv::Event& event) {
   if (event.what == tv::evCommand) {
     if (event.message.command == tv::cmOK) {
+      if (LinesRefuse(*this)) {
+        clearEvent(event);
+        return;
+      }
       if (id_->IsNull()) {
         srom::Error("Modem ID block data must be entered");
         clearEvent(event);
@@ -358,6 +369,8 @@ TModemClassCode::TModemClassCode() : tv::Dialog(tv::Rect(14, 5, 55, 20), "Modem 
   OkCancel(*this, tv::Rect(6, 10, 16, 12), tv::Rect(22, 10, 32, 12));
   auto subClass = std::make_unique<TDataLine>(true, tv::Rect(3, 4, 9, 5), 2, 16);
   auto interface = std::make_unique<TDataLine>(true, tv::Rect(3, 7, 9, 8), 2, 16);
+  subClass->SetField(FieldRule("Sub Class Code"));
+  interface->SetField(FieldRule("Interface Code"));
   insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 39, 4), "~S~ub Class Code (Enter hex Byte)",
                                      subClass.get()));
   insert(std::make_unique<tv::Label>(tv::Rect(2, 6, 39, 7), "~I~nterface Code (Enter hex Byte)",

@@ -20,6 +20,10 @@ TIDBlock::TIDBlock(bool editable, int& validIDData, const int& cisDatValid,
                                      editable ? "Sub-System ~V~endor ID" : "Sub-System Vendor ID",
                                      editable ? vendor_ : nullptr));
   system_ = insert(std::make_unique<TDataLine>(editable, tv::Rect(25, 5, 32, 6), 4, 16));
+  // Empty lines are the dialog's to refuse ("ID block data must be
+  // entered"), or to leave while CardBus data is all there is.
+  vendor_->SetField(FieldRule("Sub-System Vendor ID").EmptyAllowed());
+  system_->SetField(FieldRule("Sub-System ID").EmptyAllowed());
   insert(std::make_unique<tv::Label>(tv::Rect(2, 5, 16, 6),
                                      editable ? "~S~ub-System ID" : "Sub-System ID",
                                      editable ? system_ : nullptr));
@@ -47,9 +51,17 @@ void TIDBlock::handleEvent(tv::Event& event) {
   if (event.what == tv::evCommand) {
     const tv::Command command = event.message.command;
     if (command == tv::cmOK) {
+      if (LinesRefuse(*this)) {
+        clearEvent(event);
+        return;
+      }
+      // Without CardBus data both IDs are needed; with it the lines may stay
+      // empty while no IDs were ever entered, but an ID held is never
+      // emptied into 0000h.
+      const bool bothEmpty = vendor_->IsNull() && system_->IsNull();
       if (!vendor_->IsNull() && !system_->IsNull()) {
         validIDData_ = 1;
-      } else if (!cisDatValid_) {
+      } else if (!cisDatValid_ || validIDData_ || !bothEmpty) {
         srom::Error("ID block data must be entered");
         clearEvent(event);
         return;

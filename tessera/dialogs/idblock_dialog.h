@@ -27,7 +27,9 @@ class TIDBlock : public tv::Dialog {
   // Read-only unless `editable` (the edit flag): then the lines are
   // disabled and there is no O~K~ or ~C~ancel, so only Esc leaves it. O~K~
   // with both lines filled sets `validIDData`; with a line empty it is
-  // refused unless `cisDatValid` says that CIS data was entered. A button
+  // refused unless `cisDatValid` says that CIS data was entered and both
+  // lines are empty while `validIDData` is clear. A line that holds no
+  // hexadecimal word is refused by name. A button
   // added with AddButton runs `onButton` with its command.
   TIDBlock(bool editable, int& validIDData, const int& cisDatValid,
            std::function<void(tv::Command)> onButton);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "tv/button.h"
 #include "tv/text_views.h"
 #include "ui.h"
@@ -17,17 +18,15 @@ namespace {
 constexpr std::array<int, 7> kCommandBits{0, 3, 4, 5, 6, 7, 8};
 constexpr std::uint16_t kShownBits = 0x01F9;
 
-constexpr std::size_t kAddressAt = 6;
-
 }  // namespace
 
 std::size_t ReadSequence(TDataLine& line, std::span<std::uint8_t> bytes) {
   std::vector<std::byte> record(line.dataSize(), std::byte{0});
   line.getData(record);
-  const std::size_t digits = line.text().size();
-  const std::size_t n = std::min(bytes.size(), (digits + 1) / 2);
+  const std::size_t count = std::min(line.ElementCount(), record.size());
+  const std::size_t n = std::min(bytes.size(), count);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = std::to_integer<std::uint8_t>(record[i]);
-  return digits;
+  return count;
 }
 
 void ShowSequence(TDataLine& line, std::span<const std::uint8_t> bytes) {
@@ -40,11 +39,15 @@ void ShowSequence(TDataLine& line, std::span<const std::uint8_t> bytes) {
 TMagicBlock::TMagicBlock(bool editable, MagicBlockState block)
     : tv::Dialog(tv::Rect(14, 3, 60, 23), "Magic Block"), block_(block) {
   address_ = insert(std::make_unique<TDataLine>(editable, tv::Rect(25, 3, 40, 4), 12, 16, 1));
+  // Empty, the board's own address is taken.
+  address_->SetField(FieldRule("Magic IEEE Address").EmptyAllowed());
   if (block_.ValidMagicData) address_->SetDataLen(6);
   insert(std::make_unique<tv::Label>(tv::Rect(2, 3, 23, 4),
                                      editable ? "Magic I~E~EE Address" : "Magic IEEE Address",
                                      editable ? address_ : nullptr));
   password_ = insert(std::make_unique<TDataLine>(editable, tv::Rect(25, 16, 40, 17), 12, 16, 1));
+  // An empty password is refused below, in the dialog's own words.
+  password_->SetField(FieldRule("Magic Password").EmptyAllowed());
   if (block_.ValidMagicPswd)
     password_->SetDataLen(6);
   else
@@ -104,6 +107,12 @@ void TMagicBlock::FollowPasswordBox() {
 void TMagicBlock::handleEvent(tv::Event& event) {
   FollowPasswordBox();
   if (event.what == tv::evCommand && event.message.command == tv::cmOK) {
+    // A line that cannot be read whole keeps the dialog open before
+    // anything is taken.
+    if (LinesRefuse(*this)) {
+      clearEvent(event);
+      return;
+    }
     if (passwordOn) {
       if (password_->IsNull()) {
         srom::Error("Magic password must be entered if checked");
@@ -119,7 +128,7 @@ void TMagicBlock::handleEvent(tv::Event& event) {
           "Magic IEEE Address not entered.\nAssuming Magic IEEE Address is the same as board "
           "address.");
       std::copy(block_.boardAddress.begin(), block_.boardAddress.end(),
-                block_.magicBlock.begin() + kAddressAt);
+                block_.magicBlock.begin() + srom::kMagicAddress);
       ShowSequence(*address_, block_.boardAddress);
     }
     block_.ValidMagicData = 1;

@@ -64,7 +64,7 @@ class TMagicBlock : public tv::Dialog {
 };
 
 // The bytes of a byte-sequence line, as many as its text holds (at most
-// `bytes.size()`); the number of digits typed.
+// `bytes.size()`); the number of bytes the text gives.
 std::size_t ReadSequence(TDataLine& line, std::span<std::uint8_t> bytes);
 // Shows `bytes` in a byte-sequence line.
 void ShowSequence(TDataLine& line, std::span<const std::uint8_t> bytes);

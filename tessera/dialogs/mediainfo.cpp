@@ -6,13 +6,15 @@
 #include <optional>
 #include <span>
 
-#include "qs6601.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
+#include "dialog_parts.h"
+#include "srom_layout.h"
 #include "tv/app.h"
 #include "tv/msgbox.h"
 
 namespace tessera {
+
+using srom::ControllerFamily;
+using srom::RowOf;
 
 namespace {
 
@@ -23,75 +25,14 @@ constexpr std::uint8_t kNoPhyAddr = 0xFF;
 // The highest PHY address and PHY number (five bits on the MII).
 constexpr std::uint8_t kMaxPhyId = 0x1F;
 // The media code of a PHY block: a placeholder that names no medium.
-constexpr std::uint8_t kPhyBlockCode = 0x0B;
+constexpr std::uint8_t kPhyBlockCode = kPlaceholderMediaCode;
 // The media code byte carries the EXT flag in bit 6 in the leaf.
-constexpr std::uint8_t kExtFlag = 0x40;
+constexpr std::uint8_t kExtFlag = kMediaExtFlag;
 // Block types that are not media: the reset block, and the QS6950's GPR block.
-constexpr std::uint8_t kResetBlockType = 5;
-constexpr std::uint8_t kGprBlockType = 6;
+constexpr std::uint8_t kResetBlockType = kBlockReset;
+constexpr std::uint8_t kGprBlockType = kBlockGpr;
 // A SYM medium of the QS6900 and QS6950 carries a command word.
-constexpr std::uint8_t kSymBlockType = 4;
-
-constexpr MediaDialogModel kQS6601Model{.bounds = tv::Rect(15, 2, 65, 20),
-                                        .mii = false,
-                                        .gprForm = false,
-                                        .portFields = false,
-                                        .buttonsFirst = false,
-                                        .shortMediumLabel = true,
-                                        .commandButton = false,
-                                        .nwayOnlyAtOnce = false,
-                                        .nwayOnlyHidesExtended = false,
-                                        .extendedHotKey = false,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = false};
-constexpr MediaDialogModel kQS6700Model{.bounds = tv::Rect(15, 2, 65, 21),
-                                        .mii = true,
-                                        .gprForm = true,
-                                        .portFields = false,
-                                        .buttonsFirst = false,
-                                        .shortMediumLabel = false,
-                                        .commandButton = false,
-                                        .nwayOnlyAtOnce = false,
-                                        .nwayOnlyHidesExtended = true,
-                                        .extendedHotKey = false,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = true};
-constexpr MediaDialogModel kQS6800Model{.bounds = tv::Rect(15, 0, 65, 22),
-                                        .mii = true,
-                                        .gprForm = false,
-                                        .portFields = true,
-                                        .buttonsFirst = true,
-                                        .shortMediumLabel = true,
-                                        .commandButton = false,
-                                        .nwayOnlyAtOnce = false,
-                                        .nwayOnlyHidesExtended = false,
-                                        .extendedHotKey = true,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = false};
-constexpr MediaDialogModel kQS6900Model{.bounds = tv::Rect(15, 0, 65, 22),
-                                        .mii = true,
-                                        .gprForm = false,
-                                        .portFields = true,
-                                        .buttonsFirst = true,
-                                        .shortMediumLabel = false,
-                                        .commandButton = true,
-                                        .nwayOnlyAtOnce = true,
-                                        .nwayOnlyHidesExtended = true,
-                                        .extendedHotKey = true,
-                                        .skipsGprBlock = false,
-                                        .extendedRaisesFormat = false};
-constexpr MediaDialogModel kQS6950Model{.bounds = tv::Rect(15, 0, 65, 22),
-                                        .mii = true,
-                                        .gprForm = false,
-                                        .portFields = true,
-                                        .buttonsFirst = true,
-                                        .shortMediumLabel = false,
-                                        .commandButton = true,
-                                        .nwayOnlyAtOnce = true,
-                                        .nwayOnlyHidesExtended = true,
-                                        .extendedHotKey = true,
-                                        .skipsGprBlock = true,
-                                        .extendedRaisesFormat = false};
+constexpr std::uint8_t kSymBlockType = kBlockSym;
 
 void ErrorBox(std::string_view text) {
   tv::messageBox(text, tv::mfError | tv::mfOKButton);
@@ -110,12 +51,10 @@ void ShowValue(TDataLine& line, std::uint16_t value) {
   line.setData(std::span(record).first(std::min<std::size_t>(line.dataSize(), record.size())));
 }
 
-// A line holds a value when its text is not empty and made of digits of its
-// base only: a text the line would read only in part counts as no value.
-bool HoldsValue(const TDataLine& line, std::uint16_t base) {
-  const std::string& text = line.text();
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [base](char c) { return isBaseDigit(base, c); });
+// A line holds a value when its text is not empty and the line reads it
+// whole: a text it would read only in part counts as no value.
+bool HoldsValue(const TDataLine& line) {
+  return !line.IsNull() && !line.Refusal();
 }
 
 void SetShown(tv::View* view, bool shown) {
@@ -138,21 +77,16 @@ bool Ticked(const tv::CheckBoxes* box) {
 // blocks and the list exactly as they were.
 class MediaEditCopy {
  public:
-  MediaEditCopy(Device& device, MediaBlock& block) : device_(device), block_(block) {
-    if (const auto* model = dynamic_cast<const ModelMediaBlock*>(&block))
-      blockCopy_ = model->Clone();
-    workList_ = device.phyWorkList;
+  MediaEditCopy(Device& device, MediaBlock& block)
+      : device_(device), block_(block), blockCopy_(block.Clone()), workList_(device.phyWorkList) {
     if (!workList_) return;
-    for (MediaBlock* phy : *workList_)
-      if (auto* model = dynamic_cast<ModelMediaBlock*>(phy))
-        phys_.push_back({model, model->Clone()});
+    for (MediaBlock* phy : *workList_) phys_.push_back({phy, phy->Clone()});
   }
 
   // The PHY blocks that were added meanwhile stay with the device, which
   // owns them, and are referred to by no list any more.
   void PutBack() {
-    if (auto* model = dynamic_cast<ModelMediaBlock*>(&block_); model && blockCopy_)
-      model->AssignFields(*blockCopy_);
+    block_.AssignFields(*blockCopy_);
     for (const auto& [phy, copy] : phys_) phy->AssignFields(*copy);
     device_.phyWorkList = workList_;
   }
@@ -160,9 +94,9 @@ class MediaEditCopy {
  private:
   Device& device_;
   MediaBlock& block_;
-  std::unique_ptr<ModelMediaBlock> blockCopy_;
+  std::unique_ptr<MediaBlock> blockCopy_;
   std::optional<Device::BlockRefs> workList_;
-  std::vector<std::pair<ModelMediaBlock*, std::unique_ptr<ModelMediaBlock>>> phys_;
+  std::vector<std::pair<MediaBlock*, std::unique_ptr<MediaBlock>>> phys_;
 };
 
 }  // namespace
@@ -172,7 +106,7 @@ class MediaEditCopy {
 
 TMediaInfo::TMediaInfo(const MediaDialogModel& model, Device& device, MediaBlock& block,
                        const MediaWinContext& context)
-    : tv::Dialog(model.bounds, "Media Info"),
+    : tv::Dialog(RectOf(model.bounds), "Media Info"),
       model_(model),
       device_(device),
       block_(block),
@@ -251,6 +185,9 @@ void TMediaInfo::BuildMii() {
   // inserted with its label, and both stay hidden.
   phyAddrLine_ = MakeLine(tv::Rect(2, 6, 7, 7), 2, 16);
   phyNumLine_ = MakeLine(tv::Rect(2, 6, 7, 7), 2, 16);
+  // Empty, the medium is not known by that one.
+  phyAddrLine_->SetField(FieldRule("Phy Address").EmptyAllowed());
+  phyNumLine_->SetField(FieldRule("Phy Index Number").EmptyAllowed());
   const bool numberLine = (editable_ && device_.phyList) || block_.GetPhyNum() != kNoPhyNum;
   tv::Label* phyLabel = nullptr;
   if (numberLine) {
@@ -277,7 +214,7 @@ void TMediaInfo::BuildMii() {
       editable_ && model_.extendedHotKey ? "<E~x~tended media block>" : "<Extended media block>",
       true);
   nwayOnlyBox_ = AddBox(tv::Rect(2, 16, 35, 17),
-                        editable_ ? "~N~way Advertisement Only" : "Nway Advertisement Only");
+                        editable_ ? "Nway Advertisement ~O~nly" : "Nway Advertisement Only");
   if (block_.GetNwayOnly()) {
     for (tv::View* view : std::initializer_list<tv::View*>{phyInfoButton_, externalBox_,
                                                            nwayAdvBox_, ttmBox_, extendedBox_})
@@ -295,12 +232,16 @@ void TMediaInfo::BuildSia() {
   csrLines_[0] = MakeLine(tv::Rect(1, 7, 25, 8), 4, 16);
   csrLines_[1] = MakeLine(tv::Rect(1, 10, 25, 11), 4, 16);
   csrLines_[2] = MakeLine(tv::Rect(1, 13, 25, 14), 4, 16);
+  for (std::size_t i = 0; i < 3; ++i)
+    csrLines_[i]->SetField(FieldRule("CSR1" + std::to_string(3 + i)));
   csrViews_.push_back(AddLabel(tv::Rect(1, 6, 25, 7), "CSR1~3~", "CSR13", csrLines_[0]));
   csrViews_.push_back(AddLabel(tv::Rect(1, 9, 25, 10), "CSR1~4~", "CSR14", csrLines_[1]));
   csrViews_.push_back(AddLabel(tv::Rect(1, 12, 25, 13), "CSR1~5~", "CSR15", csrLines_[2]));
   if (model_.portFields) {
     gppcLine_ = MakeLine(tv::Rect(1, 16, 25, 17), 4, 16);
     gppdLine_ = MakeLine(tv::Rect(1, 19, 25, 20), 4, 16);
+    gppcLine_->SetField(FieldRule("General Purpose Port Control"));
+    gppdLine_->SetField(FieldRule("General Purpose Port Data"));
     AddLabel(tv::Rect(1, 15, 32, 16), "General Purpose Port C~o~ntrol",
              "General Purpose Port Control", gppcLine_);
     AddLabel(tv::Rect(1, 18, 32, 19), "General Purpose Port D~a~ta", "General Purpose Port Data",
@@ -324,6 +265,8 @@ void TMediaInfo::BuildGpr() {
   if (editable_) AddOkCancel(tv::Rect(35, 6, 45, 8), tv::Rect(35, 8, 45, 10));
   gpdLine_ = MakeLine(tv::Rect(2, 6, 7, 7), 2, 16);
   senseLine_ = MakeLine(tv::Rect(2, 8, 7, 9), 1, 8);
+  gpdLine_->SetField(FieldRule("General Purpose Data"));
+  senseLine_->SetField(FieldRule("Media Sense bit number").RefusedWith(kSenseBitMessage));
   const bool e = editable_;
   auto boxes = std::make_unique<tv::CheckBoxes>(
       tv::Rect(2, 11, 39, 18),
@@ -442,11 +385,19 @@ void TMediaInfo::Correct(std::uint8_t& value, const char* title, const char* tex
   if (!app) return;
   auto form = app->makeView<TDataForm>(editable_, 2, 16, title, text);
   if (!form) return;
+  // The form asks again after each refusal: an empty line, a text that is
+  // no number, a value above 1f.
+  form->GetDataLine()->SetField(
+      FieldRule(title).EmptyAllowed().RefusedWith(text).CheckedByCaller());
   for (;;) {
     form->GetDataLine()->select();
     if (app->execView(*form) == tv::cmCancel) return;
-    if (!HoldsValue(*form->GetDataLine(), 16)) {
+    if (form->GetDataLine()->IsNull()) {
       ErrorBox(empty);
+      continue;
+    }
+    if (const std::optional<std::string> refused = form->GetDataLine()->Refusal()) {
+      ErrorBox(*refused);
       continue;
     }
     const std::uint16_t entered = ReadValue(*form->GetDataLine());
@@ -563,18 +514,18 @@ bool TMediaInfo::ConfirmOk() {
       }
       return true;
     case Form::kSia:
-      if (model_.portFields && (!HoldsValue(*gppdLine_, 16) || !HoldsValue(*gppcLine_, 16))) {
+      if (model_.portFields && (!HoldsValue(*gppdLine_) || !HoldsValue(*gppcLine_))) {
         ErrorBox("Must fill the General Purpose Port Data and Control!");
         return false;
       }
       if (extState_ && std::any_of(std::begin(csrLines_), std::end(csrLines_),
-                                   [](const TDataLine* line) { return !HoldsValue(*line, 16); })) {
+                                   [](const TDataLine* line) { return !HoldsValue(*line); })) {
         ErrorBox("CSR data must be entered if EXT bit is set");
         return false;
       }
       return true;
     case Form::kGpr:
-      if (!HoldsValue(*gpdLine_, 16)) {
+      if (!HoldsValue(*gpdLine_)) {
         ErrorBox("Must fill the GPD!");
         return false;
       }
@@ -606,12 +557,10 @@ void TMediaInfo::OpenPhyOfMedium() {
     auto found = std::find_if(device_.phyWorkList->begin(), device_.phyWorkList->end(), matches);
     if (found != device_.phyWorkList->end()) phy = *found;
   }
-  std::unique_ptr<ModelMediaBlock> made;
+  std::unique_ptr<MediaBlock> made;
   if (!phy) {
     // A PHY block of the model for a PHY the device does not know yet.
-    const auto* medium = dynamic_cast<const ModelMediaBlock*>(&block_);
-    if (!medium) return;
-    made = medium->NewBlock(kPhyBlockCode);
+    made = block_.NewBlock(kPhyBlockCode);
     made->SetPhyNum(number);
     made->SetPhyAddr(address);
     made->MakeIsAPhy(1);
@@ -662,29 +611,19 @@ void TMediaInfo::handleEvent(tv::Event& event) {
 // The models' dialogs.
 
 QS6601MediaInfo::QS6601MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6601Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6601).mediaDialog, device, block, context) {}
 QS6700MediaInfo::QS6700MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6700Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6700).mediaDialog, device, block, context) {}
 QS6800MediaInfo::QS6800MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6800Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6800).mediaDialog, device, block, context) {}
 QS6900MediaInfo::QS6900MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6900Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6900).mediaDialog, device, block, context) {}
 QS6950MediaInfo::QS6950MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context)
-    : TMediaInfo(kQS6950Model, device, block, context) {}
+    : TMediaInfo(RowOf(ControllerFamily::QS6950).mediaDialog, device, block, context) {}
 
 std::unique_ptr<TMediaInfo> MakeMediaInfo(Device& device, MediaBlock& block,
                                           const MediaWinContext& context) {
-  if (dynamic_cast<QS6601*>(&device))
-    return std::make_unique<QS6601MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6700*>(&device))
-    return std::make_unique<QS6700MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6800*>(&device))
-    return std::make_unique<QS6800MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6900*>(&device))
-    return std::make_unique<QS6900MediaInfo>(device, block, context);
-  if (dynamic_cast<QS6950*>(&device))
-    return std::make_unique<QS6950MediaInfo>(device, block, context);
-  return nullptr;
+  return std::make_unique<TMediaInfo>(device.Row().mediaDialog, device, block, context);
 }
 
 int OpenMediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context) {

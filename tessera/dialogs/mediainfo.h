@@ -1,6 +1,6 @@
 // The media information dialogs ("Media Info"): one medium of an adapter,
-// one dialog class per controller model, each showing one of three forms
-// chosen from the block when the dialog is built:
+// in the dialog its family's row shapes (MediaDialogModel), showing one of
+// three forms chosen from the block when the dialog is built:
 //
 //   MII form  an MII medium (codes 9-17) of the QS6700, QS6800, QS6900 and
 //             QS6950: the Nway advertisement, TTM and Nway-only flags, and
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "command_fields.h"
+#include "controller_models.h"
 #include "dataline.h"
 #include "device.h"
 #include "leaf_layout.h"
@@ -58,21 +59,9 @@ struct MediaWinContext {
   std::function<void(MediaBlock&)> openCommandFields;
 };
 
-// What tells the media dialogs of the models apart.
-struct MediaDialogModel {
-  tv::Rect bounds;
-  bool mii;                    // MII media get the MII form
-  bool gprForm;                // other media get the GPR form (else the SIA form)
-  bool portFields;             // the SIA form shows the general purpose port words
-  bool buttonsFirst;           // the SIA form inserts O~K~ and ~C~ancel first
-  bool shortMediumLabel;       // the SIA form's "Medium:" label ends at column 34
-  bool commandButton;          // a SYM medium (block type 4) gets Co~m~mand...
-  bool nwayOnlyAtOnce;         // the Nway-only box is stored in the block at once
-  bool nwayOnlyHidesExtended;  // ticking Nway-only hides the Extended box
-  bool extendedHotKey;         // the MII form's Extended box has a hot letter
-  bool skipsGprBlock;          // a block of type 6 (the GPR block) is not edited
-  bool extendedRaisesFormat;   // a confirmed Extended box raises MinFormat
-};
+// What tells the media dialogs of the families apart: the family row's
+// media dialog.
+using srom::MediaDialogModel;
 
 class TMediaInfo : public tv::Dialog {
  public:
@@ -162,6 +151,7 @@ class TMediaInfo : public tv::Dialog {
   tv::CheckBoxes* commandBoxes_ = nullptr;
 };
 
+// The dialog of each family by name: its row's media dialog.
 class QS6601MediaInfo final : public TMediaInfo {
  public:
   QS6601MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
@@ -183,8 +173,7 @@ class QS6950MediaInfo final : public TMediaInfo {
   QS6950MediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
 };
 
-// The media dialog of the device's model for the block; nullptr for a
-// device of no known model.
+// The media dialog of the device's family for the block.
 std::unique_ptr<TMediaInfo> MakeMediaInfo(Device& device, MediaBlock& block,
                                           const MediaWinContext& context);
 

@@ -16,10 +16,8 @@ constexpr std::size_t kSeqDigits = 40;  // ten words of four digits
 // The ordinary handling, a confirmation refused while the sequence holds
 // anything but hexadecimal digits, and every event cleared.
 void SequenceDialogEvent(tv::Dialog& dialog, TDataLine& line, tv::Event& event) {
-  if (event.what == tv::evCommand && event.message.command == tv::cmOK && !DigitsOfBase(line, 16)) {
+  if (event.what == tv::evCommand && event.message.command == tv::cmOK && line.Refuse()) {
     dialog.clearEvent(event);
-    Error(kSequenceDigitsMessage);
-    line.select();
     return;
   }
   dialog.tv::Dialog::handleEvent(event);
@@ -41,7 +39,7 @@ std::uint8_t ReadSequence(TDataLine& line, SeqWords& words) {
   std::array<std::byte, 20> record;
   record.fill(std::byte{0xFF});
   line.getData(record);
-  const std::size_t count = (line.text().size() + 3) / 4;
+  const std::size_t count = line.ElementCount();
   words = NULL_ARRAY;
   for (std::size_t i = 0; i < count && i < words.size(); ++i)
     words[i] = static_cast<std::uint16_t>(std::to_integer<unsigned>(record[2 * i]) |
@@ -57,6 +55,8 @@ ResetSeqWin::ResetSeqWin(bool editable) : tv::Dialog(tv::Rect(20, 5, 75, 16), "R
     insert(std::make_unique<tv::Button>(tv::Rect(30, 8, 40, 10), "~C~ancel", tv::cmCancel));
   }
   auto line = std::make_unique<TDataLine>(editable, tv::Rect(2, 5, 30, 6), kSeqDigits, 16, 0, 1);
+  // Empty, the device has no reset sequence.
+  line->SetField(FieldRule("Reset Sequence").EmptyAllowed().RefusedWith(kSequenceDigitsMessage));
   InsertLabel(*this, editable, tv::Rect(2, 4, 50, 5),
               "~R~eset Sequence (Enter hex Words: xxxxyyyyzzzz)", line.get(), tv::Rect(2, 7, 30, 8),
               "Reset Sequence");
@@ -89,6 +89,7 @@ PhyShutDownWin::PhyShutDownWin(bool editable)
   states_ = InsertCheckBoxes(*this, editable, tv::Rect(2, 9, 16, 13),
                              {"~L~ink Fail", "D~1~ State", "D~2~ State", "D~3~ State"});
   auto line = std::make_unique<TDataLine>(editable, tv::Rect(2, 5, 30, 6), kSeqDigits, 16, 0, 1);
+  line->SetField(FieldRule("GPR Sequence").EmptyAllowed().RefusedWith(kSequenceDigitsMessage));
   InsertLabel(*this, editable, tv::Rect(2, 4, 48, 5),
               "~G~PR Sequence (Enter hex Words: xxxxyyyyzzzz)", line.get(), tv::Rect(2, 4, 48, 5),
               "GPR Sequence");

@@ -6,7 +6,9 @@
 // O~K~ and ~C~ancel buttons (Esc closes the dialog as cancelled).
 //
 // A confirmed sequence whose text holds anything but hexadecimal digits is
-// refused with kSequenceDigitsMessage and the dialog stays open.
+// refused with kSequenceDigitsMessage, one of more than ten words with a
+// message that says so, and the dialog stays open. An empty reset sequence
+// removes it.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,7 @@ inline constexpr std::string_view kSequenceDigitsMessage =
 // Shows `count` words of `words` on `line` (at most ten).
 void ShowSequence(TDataLine& line, const SeqWords& words, std::uint8_t count);
 // Reads the line into `words` (ten words, FFFFh beyond those read) and
-// returns the number of words: ceil(text length / 4).
+// returns the number of words the text gives.
 std::uint8_t ReadSequence(TDataLine& line, SeqWords& words);
 
 class ResetSeqWin : public tv::Dialog {
@@ -48,12 +50,12 @@ class ResetSeqWin : public tv::Dialog {
 class PhyShutDownWin : public tv::Dialog {
  public:
   explicit PhyShutDownWin(bool editable);
+  using tv::Dialog::getData;
+  using tv::Dialog::setData;
   // The check boxes' value of a GPR mask and back: bits 0-3 (Link Fail, D1,
   // D2, D3) unchanged, the others cleared.
   virtual std::uint16_t GetFlagMask(std::uint16_t mask);
   virtual void SetFlagMask(std::uint16_t* mask, std::uint16_t value);
-  using tv::Dialog::getData;
-  using tv::Dialog::setData;
   virtual void setData(const SeqWords& words, std::uint8_t count);
   virtual std::uint8_t getData(SeqWords& words);
   void handleEvent(tv::Event& event) override;

@@ -5,8 +5,6 @@
 
 #include "dialog_parts.h"
 #include "phy_shut.h"
-#include "qs6700.h"
-#include "qs6900_family.h"
 #include "tv/button.h"
 #include "ui.h"
 
@@ -47,8 +45,8 @@ std::vector<std::uint16_t> Read(TDataLine& line, bool words) {
   std::array<std::byte, 20> record;
   record.fill(std::byte{0xFF});
   line.getData(record);
-  const std::size_t length = line.text().size();
-  const std::size_t count = words ? (length + 3) / 4 : (length + 1) / 2;
+  const std::size_t count =
+      std::min(line.ElementCount(), words ? std::size_t(10) : std::size_t(20));
   std::vector<std::uint16_t> seq;
   for (std::size_t i = 0; i < count; ++i) {
     if (words)
@@ -88,6 +86,11 @@ PhyInfoWin::PhyInfoWin(bool editable, const tv::Rect& bounds, Elements elements)
               bytes ? "~R~eset Sequence (Enter hex Bytes: xxyyzz)"
                     : "~R~eset Sequence (Enter hex Words: xxxxyyyyzzzz)",
               reset.get(), tv::Rect(2, 7, 30, 8), "Reset Sequence");
+  // Empty, the PHY has no such sequence. Words are bare digits; bytes may
+  // also be written as an address is.
+  const std::string refusal = bytes ? std::string() : std::string(kSequenceDigitsMessage);
+  gpr->SetField(FieldRule("GPR Sequence").EmptyAllowed().RefusedWith(refusal));
+  reset->SetField(FieldRule("Reset Sequence").EmptyAllowed().RefusedWith(refusal));
   gpr_ = insert(std::move(gpr));
   reset_ = insert(std::move(reset));
 }
@@ -111,14 +114,10 @@ void PhyInfoWin::getData(MediaBlock* block) {
 }
 
 void PhyInfoWin::handleEvent(tv::Event& event) {
-  if (event.what == tv::evCommand && event.message.command == tv::cmOK) {
-    for (TDataLine* line : {gpr_, reset_}) {
-      if (DigitsOfBase(*line, 16)) continue;
-      clearEvent(event);
-      Error(kSequenceDigitsMessage);
-      line->select();
-      return;
-    }
+  if (event.what == tv::evCommand && event.message.command == tv::cmOK &&
+      (gpr_->Refuse() || reset_->Refuse())) {
+    clearEvent(event);
+    return;
   }
   tv::Dialog::handleEvent(event);
 }
@@ -168,19 +167,28 @@ void WordPhyInfoWin::handleEvent(tv::Event& event) {
   clearEvent(event);
 }
 
-KitePhyInfoWin::KitePhyInfoWin(bool editable) : WordPhyInfoWin(editable, tv::Rect(5, 5, 70, 20)) {}
+WordPhyInfoWin::WordPhyInfoWin(bool editable, const srom::FamilyRow& row)
+    : WordPhyInfoWin(editable, RectOf(row.phyWindow.bounds)) {}
+
+KitePhyInfoWin::KitePhyInfoWin(bool editable)
+    : WordPhyInfoWin(editable, srom::RowOf(srom::ControllerFamily::QS6800)) {}
 Kite2PhyInfoWin::Kite2PhyInfoWin(bool editable)
-    : WordPhyInfoWin(editable, tv::Rect(5, 5, 60, 20)) {}
+    : WordPhyInfoWin(editable, srom::RowOf(srom::ControllerFamily::QS6900)) {}
 MeadowPhyInfoWin::MeadowPhyInfoWin(bool editable)
-    : WordPhyInfoWin(editable, tv::Rect(5, 5, 60, 20)) {}
+    : WordPhyInfoWin(editable, srom::RowOf(srom::ControllerFamily::QS6950)) {}
 
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<PhyInfoWin> MakePhyInfoWin(const Device& device, bool editable) {
-  if (dynamic_cast<const QS6700*>(&device)) return std::make_unique<PhyInfoWin>(editable);
-  if (dynamic_cast<const QS6800*>(&device)) return std::make_unique<KitePhyInfoWin>(editable);
-  if (dynamic_cast<const QS6900*>(&device)) return std::make_unique<Kite2PhyInfoWin>(editable);
-  if (dynamic_cast<const QS6950*>(&device)) return std::make_unique<MeadowPhyInfoWin>(editable);
+  const srom::FamilyRow& row = device.Row();
+  switch (row.phyWindow.kind) {
+    case srom::PhyWindowKind::kBytes:
+      return std::make_unique<PhyInfoWin>(editable);
+    case srom::PhyWindowKind::kWords:
+      return std::make_unique<WordPhyInfoWin>(editable, row);
+    case srom::PhyWindowKind::kNone:
+      break;
+  }
   return nullptr;
 }
 

@@ -8,14 +8,17 @@
 //
 // While the data may not be edited the lines and boxes are disabled and
 // there are no O~K~ and ~C~ancel buttons (Esc closes it as cancelled). A
-// confirmed sequence whose text holds anything but hexadecimal digits is
-// refused with kSequenceDigitsMessage (phy_shut.h) and the dialog stays
-// open.
+// confirmed word sequence whose text holds anything but hexadecimal digits
+// is refused with kSequenceDigitsMessage (phy_shut.h); a byte sequence
+// takes bare digits or the address notation (01-02-03) and is refused with
+// a message naming it otherwise; one of more elements than the line holds
+// is refused too, and the dialog stays open.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "controller_models.h"
 #include "dataline.h"
 #include "device.h"
 #include "media_block.h"
@@ -53,8 +56,8 @@ class PhyInfoWin : public tv::Dialog {
 // The word-sequence dialogs, with the interrupt boxes.
 class WordPhyInfoWin : public PhyInfoWin {
  public:
-  using PhyInfoWin::getData;
-  using PhyInfoWin::setData;
+  // The word dialog of a family, at the place its row gives.
+  WordPhyInfoWin(bool editable, const srom::FamilyRow& row);
   void setData(MediaBlock* block) override;
   void getData(MediaBlock* block) override;
   void handleEvent(tv::Event& event) override;

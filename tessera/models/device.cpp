@@ -14,16 +14,15 @@ namespace {
 constexpr std::uint16_t kRevisionRegister = 0x08;  // PCI class code / revision ID word
 }
 
-Device::Device(std::uint16_t code, const CodeList* connTypes, const CodeList* mediaNames,
-               const char* name, std::uint16_t mediaMask, const MediaList* preDefMedias,
+Device::Device(std::uint16_t code, const char* name, const srom::FamilyRow& row,
                std::uint16_t handle)
     : name(name),
       code(code),
       handle(handle),
-      mediaMask(mediaMask),
-      preDefMedias(preDefMedias),
-      connTypes(connTypes),
-      mediaNames(mediaNames) {
+      mediaMask(row.mediaMask),
+      connTypes(&ListsOf(row.family).connTypes),
+      mediaNames(&ListsOf(row.family).medias),
+      row_(&row) {
   // A real controller of device ID 0019h tells its model by the revision ID,
   // classified as the discovery does.
   if (code != 0x0014 && code != 0x0009 && handle != 0) {
@@ -55,19 +54,6 @@ int Device::DecodeConnType(LeafLayout& layout, const SromImage& image, LeafPos& 
   return 1;
 }
 
-std::unique_ptr<Device> Device::NewDevice(std::uint16_t) const {
-  return nullptr;
-}
-std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*) const {
-  return nullptr;
-}
-std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*, int) const {
-  return nullptr;
-}
-std::unique_ptr<Device> Device::NewDevice(std::uint16_t, const char*, int, int) const {
-  return nullptr;
-}
-
 void Device::VirtualError(std::string_view what) {
   Error(what);
 }
@@ -88,7 +74,7 @@ int Device::WriteInfoLeaf(LeafLayout&, SromImage&, LeafPos&) {
 }
 void Device::SetDefault() {}
 int Device::InfoLeafSize() const {
-  return 0;
+  return row_->infoLeafExtra;
 }
 void Device::FreeInfoLeaf() {}
 int Device::CollectPhyBlocks(int*) {
@@ -97,6 +83,11 @@ int Device::CollectPhyBlocks(int*) {
 int Device::ParsePhyBlocks() {
   return 0;
 }
+void Device::CommitPhyEdit() {}
+DeviceBlocks Device::GetDeviceBlocks() const {
+  return {};
+}
+void Device::SetDeviceBlocks(const DeviceBlocks&) {}
 
 std::uint8_t Device::GetResetSeqLen() {
   return Unsupported("getresetseqlen");
@@ -166,11 +157,14 @@ bool Device::SameDeviceBlocks(Device&) {
 }
 
 std::unique_ptr<MediaBlock> Device::DefMedData(std::uint8_t mediaCode) const {
-  if (!preDefMedias || preDefMedias->empty()) return nullptr;
-  const std::size_t limit = std::min(preDefMedias->size(), mediaNames ? mediaNames->size() : 0);
-  std::uint8_t chosen = (*preDefMedias)[limit ? limit - 1 : 0]->GetMediaCode();
-  for (std::size_t i = 0; i < limit; ++i) {
-    if ((*preDefMedias)[i]->GetMediaCode() == mediaCode) {
+  // The family's media in order: the medium asked for, or the last listed.
+  if (!mediaNames || mediaNames->empty()) return nullptr;
+  auto low = [](const CodeAndName* record) {
+    return static_cast<std::uint8_t>(record->code & 0xFF);
+  };
+  std::uint8_t chosen = low(mediaNames->back());
+  for (const CodeAndName* record : *mediaNames) {
+    if (low(record) == mediaCode) {
       chosen = mediaCode;
       break;
     }

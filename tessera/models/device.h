@@ -1,7 +1,8 @@
 // One controller (adapter) of the editor, with its info leaf decoded into a
-// list of media blocks that it owns. The model classes (qs6601.h, qs6700.h,
-// qs6900_family.h) add their leaf encodings; the base class gives what every
-// model shares and the answers of an operation a model lacks.
+// list of media blocks that it owns. Every fact of its family (lists, mask,
+// dialogs) is read from the family's row; the model classes (qs6601.h,
+// qs6700.h, qs6900_family.h) add their leaf encodings; the base class gives
+// what every model shares and the answers of an operation a model lacks.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "code_tables.h"
+#include "controller_models.h"
 #include "media_block.h"
 #include "utildefs.h"
 
@@ -25,24 +27,38 @@ inline constexpr SeqWords NULL_ARRAY = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
 // The most words a reset or GPR sequence holds.
 inline constexpr std::uint8_t kMaxSeqLen = 10;
 
+// A reset or GPR block to be written: its length, words and (GPR) mask.
+struct SeqBlock {
+  std::uint8_t length = 0;
+  SeqWords words = NULL_ARRAY;
+  std::uint8_t mask = 0;
+};
+
+// The blocks of a leaf beyond its media, as values: the reset sequence of
+// the families with MII PHYs and the GPR sequence of the QS6950. A family
+// without one leaves its part as it is here.
+struct DeviceBlocks {
+  std::uint8_t resetSeqLen = 0;
+  SeqWords resetSeq = NULL_ARRAY;
+  std::optional<SeqBlock> resetBlock;
+  std::uint8_t gprSeqLen = 0;
+  SeqWords gprSeq = NULL_ARRAY;
+  std::uint8_t gprMask = 0;
+  std::optional<SeqBlock> gprBlock;
+};
+
 class Device {
  public:
   // A non-owning list of blocks: the PHY blocks taken out of the media list.
   using BlockRefs = std::vector<MediaBlock*>;
 
-  Device(std::uint16_t code, const CodeList* connTypes, const CodeList* mediaNames,
-         const char* name, std::uint16_t mediaMask, const MediaList* preDefMedias,
-         std::uint16_t handle);
+  Device(std::uint16_t code, const char* name, const srom::FamilyRow& row, std::uint16_t handle);
   virtual ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
   // Shows the name of an operation the model lacks in an error box.
   virtual void VirtualError(std::string_view what);
-  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle) const;
-  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name) const;
-  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int) const;
-  virtual std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int, int) const;
   // The dialogs of the controller, through the editor's seam. Only the
   // models with MII PHYs have a PHY dialog.
   virtual int OpenPhyWin(MediaBlock* block);
@@ -60,6 +76,12 @@ class Device {
   virtual void FreeInfoLeaf();
   virtual int CollectPhyBlocks(int* firstPhy);
   virtual int ParsePhyBlocks();
+  // After the adapter window was confirmed: the families with MII PHYs
+  // regroup the edited media into PHY blocks (mii_device.h).
+  virtual void CommitPhyEdit();
+  // The reset and GPR blocks as values, and their putting back.
+  virtual DeviceBlocks GetDeviceBlocks() const;
+  virtual void SetDeviceBlocks(const DeviceBlocks& blocks);
   virtual int SameDevInfo(Device* other);
   virtual std::unique_ptr<MediaBlock> DefMedData(std::uint8_t mediaCode) const;
   virtual std::uint8_t GetResetSeqLen();
@@ -75,6 +97,8 @@ class Device {
 
   // Destroys every block of the media list and the extra leaf bytes.
   void ClearInfo();
+  // The row of the device's family.
+  const srom::FamilyRow& Row() const { return *row_; }
 
   const char* name;                      // display name (one of the fixed texts)
   std::uint16_t code;                    // controller code
@@ -84,7 +108,6 @@ class Device {
   std::optional<BlockRefs> phyList;      // PHY blocks out of `media` while edited
   std::optional<BlockRefs> phyWorkList;  // the same blocks, as the PHY dialogs edit them
   std::uint16_t mediaMask;               // mask of a media code byte in a leaf
-  const MediaList* preDefMedias;         // the model's predefined media
   MediaList media;                       // the info leaf, decoded
   std::vector<std::uint8_t> leafExtra;   // InfoLeafSize() extra leaf bytes, or none
   const CodeList* connTypes;             // the model's connection types
@@ -102,7 +125,7 @@ class Device {
 
  protected:
   // A new block of this model for `mediaCode`.
-  virtual std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const = 0;
+  virtual std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const = 0;
   // The parts of the leaf beyond the media that two devices must share to
   // share one leaf (the reset and GPR blocks).
   virtual bool SameDeviceBlocks(Device& other);
@@ -112,18 +135,11 @@ class Device {
   // Reports `what` as an operation this model lacks; the result is 0.
   std::uint8_t Unsupported(std::string_view what);
 
+  const srom::FamilyRow* row_;
+
   // Owner of the PHY blocks taken out of the media list (phyList and
   // phyWorkList only refer to them).
   MediaList phyStore_;
 };
-
-// One block of the model for every entry of its media list, in order: a
-// model's predefined media.
-template <class Block>
-void FillPreDefMedias(MediaList& medias, const CodeList& names) {
-  medias.clear();
-  for (const CodeAndName* record : names)
-    medias.push_back(std::make_unique<Block>(static_cast<std::uint8_t>(record->code & 0xFF)));
-}
 
 }  // namespace tessera

@@ -1,36 +1,45 @@
-// What the editor builds at start-up for the controller models: the tables
-// and per-model lists, each model's predefined media, the eight prototype
-// devices and the names of their controller codes; and the factory that
-// makes a device of the right model for a found controller. Everything here
-// is built once (InitDevList) and read-only afterwards.
+// The editor's controller list and its model factory: the names of the
+// controller codes, as constants made from the table of controller models,
+// and the factory that makes a device of the right family for a found
+// controller.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "code_tables.h"
+#include "controller_models.h"
 #include "device.h"
 
 namespace tessera {
 
-// The eight prototypes, in the order of the controller-code table.
-extern const std::vector<std::unique_ptr<Device>>& PreDefDevs;
-// {code, display name} of the prototypes, then an empty record.
-extern const std::vector<CodeAndName>& DeviceNames;
-// The eight records of DeviceNames.
-extern const CodeList& DeviceCodes;
+namespace device_list_detail {
+constexpr std::size_t kModelCount = srom::kControllerModels.size();
+consteval std::array<CodeAndName, kModelCount + 1> MakeDeviceNames() {
+  std::array<CodeAndName, kModelCount + 1> names{};
+  for (std::size_t i = 0; i < kModelCount; ++i)
+    names[i] = {srom::kControllerModels[i].code, srom::kControllerModels[i].editor_name};
+  return names;
+}
+inline constexpr std::array<CodeAndName, kModelCount + 1> kDeviceNames = MakeDeviceNames();
+consteval std::array<const CodeAndName*, kModelCount> MakeDeviceCodes() {
+  std::array<const CodeAndName*, kModelCount> codes{};
+  for (std::size_t i = 0; i < kModelCount; ++i) codes[i] = &kDeviceNames[i];
+  return codes;
+}
+inline constexpr std::array<const CodeAndName*, kModelCount> kDeviceCodes = MakeDeviceCodes();
+}  // namespace device_list_detail
 
-// Builds everything above and the tables of code_tables.h; call once before
-// any device exists.
-void InitDevList();
-// Ends the program (exit status 1) after a message when a name is missing.
-void CheckDevList();
-// Releases everything InitDevList built; no device may be used afterwards.
-void FreeDevList();
+// {code, display name} of the controller models in the order of the
+// controller-code table, then an empty record.
+inline constexpr CodeTable DeviceNames = device_list_detail::kDeviceNames;
+// The records of DeviceNames but the last.
+inline constexpr CodeList DeviceCodes = device_list_detail::kDeviceCodes;
 
-// A new device of the model of controller `code` for `handle` (0 for a
-// template); nullptr for a code no prototype has.
+// A new device of the family of controller `code` for `handle` (0 for a
+// template); nullptr for a code of no model.
 std::unique_ptr<Device> MakeDevice(std::uint16_t code, std::uint16_t handle);
 
 }  // namespace tessera

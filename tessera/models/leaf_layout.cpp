@@ -5,8 +5,10 @@
 namespace tessera {
 
 namespace {
-constexpr LeafPos kRomCrcOffset = 126;        // ROM CRC of every layout but the 1K Magic one
-constexpr LeafPos kSmallMagicCrcOffset = 94;  // ROM CRC of the 1K Magic Packet layout
+// Where the ROM CRC sits: at 126 in every layout but the 1K Magic Packet
+// one, where it sits at 94.
+constexpr LeafPos kRomCrcOffset = kPlainCrcCovers;
+constexpr LeafPos kSmallMagicCrcOffset = kMagicCrcCovers;
 }  // namespace
 
 void RaiseMinFormat(LeafLayout& layout, std::uint8_t version) {

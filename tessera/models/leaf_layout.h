@@ -11,19 +11,19 @@
 #include <cstdint>
 
 #include "shared_names.h"
+#include "srom_layout.h"
 
 namespace tessera {
 
-// What the codecs read and change while they decode or rebuild an image.
-struct LeafLayout {
+// What the codecs read and change while they decode or rebuild an image,
+// beside the size of that image (BigSROM).
+struct LeafLayout : SromSize {
   // 1 while the image being decoded or rebuilt carries a Magic Packet block.
   int EnableMagicMode = 0;
   // 1 while the leaves checked so far leave room for a Magic Packet block.
   int CanAddMagicBlock = 0;
   // The lowest format version the decoded data fits.
   std::uint8_t MinFormat = 1;
-  // 1 while the image is a 4K-bit one (512 bytes), 0 for a 1K-bit one (128).
-  int BigSROM = 0;
 };
 
 // Raises MinFormat to at least `version`.

@@ -4,15 +4,6 @@
 
 namespace tessera {
 
-const std::array<PhyMedium, 5> PhyMedia = {{
-    {15, 0x8000, 0x0200, false, false, "100BaseT4", "100BaseT4", "100BaseT4", 0},
-    {14, 0x4000, 0x0100, true, false, "100BaseX FDX", "100BaseX FDX", "100BaseX FDX", 1},
-    {13, 0x2000, 0x0080, false, false, "100BaseX HDX", "100BaseX HDX", "100BaseX HDX", 0},
-    {9, 0x0800, 0x0020, false, true, "10BaseT HDX", "10BaseT", "10BaseTx", 0},
-    // The duplex notice of this medium has always named the value 0.
-    {10, 0x1000, 0x0040, true, true, "10BaseT FDX", "10BaseT FDX", "10BaseTx FDX", 0},
-}};
-
 const PhyMedium* FindPhyMedium(std::uint8_t mediaCode) {
   for (const PhyMedium& medium : PhyMedia)
     if (medium.mediaCode == mediaCode) return &medium;
@@ -27,20 +18,20 @@ std::uint16_t AdvertisedOnly(std::uint16_t mediaCaps, std::uint16_t nwayAdv) {
   return only;
 }
 
-void ModelMediaBlock::VirtualError(std::string_view what) {
+void MediaBlock::VirtualError(std::string_view what) {
   Error(what);
 }
 
 // An accessor of a field the model has reads or stores it; any other
 // reports its name and yields 0.
 #define MODEL_FIELD_GET(Type, Method, field, member, text) \
-  Type ModelMediaBlock::Method() {                         \
+  Type MediaBlock::Method() {                              \
     if (Has(field)) return member;                         \
     VirtualError(text);                                    \
     return 0;                                              \
   }
 #define MODEL_FIELD_SET(Type, Method, field, member, text) \
-  Type ModelMediaBlock::Method(Type value) {               \
+  Type MediaBlock::Method(Type value) {                    \
     if (Has(field)) return member = value;                 \
     VirtualError(text);                                    \
     return 0;                                              \
@@ -84,39 +75,39 @@ MODEL_FIELD_GET(std::uint8_t, GetBitmapsUpToDate, kFieldPhy, bitmapsUpToDate_, "
 #undef MODEL_FIELD_GET
 #undef MODEL_FIELD_SET
 
-const ExtData* ModelMediaBlock::GetEXTData() {
+const ExtData* MediaBlock::GetEXTData() {
   if (Has(kFieldExt)) return extData_ ? &*extData_ : nullptr;
   VirtualError("getextdata");
   return nullptr;
 }
 
-void ModelMediaBlock::SetEXTData(std::optional<ExtData> data) {
+void MediaBlock::SetEXTData(std::optional<ExtData> data) {
   if (Has(kFieldExt))
     extData_ = data;
   else
     VirtualError("setextdata");
 }
 
-PhyInfo* ModelMediaBlock::GetPhyInfo() {
+PhyInfo* MediaBlock::GetPhyInfo() {
   if (Has(kFieldPhy)) return phyInfo_ ? &*phyInfo_ : nullptr;
   VirtualError("getphyinfo");
   return nullptr;
 }
 
-void ModelMediaBlock::SetPhyInfo(std::optional<PhyInfo> info) {
+void MediaBlock::SetPhyInfo(std::optional<PhyInfo> info) {
   if (Has(kFieldPhy))
     phyInfo_ = std::move(info);
   else
     VirtualError("setphyinfo");
 }
 
-MIIInfo* ModelMediaBlock::GetMIIInfo() {
+MIIInfo* MediaBlock::GetMIIInfo() {
   if (Has(kFieldPhy)) return miiInfo_ ? &*miiInfo_ : nullptr;
   VirtualError("getMIIinfo");
   return nullptr;
 }
 
-void ModelMediaBlock::SetMIIInfo(std::optional<MIIInfo> info) {
+void MediaBlock::SetMIIInfo(std::optional<MIIInfo> info) {
   if (Has(kFieldPhy))
     miiInfo_ = info;
   else
@@ -124,24 +115,24 @@ void ModelMediaBlock::SetMIIInfo(std::optional<MIIInfo> info) {
 }
 
 // The MIIInfo bytes: 0 and no change without a record.
-#define MII_BYTE(Getter, Setter, member)                     \
-  std::uint8_t ModelMediaBlock::Getter() {                   \
-    if (!Has(kFieldPhy)) {                                   \
-      VirtualError(#Getter);                                 \
-      return 0;                                              \
-    }                                                        \
-    return miiInfo_ ? miiInfo_->member : 0;                  \
-  }                                                          \
-  std::uint8_t ModelMediaBlock::Setter(std::uint8_t value) { \
-    if (!Has(kFieldPhy)) {                                   \
-      VirtualError(#Setter);                                 \
-      return 0;                                              \
-    }                                                        \
-    if (!miiInfo_) return 0;                                 \
-    MIIInfo info = *miiInfo_;                                \
-    info.member = value;                                     \
-    SetMIIInfo(info);                                        \
-    return value;                                            \
+#define MII_BYTE(Getter, Setter, member)                \
+  std::uint8_t MediaBlock::Getter() {                   \
+    if (!Has(kFieldPhy)) {                              \
+      VirtualError(#Getter);                            \
+      return 0;                                         \
+    }                                                   \
+    return miiInfo_ ? miiInfo_->member : 0;             \
+  }                                                     \
+  std::uint8_t MediaBlock::Setter(std::uint8_t value) { \
+    if (!Has(kFieldPhy)) {                              \
+      VirtualError(#Setter);                            \
+      return 0;                                         \
+    }                                                   \
+    if (!miiInfo_) return 0;                            \
+    MIIInfo info = *miiInfo_;                           \
+    info.member = value;                                \
+    SetMIIInfo(info);                                   \
+    return value;                                       \
   }
 
 MII_BYTE(GetPhyNum, SetPhyNum, phyNum)
@@ -152,11 +143,11 @@ MII_BYTE(GetTTM_Bit, SetTTM_Bit, ttm)
 
 #undef MII_BYTE
 
-void ModelMediaBlock::UpdateMII() {
+void MediaBlock::UpdateMII() {
   mii_ = (mediaCode_ >= 9 && mediaCode_ <= 17) ? 1 : 0;
 }
 
-void ModelMediaBlock::InitMii(std::uint8_t miiBlockType) {
+void MediaBlock::InitMii(std::uint8_t miiBlockType) {
   if (mii_) {
     extended_ = 1;
     miiInfo_ = MIIInfo{.phyAddr = 1,
@@ -171,18 +162,18 @@ void ModelMediaBlock::InitMii(std::uint8_t miiBlockType) {
   }
 }
 
-void ModelMediaBlock::TakePhyRecord(PhyInfo record) {
+void MediaBlock::TakePhyRecord(PhyInfo record) {
   miiInfo_ = MIIInfo{.phyAddr = 1, .phyNum = record.phyNum};
   phyInfo_ = std::move(record);
 }
 
-std::unique_ptr<ModelMediaBlock> ModelMediaBlock::Clone() const {
-  std::unique_ptr<ModelMediaBlock> copy = NewBlock(mediaCode_);
+std::unique_ptr<MediaBlock> MediaBlock::Clone() const {
+  std::unique_ptr<MediaBlock> copy = NewBlock(mediaCode_);
   copy->AssignFields(*this);
   return copy;
 }
 
-void ModelMediaBlock::AssignFields(const ModelMediaBlock& other) {
+void MediaBlock::AssignFields(const MediaBlock& other) {
   mediaCode_ = other.mediaCode_;
   blockType_ = other.blockType_;
   extBit_ = other.extBit_;
@@ -204,11 +195,11 @@ void ModelMediaBlock::AssignFields(const ModelMediaBlock& other) {
   func0HwOptions_ = other.func0HwOptions_;
 }
 
-std::uint8_t ModelMediaBlock::GetMIIConnInt() {
+std::uint8_t MediaBlock::GetMIIConnInt() {
   return phyInfo_ ? phyInfo_->miiInterrupt : 0;
 }
 
-std::uint8_t ModelMediaBlock::SetMIIConnInt(std::uint8_t value) {
+std::uint8_t MediaBlock::SetMIIConnInt(std::uint8_t value) {
   if (!phyInfo_) return 0;
   return phyInfo_->miiInterrupt = value;
 }
@@ -228,7 +219,7 @@ bool SamePhyRecord(const PhyInfo& a, const PhyInfo& b) {
 
 }  // namespace
 
-bool ModelMediaBlock::SameMediumFields(const ModelMediaBlock& other) const {
+bool MediaBlock::SameMediumFields(const MediaBlock& other) const {
   if (Has(kFieldExt)) {
     if (extBit_ != other.extBit_) return false;
     if (extBit_ && extData_.value_or(ExtData{}) != other.extData_.value_or(ExtData{})) return false;
@@ -239,9 +230,9 @@ bool ModelMediaBlock::SameMediumFields(const ModelMediaBlock& other) const {
   return true;
 }
 
-int ModelMediaBlock::SameBlock(MediaBlock* otherBlock) {
-  const auto* other = dynamic_cast<const ModelMediaBlock*>(otherBlock);
-  if (!other || &other->model_ != &model_) return 0;
+int MediaBlock::SameBlock(MediaBlock* otherBlock) {
+  const MediaBlock* other = otherBlock;
+  if (!other || &other->row_ != &row_) return 0;
   // A QS6601 block: its code and, as every leaf that is shared must be
   // written the same for each controller, its CSR values.
   if (!Has(kFieldPhy)) return mediaCode_ == other->mediaCode_ && SameMediumFields(*other);

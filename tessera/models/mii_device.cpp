@@ -8,6 +8,13 @@
 
 namespace tessera {
 
+MiiDevice::MiiDevice(std::uint16_t code, const char* name, const srom::FamilyRow& row,
+                     std::uint16_t handle)
+    : Device(code, name, row, handle) {
+  SetResetSeq(NULL_ARRAY, 0);
+  SetResetSeqLen(0);
+}
+
 int MiiDevice::OpenPhyWin(MediaBlock* block) {
   return CurrentModelUi().OpenPhyWin(*this, block);
 }
@@ -42,8 +49,21 @@ bool SameSeqBlock(const std::optional<SeqBlock>& a, const std::optional<SeqBlock
 }
 
 bool MiiDevice::SameDeviceBlocks(Device& other) {
-  const auto* mii = dynamic_cast<const MiiDevice*>(&other);
-  return mii && SameSeqBlock(resetBlock, mii->resetBlock);
+  return other.Row().resetSeq && SameSeqBlock(resetBlock, other.GetDeviceBlocks().resetBlock);
+}
+
+DeviceBlocks MiiDevice::GetDeviceBlocks() const {
+  DeviceBlocks blocks;
+  blocks.resetSeqLen = resetSeqLen;
+  blocks.resetSeq = resetSeq;
+  blocks.resetBlock = resetBlock;
+  return blocks;
+}
+
+void MiiDevice::SetDeviceBlocks(const DeviceBlocks& blocks) {
+  resetSeqLen = blocks.resetSeqLen;
+  resetSeq = blocks.resetSeq;
+  resetBlock = blocks.resetBlock;
 }
 
 SeqWords DecodeSeqWords(const SromImage& image, LeafPos& p, std::uint8_t count) {

@@ -11,20 +11,13 @@
 
 namespace tessera {
 
-// A reset or GPR block to be written: its length, words and (GPR) mask.
-struct SeqBlock {
-  std::uint8_t length = 0;
-  SeqWords words = NULL_ARRAY;
-  std::uint8_t mask = 0;
-};
-
 // Two optional blocks that are written the same: both absent, or both
 // present with the same length, mask and words in use.
 bool SameSeqBlock(const std::optional<SeqBlock>& a, const std::optional<SeqBlock>& b);
 
 class MiiDevice : public Device {
  public:
-  using Device::Device;
+  MiiDevice(std::uint16_t code, const char* name, const srom::FamilyRow& row, std::uint16_t handle);
 
   std::uint8_t GetResetSeqLen() override { return resetSeqLen; }
   void SetResetSeqLen(std::uint8_t length) override;
@@ -43,7 +36,9 @@ class MiiDevice : public Device {
   // the GPR and reset sequences of its PHY (a value copy; one without
   // capabilities keeps none), its encoded length and the filled-in mark,
   // and the PHY lists are dropped.
-  void CommitPhyEdit();
+  void CommitPhyEdit() override;
+  DeviceBlocks GetDeviceBlocks() const override;
+  void SetDeviceBlocks(const DeviceBlocks& blocks) override;
 
   std::uint8_t resetSeqLen = 0;  // 0-10 words of resetSeq in use
   SeqWords resetSeq = NULL_ARRAY;
@@ -51,6 +46,9 @@ class MiiDevice : public Device {
 
  protected:
   bool SameDeviceBlocks(Device& other) override;
+  // PHY block `number` of a regrouping: the old one of that number in
+  // phyList when there is one, else a new one; its bitmaps cleared.
+  std::unique_ptr<MediaBlock> TakePhyBlock(std::uint8_t number);
   // Decodes the reset block at `p` (its type byte at p + 1 is 5) and moves
   // `p` past it: 1, or 0 after "Incorrect Block Format".
   int DecodeResetBlock(const SromImage& image, LeafPos& p);

@@ -5,12 +5,13 @@
 
 #include "mii_device.h"
 #include "model_ui.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
 namespace tessera {
 
-void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
+void MediaBlock::ParsePhyBlock(MediaList* out) {
   if (!Has(kFieldPhy)) {
     VirtualError("parsephyblock");
     return;
@@ -41,13 +42,13 @@ void ModelMediaBlock::ParsePhyBlock(MediaList* out) {
     } else {
       continue;
     }
-    std::unique_ptr<ModelMediaBlock> block = NewBlock(medium.mediaCode);
+    std::unique_ptr<MediaBlock> block = NewBlock(medium.mediaCode);
     block->SetMIIInfo(info);
     out->push_back(std::move(block));
   }
 }
 
-void ModelMediaBlock::UpdateBitMaps(MediaBlock* medium) {
+void MediaBlock::UpdateBitMaps(MediaBlock* medium) {
   if (!Has(kFieldPhy)) {
     VirtualError("updatebitmaps");
     return;
@@ -115,9 +116,10 @@ int MiiDevice::ParsePhyBlocks() {
   return 1;
 }
 
-int MiiDevice::CollectPhyBlocks(int* firstPhy) {
-  if (firstPhy) *firstPhy = 0;
-  // Take the MII media out of the media list, in order.
+namespace {
+
+// Takes the MII media out of `media`, in order.
+MediaList TakeMiiMedia(MediaList& media) {
   MediaList miiMedia, rest;
   for (std::unique_ptr<MediaBlock>& block : media) {
     if (block->GetMII() && !block->IsPhy())
@@ -126,85 +128,106 @@ int MiiDevice::CollectPhyBlocks(int* firstPhy) {
       rest.push_back(std::move(block));
   }
   media = std::move(rest);
-  if (miiMedia.empty()) return 0;
-  if (firstPhy) *firstPhy = static_cast<int>(media.size());
+  return miiMedia;
+}
 
-  // A medium names its PHY by number, or by address when the first medium's
-  // number is 21h (address 0 counting as 20h). The distinct keys, in
-  // ascending order, become the PHY numbers 0, 1, 2, ...
-  const bool byAddress = miiMedia.front()->GetPhyNum() == 0x21;
-  auto keyOf = [byAddress](MediaBlock& block) -> unsigned {
+// How the MII media name their PHYs, and the PHY number each name becomes.
+struct PhyNumbering {
+  bool byAddress = false;
+  std::map<unsigned, std::uint8_t> numberOf;  // the keys in ascending order
+};
+
+// A medium names its PHY by number, or by address when the first medium's
+// number is 21h (address 0 counting as 20h). The distinct keys, in
+// ascending order, become the PHY numbers 0, 1, 2, ...; the media take them.
+PhyNumbering NumberPhys(MediaList& miiMedia) {
+  PhyNumbering numbering;
+  numbering.byAddress = miiMedia.front()->GetPhyNum() == 0x21;
+  auto keyOf = [byAddress = numbering.byAddress](MediaBlock& block) -> unsigned {
     if (!byAddress) return block.GetPhyNum();
     const unsigned address = block.GetPhyAddr();
     return address == 0 ? 0x20 : address;
   };
-  std::map<unsigned, std::uint8_t> numberOf;
-  for (auto& medium : miiMedia) numberOf.emplace(keyOf(*medium), 0);
+  for (auto& medium : miiMedia) numbering.numberOf.emplace(keyOf(*medium), 0);
   std::uint8_t next = 0;
-  for (auto& [key, number] : numberOf) number = next++;
-  for (auto& medium : miiMedia) medium->SetPhyNum(numberOf[keyOf(*medium)]);
-  const std::size_t count = numberOf.size();
+  for (auto& [key, number] : numbering.numberOf) number = next++;
+  for (auto& medium : miiMedia) medium->SetPhyNum(numbering.numberOf[keyOf(*medium)]);
+  return numbering;
+}
 
-  // The old PHY blocks follow the renumbering, so that their sequences and
-  // interrupt byte go with their media. A PHY none of the media names any
-  // more keeps a number no medium has.
+// The old PHY blocks follow the renumbering, so that their sequences and
+// interrupt byte go with their media. A PHY none of the media names any more
+// keeps a number no medium has.
+void RenumberOldPhys(const Device::BlockRefs& phyList, const PhyNumbering& numbering) {
   constexpr std::uint8_t kUnused = 0xFF;
+  const std::size_t count = numbering.numberOf.size();
+  for (MediaBlock* phy : phyList) {
+    PhyInfo* record = phy->GetPhyInfo();
+    unsigned key = 0;
+    std::uint8_t number = kUnused;
+    if (numbering.byAddress) {
+      key = phy->GetPhyAddr();
+      if (key == 0) number = static_cast<std::uint8_t>(count - 1);
+    } else {
+      key = record ? record->phyNum : phy->GetPhyNum();
+    }
+    if (number == kUnused) {
+      const auto found = numbering.numberOf.find(key);
+      if (found != numbering.numberOf.end()) number = found->second;
+    }
+    phy->SetPhyNum(number);
+    if (record) record->phyNum = number;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MediaBlock> MiiDevice::TakePhyBlock(std::uint8_t number) {
+  std::unique_ptr<MediaBlock> block;
+  MediaBlock* wanted = nullptr;
   if (phyList) {
     for (MediaBlock* phy : *phyList) {
-      PhyInfo* record = phy->GetPhyInfo();
-      unsigned key = 0;
-      std::uint8_t number = kUnused;
-      if (byAddress) {
-        key = phy->GetPhyAddr();
-        if (key == 0) number = static_cast<std::uint8_t>(count - 1);
-      } else {
-        key = record ? record->phyNum : phy->GetPhyNum();
+      const PhyInfo* record = phy->GetPhyInfo();
+      if (record && record->phyNum == number) {
+        wanted = phy;
+        break;
       }
-      if (number == kUnused) {
-        const auto found = numberOf.find(key);
-        if (found != numberOf.end()) number = found->second;
-      }
-      phy->SetPhyNum(number);
-      if (record) record->phyNum = number;
     }
   }
+  auto old = std::find_if(phyStore_.begin(), phyStore_.end(),
+                          [wanted](const auto& phy) { return wanted && phy.get() == wanted; });
+  if (old != phyStore_.end()) {
+    block = std::move(*old);
+    phyStore_.erase(old);
+  } else {
+    std::unique_ptr<MediaBlock> made = NewBlock(kPlaceholderMediaCode);
+    made->MakeIsAPhy(1);
+    made->SetPhyNum(number);
+    made->SetPhyAddr(1);
+    PhyInfo record;
+    record.phyNum = number;
+    made->SetPhyInfo(std::move(record));
+    block = std::move(made);
+  }
+  block->SetBitmapsUpToDate(0);
+  PhyInfo* record = block->GetPhyInfo();
+  record->mediaCaps = record->nwayAdv = record->nwayOnly = record->ttmMap = record->fdxMap = 0;
+  return block;
+}
+
+int MiiDevice::CollectPhyBlocks(int* firstPhy) {
+  if (firstPhy) *firstPhy = 0;
+  MediaList miiMedia = TakeMiiMedia(media);
+  if (miiMedia.empty()) return 0;
+  if (firstPhy) *firstPhy = static_cast<int>(media.size());
+  const PhyNumbering numbering = NumberPhys(miiMedia);
+  if (phyList) RenumberOldPhys(*phyList, numbering);
 
   // PHY block k: the old one of that number in phyList when there is one,
-  // else a new one.
+  // else a new one; each gathers the bitmaps of its media.
   MediaList newPhys;
-  for (std::size_t k = 0; k < count; ++k) {
-    std::unique_ptr<MediaBlock> block;
-    MediaBlock* wanted = nullptr;
-    if (phyList) {
-      for (MediaBlock* phy : *phyList) {
-        const PhyInfo* record = phy->GetPhyInfo();
-        if (record && record->phyNum == k) {
-          wanted = phy;
-          break;
-        }
-      }
-    }
-    auto old = std::find_if(phyStore_.begin(), phyStore_.end(),
-                            [wanted](const auto& phy) { return wanted && phy.get() == wanted; });
-    if (old != phyStore_.end()) {
-      block = std::move(*old);
-      phyStore_.erase(old);
-    } else {
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(11);
-      made->MakeIsAPhy(1);
-      made->SetPhyNum(static_cast<std::uint8_t>(k));
-      made->SetPhyAddr(1);
-      PhyInfo record;
-      record.phyNum = static_cast<std::uint8_t>(k);
-      made->SetPhyInfo(std::move(record));
-      block = std::move(made);
-    }
-    block->SetBitmapsUpToDate(0);
-    PhyInfo* record = block->GetPhyInfo();
-    record->mediaCaps = record->nwayAdv = record->nwayOnly = record->ttmMap = record->fdxMap = 0;
-    newPhys.push_back(std::move(block));
-  }
-
+  for (std::size_t k = 0; k < numbering.numberOf.size(); ++k)
+    newPhys.push_back(TakePhyBlock(static_cast<std::uint8_t>(k)));
   for (auto& medium : miiMedia) newPhys[medium->GetPhyNum()]->UpdateBitMaps(medium.get());
   miiMedia.clear();
 
@@ -241,7 +264,7 @@ void MiiDevice::CommitPhyEdit() {
     for (std::size_t i = first; i < media.size(); ++i) {
       MediaBlock& block = *media[i];
       if (findPhy(block.GetPhyNum())) continue;
-      std::unique_ptr<ModelMediaBlock> made = NewBlock(0x0B);
+      std::unique_ptr<MediaBlock> made = NewBlock(kPlaceholderMediaCode);
       PhyInfo record;
       record.phyNum = block.GetPhyNum();
       record.phyAddr = block.GetPhyAddr();
@@ -266,8 +289,7 @@ void MiiDevice::CommitPhyEdit() {
         record.resetSeq.clear();
       }
       block.SetPhyInfo(std::move(record));
-      if (auto* model = dynamic_cast<ModelMediaBlock*>(&block))
-        block.GetPhyInfo()->length = static_cast<std::uint8_t>(model->GetLength());
+      block.GetPhyInfo()->length = static_cast<std::uint8_t>(block.GetLength());
       block.SetTouched(1);
     }
   }

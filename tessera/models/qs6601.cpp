@@ -2,39 +2,24 @@
 
 #include "leaf_bytes.h"
 #include "phy_record.h"
+#include "srom_layout.h"
 #include "ui.h"
 
 namespace tessera {
 
 namespace {
 
-const MediaModel kQS6601Media = {
-    .fields = kFieldExt,
-    .getCommandText = "getcommand",
-    .byteSequences = false,
-    .tenBaseTxNames = false,
-    .leafModelName = "6601",
-    .symBlocks = false,
-    .deviceBlocksInLoop = false,
-};
+constexpr const srom::FamilyRow& kRow = srom::RowOf(srom::ControllerFamily::QS6601);
 
-constexpr std::uint8_t kExtBit = 0x40;
-
-MediaList preDefMedias;
+constexpr std::uint8_t kExtBit = kMediaExtFlag;
 
 }  // namespace
 
-const MediaList& QS6601PreDefMedias = preDefMedias;
-
-void BuildQS6601PreDefMedias() {
-  FillPreDefMedias<QS6601MediaBlock>(preDefMedias, QS6601Medias);
-}
-
-QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6601Media) {
+QS6601MediaBlock::QS6601MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow) {
   mediaCode_ = mediaCode;
 }
 
-std::unique_ptr<ModelMediaBlock> QS6601MediaBlock::NewBlock(std::uint8_t mediaCode) const {
+std::unique_ptr<MediaBlock> QS6601MediaBlock::NewBlock(std::uint8_t mediaCode) const {
   return std::make_unique<QS6601MediaBlock>(mediaCode);
 }
 
@@ -44,7 +29,7 @@ int QS6601MediaBlock::GetLength() const {
 
 void QS6601MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& p) {
   const std::uint8_t first = LeafByte(image, p);
-  mediaCode_ = first & 0x3F;
+  mediaCode_ = first & kMediaCodeMask;
   if (first & kExtBit) {
     extBit_ = kExtBit;
     extData_ = DecodeExtData(image, p + 1);
@@ -54,15 +39,9 @@ void QS6601MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
   }
 }
 
-QS6601::QS6601(std::uint16_t handle)
-    : Device(0x0014, &QS6601ConnTypes, &QS6601Medias, QS6601_NAME, 0x3F, &QS6601PreDefMedias,
-             handle) {}
+QS6601::QS6601(std::uint16_t handle) : Device(0x0014, QS6601_NAME, kRow, handle) {}
 
-std::unique_ptr<Device> QS6601::NewDevice(std::uint16_t handle) const {
-  return std::make_unique<QS6601>(handle);
-}
-
-std::unique_ptr<ModelMediaBlock> QS6601::NewBlock(std::uint8_t mediaCode) const {
+std::unique_ptr<MediaBlock> QS6601::NewBlock(std::uint8_t mediaCode) const {
   return std::make_unique<QS6601MediaBlock>(mediaCode);
 }
 
@@ -81,7 +60,7 @@ int QS6601::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
     return 0;
   }
   for (unsigned i = 0; i < count; ++i) {
-    auto block = std::make_unique<QS6601MediaBlock>(11);
+    auto block = std::make_unique<QS6601MediaBlock>(kPlaceholderMediaCode);
     block->BufToBlock(layout, image, p);
     if (!LegalCode(block->GetMediaCode(), mediaNames)) {
       Error("Illegal media code encountered");

@@ -9,30 +9,23 @@
 
 namespace tessera {
 
-class QS6601MediaBlock : public ModelMediaBlock {
+class QS6601MediaBlock : public MediaBlock {
  public:
   explicit QS6601MediaBlock(std::uint8_t mediaCode);
   void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) override;
   int GetLength() const override;
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
-
-// One block of every medium of QS6601Medias, in order; built by
-// BuildQS6601PreDefMedias (through InitDevList), read-only afterwards.
-extern const MediaList& QS6601PreDefMedias;
-// Builds it from QS6601Medias (an empty list once the tables are freed).
-void BuildQS6601PreDefMedias();
 
 class QS6601 : public Device {
  public:
   explicit QS6601(std::uint16_t handle);
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
   int ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) override;
   int WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& offset) override;
   void SetDefault() override;
 
  protected:
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
 }  // namespace tessera

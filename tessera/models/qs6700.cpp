@@ -2,6 +2,7 @@
 
 #include "leaf_bytes.h"
 #include "phy_record.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -9,36 +10,21 @@ namespace tessera {
 
 namespace {
 
-const MediaModel kQS6700Media = {
-    .fields = kFieldBlockType | kFieldGpd | kFieldCommand | kFieldPhy,
-    .getCommandText = "getcommand",
-    .byteSequences = true,
-    .tenBaseTxNames = true,
-    .leafModelName = "6700",
-    .symBlocks = false,
-    .deviceBlocksInLoop = false,
-};
+constexpr const srom::FamilyRow& kRow = srom::RowOf(srom::ControllerFamily::QS6700);
 
-constexpr std::uint8_t kTypeMedium = 0, kTypePhy = 1, kTypeReset = 5;
-
-MediaList preDefMedias;
+constexpr std::uint8_t kTypeMedium = kBlockQS6700Medium, kTypePhy = kBlockQS6700Phy,
+                       kTypeReset = kBlockReset;
 
 }  // namespace
 
-const MediaList& QS6700PreDefMedias = preDefMedias;
-
-void BuildQS6700PreDefMedias() {
-  FillPreDefMedias<QS6700MediaBlock>(preDefMedias, QS6700Medias);
-}
-
-QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : ModelMediaBlock(kQS6700Media) {
+QS6700MediaBlock::QS6700MediaBlock(std::uint8_t mediaCode) : MediaBlock(kRow) {
   mediaCode_ = mediaCode;
   UpdateMII();
-  InitMii(/*miiBlockType=*/1);
-  if (!mii_) blockType_ = 0;
+  InitMii(kRow.blocks.phy);
+  if (!mii_) blockType_ = kRow.blocks.medium;
 }
 
-std::unique_ptr<ModelMediaBlock> QS6700MediaBlock::NewBlock(std::uint8_t mediaCode) const {
+std::unique_ptr<MediaBlock> QS6700MediaBlock::NewBlock(std::uint8_t mediaCode) const {
   return std::make_unique<QS6700MediaBlock>(mediaCode);
 }
 
@@ -63,7 +49,7 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
     extended_ = 0;
     isPhy_ = 0;
     phyInfo_.reset();
-    mediaCode_ = first & 0x3F;
+    mediaCode_ = first & kMediaCodeMask;
     gpd_ = LeafByte(image, s + 1);
     command_ = LeafWord(image, s + 2);
     p = s + 4;
@@ -87,7 +73,7 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
 
   if (type == kTypeMedium) {
     phyInfo_.reset();
-    mediaCode_ = LeafByte(image, s + 2) & 0x3F;
+    mediaCode_ = LeafByte(image, s + 2) & kMediaCodeMask;
     gpd_ = LeafByte(image, s + 3);
     command_ = LeafWord(image, s + 4);
     p = s + 6;
@@ -98,18 +84,9 @@ void QS6700MediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos& 
   if (GetLength() != length) Error("Illegal data - length of media block for 6700 illegal");
 }
 
-QS6700::QS6700(std::uint16_t handle)
-    : MiiDevice(0x0009, &QS6700ConnTypes, &QS6700Medias, QS6700_NAME, 0x3F, &QS6700PreDefMedias,
-                handle) {
-  SetResetSeq(NULL_ARRAY, 0);
-  SetResetSeqLen(0);
-}
+QS6700::QS6700(std::uint16_t handle) : MiiDevice(0x0009, QS6700_NAME, kRow, handle) {}
 
-std::unique_ptr<Device> QS6700::NewDevice(std::uint16_t handle) const {
-  return std::make_unique<QS6700>(handle);
-}
-
-std::unique_ptr<ModelMediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const {
+std::unique_ptr<MediaBlock> QS6700::NewBlock(std::uint8_t mediaCode) const {
   return std::make_unique<QS6700MediaBlock>(mediaCode);
 }
 
@@ -142,12 +119,12 @@ int QS6700::ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint1
 
   bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
-    auto block = std::make_unique<QS6700MediaBlock>(11);
+    auto block = std::make_unique<QS6700MediaBlock>(kPlaceholderMediaCode);
     const LeafPos start = p;
     block->BufToBlock(layout, image, p);
     // Still the placeholder: a skipped block, or the reset block (which
     // leaves the position where it is).
-    if (!block->IsPhy() && block->GetMediaCode() == 11) {
+    if (!block->IsPhy() && block->GetMediaCode() == kPlaceholderMediaCode) {
       if (p == start) resetCounted = true;
       continue;
     }
@@ -179,7 +156,7 @@ int QS6700::WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& p) {
   PutLeafByte(image, p, static_cast<std::uint8_t>(media.size() + (resetBlock ? 1 : 0)));
 
   for (const std::unique_ptr<MediaBlock>& item : media) {
-    auto& block = static_cast<ModelMediaBlock&>(*item);
+    auto& block = static_cast<MediaBlock&>(*item);
     const bool phy = block.IsPhy();
     if (phy || block.GetExtended()) {
       const int length = block.GetLength();

@@ -15,32 +15,24 @@
 
 namespace tessera {
 
-class QS6700MediaBlock : public ModelMediaBlock {
+class QS6700MediaBlock : public MediaBlock {
  public:
   explicit QS6700MediaBlock(std::uint8_t mediaCode);
   void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) override;
   int GetLength() const override;
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
-
-// One block of every medium of QS6700Medias, in order; built by
-// BuildQS6700PreDefMedias (through InitDevList), read-only afterwards.
-extern const MediaList& QS6700PreDefMedias;
-// Builds it from QS6700Medias (an empty list once the tables are freed).
-void BuildQS6700PreDefMedias();
 
 class QS6700 : public MiiDevice {
  public:
   explicit QS6700(std::uint16_t handle);
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
   int ParseInfoLeaf(LeafLayout& layout, const SromImage& image, std::uint16_t offset) override;
   int WriteInfoLeaf(LeafLayout& layout, SromImage& image, LeafPos& offset) override;
   void SetDefault() override;
-  int InfoLeafSize() const override { return 1; }
   void FreeInfoLeaf() override { leafExtra.clear(); }
 
  protected:
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
 // The general-purpose control byte of a new QS6700 leaf.

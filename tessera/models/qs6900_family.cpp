@@ -5,6 +5,7 @@
 
 #include "leaf_bytes.h"
 #include "phy_record.h"
+#include "srom_layout.h"
 #include "strfmt.h"
 #include "ui.h"
 
@@ -12,67 +13,38 @@ namespace tessera {
 
 namespace {
 
-constexpr unsigned kExtendedFields = kFieldBlockType | kFieldExt | kFieldGpp | kFieldPhy;
-
-const MediaModel kQS6800Media = {
-    .fields = kExtendedFields,
-    .getCommandText = "getcommmand",
-    .byteSequences = false,
-    .tenBaseTxNames = false,
-    .leafModelName = "6800",
-    .symBlocks = false,
-    .deviceBlocksInLoop = false,
-};
-const MediaModel kQS6900Media = {
-    .fields = kExtendedFields | kFieldCommand,
-    .getCommandText = "getcommand",
-    .byteSequences = false,
-    .tenBaseTxNames = false,
-    .leafModelName = "6900",
-    .symBlocks = true,
-    .deviceBlocksInLoop = false,
-};
-const MediaModel kQS6950Media = {
-    .fields = kExtendedFields | kFieldCommand | kFieldHwOptions,
-    .getCommandText = "getcommand",
-    .byteSequences = false,
-    .tenBaseTxNames = false,
-    .leafModelName = "6900C",
-    .symBlocks = true,
-    .deviceBlocksInLoop = true,
-};
-
-constexpr std::uint8_t kTypeSia = 2, kTypePhy = 3, kTypeSym = 4, kTypeReset = 5, kTypeGpr = 6;
-constexpr std::uint8_t kExtBit = 0x40;
-
-MediaList qs6800PreDefMedias, qs6900PreDefMedias, qs6950PreDefMedias;
+using srom::ControllerFamily;
+using srom::RowOf;
+constexpr std::uint8_t kTypeSia = kBlockSia, kTypePhy = kBlockPhy, kTypeSym = kBlockSym,
+                       kTypeReset = kBlockReset, kTypeGpr = kBlockGpr;
+constexpr std::uint8_t kExtBit = kMediaExtFlag;
 
 }  // namespace
 
-const MediaList& QS6800PreDefMedias = qs6800PreDefMedias;
-const MediaList& QS6900PreDefMedias = qs6900PreDefMedias;
-const MediaList& QS6950PreDefMedias = qs6950PreDefMedias;
-
-ExtendedMediaBlock::ExtendedMediaBlock(const MediaModel& model, std::uint8_t mediaCode)
-    : ModelMediaBlock(model) {
+ExtendedMediaBlock::ExtendedMediaBlock(const srom::FamilyRow& row, std::uint8_t mediaCode)
+    : MediaBlock(row) {
   mediaCode_ = mediaCode;
   UpdateMII();
-  InitMii(/*miiBlockType=*/kTypePhy);
+  InitMii(row.blocks.phy);
   if (!mii_)
-    blockType_ = (model.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : kTypeSia;
+    blockType_ =
+        (row.media.symBlocks && (mediaCode == 3 || mediaCode == 5)) ? kTypeSym : row.blocks.medium;
 }
 
-QS6800MediaBlock::QS6800MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6800Media, code) {}
-QS6900MediaBlock::QS6900MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6900Media, code) {}
-QS6950MediaBlock::QS6950MediaBlock(std::uint8_t code) : ExtendedMediaBlock(kQS6950Media, code) {}
+QS6800MediaBlock::QS6800MediaBlock(std::uint8_t code)
+    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6800), code) {}
+QS6900MediaBlock::QS6900MediaBlock(std::uint8_t code)
+    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6900), code) {}
+QS6950MediaBlock::QS6950MediaBlock(std::uint8_t code)
+    : ExtendedMediaBlock(RowOf(ControllerFamily::QS6950), code) {}
 
-std::unique_ptr<ModelMediaBlock> QS6800MediaBlock::NewBlock(std::uint8_t code) const {
+std::unique_ptr<MediaBlock> QS6800MediaBlock::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6800MediaBlock>(code);
 }
-std::unique_ptr<ModelMediaBlock> QS6900MediaBlock::NewBlock(std::uint8_t code) const {
+std::unique_ptr<MediaBlock> QS6900MediaBlock::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6900MediaBlock>(code);
 }
-std::unique_ptr<ModelMediaBlock> QS6950MediaBlock::NewBlock(std::uint8_t code) const {
+std::unique_ptr<MediaBlock> QS6950MediaBlock::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6950MediaBlock>(code);
 }
 
@@ -140,7 +112,7 @@ void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos
     p = s + 2;
     phyInfo_.reset();
     const std::uint8_t codeByte = LeafByte(image, p);
-    mediaCode_ = codeByte & 0x3F;
+    mediaCode_ = codeByte & kMediaCodeMask;
     if (codeByte & kExtBit) {
       extBit_ = kExtBit;
       extData_ = DecodeExtData(image, p + 1);
@@ -165,19 +137,9 @@ void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos
     Error("Illegal data - length of media block for " + model + " illegal");
 }
 
-void BuildExtendedPreDefMedias() {
-  FillPreDefMedias<QS6800MediaBlock>(qs6800PreDefMedias, QS6800Medias);
-  FillPreDefMedias<QS6900MediaBlock>(qs6900PreDefMedias, QS6900Medias);
-  FillPreDefMedias<QS6950MediaBlock>(qs6950PreDefMedias, QS6950Medias);
-}
-
-ExtendedLeafDevice::ExtendedLeafDevice(std::uint16_t code, const CodeList* connTypes,
-                                       const CodeList* mediaNames, const char* name,
-                                       const MediaList* preDefMedias, std::uint16_t handle)
-    : MiiDevice(code, connTypes, mediaNames, name, 0x3F, preDefMedias, handle) {
-  SetResetSeq(NULL_ARRAY, 0);
-  SetResetSeqLen(0);
-}
+ExtendedLeafDevice::ExtendedLeafDevice(std::uint16_t code, const char* name,
+                                       const srom::FamilyRow& row, std::uint16_t handle)
+    : MiiDevice(code, name, row, handle) {}
 
 void ExtendedLeafDevice::SetDefault() {
   connType = 0x0800;
@@ -199,7 +161,7 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
   const std::uint8_t count = LeafByte(image, p++);
   const std::uint8_t onlyType = LeafByte(image, p + 1);
   if (count == 0 ||
-      (count == 1 && (onlyType == kTypeReset || (HasGprBlock() && onlyType == kTypeGpr)))) {
+      (count == 1 && (onlyType == kTypeReset || (Row().gprSeq && onlyType == kTypeGpr)))) {
     Error("Illegal media count.");
     return 0;
   }
@@ -207,14 +169,14 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
 
   bool resetCounted = false;
   for (unsigned i = 0; i < count; ++i) {
-    std::unique_ptr<ModelMediaBlock> block = NewBlock(11);
+    std::unique_ptr<MediaBlock> block = NewBlock(kPlaceholderMediaCode);
     const LeafPos start = p;
     block->BufToBlock(layout, image, p);
-    if (!block->IsPhy() && block->GetMediaCode() == 11) {
+    if (!block->IsPhy() && block->GetMediaCode() == kPlaceholderMediaCode) {
       // A skipped block, or a device block (which leaves the position where
       // it is).
       if (p == start) resetCounted = true;
-      if (HasGprBlock()) {
+      if (Row().gprSeq) {
         const std::uint8_t type = block->GetBlockType();
         if (type == kTypeReset && (!DecodeResetBlock(image, p) || !CheckOffset(layout, p)))
           return 0;
@@ -232,7 +194,7 @@ int ExtendedLeafDevice::ParseInfoLeaf(LeafLayout& layout, const SromImage& image
 
   // Only a reset block the count includes is decoded: the bytes after the
   // last counted block belong to whatever follows the leaf.
-  if (!HasGprBlock() && resetCounted && LeafByte(image, p + 1) == kTypeReset &&
+  if (!Row().gprSeq && resetCounted && LeafByte(image, p + 1) == kTypeReset &&
       !DecodeResetBlock(image, p))
     return 0;
   return CheckOffset(layout, p);
@@ -269,55 +231,47 @@ int ExtendedLeafDevice::WriteInfoLeaf(LeafLayout& layout, SromImage& image, Leaf
   }
 
   if (!EncodeResetBlock(layout, image, p)) return 0;
-  if (HasGprBlock() && (!CheckOffset(layout, p) || !EncodeGprBlock(layout, image, p))) return 0;
+  if (Row().gprSeq && (!CheckOffset(layout, p) || !EncodeGprBlock(layout, image, p))) return 0;
   return CheckOffset(layout, p);
 }
 
 QS6800::QS6800(std::uint16_t handle)
-    : ExtendedLeafDevice(0x0019, &QS6800ConnTypes, &QS6800Medias, QS6800_NAME, &QS6800PreDefMedias,
-                         handle) {}
-std::unique_ptr<Device> QS6800::NewDevice(std::uint16_t handle) const {
-  return std::make_unique<QS6800>(handle);
-}
-std::unique_ptr<ModelMediaBlock> QS6800::NewBlock(std::uint8_t code) const {
+    : ExtendedLeafDevice(0x0019, QS6800_NAME, RowOf(ControllerFamily::QS6800), handle) {}
+std::unique_ptr<MediaBlock> QS6800::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6800MediaBlock>(code);
 }
 
 QS6900::QS6900(std::uint16_t handle)
-    : ExtendedLeafDevice(0x2019, &QS6900ConnTypes, &QS6900Medias, QS6900_NAME, &QS6900PreDefMedias,
-                         handle) {}
-std::unique_ptr<Device> QS6900::NewDevice(std::uint16_t handle) const {
-  return std::make_unique<QS6900>(handle);
-}
-std::unique_ptr<ModelMediaBlock> QS6900::NewBlock(std::uint8_t code) const {
+    : ExtendedLeafDevice(0x2019, QS6900_NAME, RowOf(ControllerFamily::QS6900), handle) {}
+std::unique_ptr<MediaBlock> QS6900::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6900MediaBlock>(code);
 }
 
-QS6950::QS6950(std::uint16_t code, const char* name, std::uint16_t handle)
-    : ExtendedLeafDevice(code, &QS6950ConnTypes, &QS6950Medias, name, &QS6950PreDefMedias, handle) {
+QS6950::QS6950(const srom::ControllerModel& model, std::uint16_t handle)
+    : ExtendedLeafDevice(model.code, model.editor_name, RowOf(ControllerFamily::QS6950), handle) {
   SetGPRSeq(NULL_ARRAY, 0);
   SetGPRSeqLen(0);
   SetGPRMask(0x0F);
 }
-QS6950::QS6950(std::uint16_t handle) : QS6950(0x4019, QS6950_NAME, handle) {}
-QS6950::QS6950(std::uint16_t handle, const char* name) : QS6950(0x4119, name, handle) {}
-QS6950::QS6950(std::uint16_t handle, const char* name, int) : QS6950(0x4819, name, handle) {}
-QS6950::QS6950(std::uint16_t handle, const char* name, int, int) : QS6950(0x4919, name, handle) {}
+QS6950::QS6950(std::uint16_t handle) : QS6950(*srom::FindModel(0x4019), handle) {}
 
-std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle) const {
-  return std::make_unique<QS6950>(handle);
+DeviceBlocks QS6950::GetDeviceBlocks() const {
+  DeviceBlocks blocks = ExtendedLeafDevice::GetDeviceBlocks();
+  blocks.gprSeqLen = gprSeqLen;
+  blocks.gprSeq = gprSeq;
+  blocks.gprMask = gprMask;
+  blocks.gprBlock = gprBlock;
+  return blocks;
 }
-std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name) const {
-  return std::make_unique<QS6950>(handle, name);
+
+void QS6950::SetDeviceBlocks(const DeviceBlocks& blocks) {
+  ExtendedLeafDevice::SetDeviceBlocks(blocks);
+  gprSeqLen = blocks.gprSeqLen;
+  gprSeq = blocks.gprSeq;
+  gprMask = blocks.gprMask;
+  gprBlock = blocks.gprBlock;
 }
-std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name, int a) const {
-  return std::make_unique<QS6950>(handle, name, a);
-}
-std::unique_ptr<Device> QS6950::NewDevice(std::uint16_t handle, const char* name, int a,
-                                          int b) const {
-  return std::make_unique<QS6950>(handle, name, a, b);
-}
-std::unique_ptr<ModelMediaBlock> QS6950::NewBlock(std::uint8_t code) const {
+std::unique_ptr<MediaBlock> QS6950::NewBlock(std::uint8_t code) const {
   return std::make_unique<QS6950MediaBlock>(code);
 }
 
@@ -329,9 +283,8 @@ void QS6950::ClearDeviceBlocks() {
 }
 
 bool QS6950::SameDeviceBlocks(Device& other) {
-  const auto* qs6950 = dynamic_cast<const QS6950*>(&other);
-  return qs6950 && ExtendedLeafDevice::SameDeviceBlocks(other) &&
-         SameSeqBlock(gprBlock, qs6950->gprBlock);
+  return other.Row().gprSeq && ExtendedLeafDevice::SameDeviceBlocks(other) &&
+         SameSeqBlock(gprBlock, other.GetDeviceBlocks().gprBlock);
 }
 
 void QS6950::SetGPRSeqLen(std::uint8_t length) {

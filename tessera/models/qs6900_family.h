@@ -18,7 +18,7 @@
 
 namespace tessera {
 
-class ExtendedMediaBlock : public ModelMediaBlock {
+class ExtendedMediaBlock : public MediaBlock {
  public:
   void BufToBlock(LeafLayout& layout, const SromImage& image, LeafPos& offset) override;
   int GetLength() const override;
@@ -26,33 +26,26 @@ class ExtendedMediaBlock : public ModelMediaBlock {
   std::uint8_t WrittenType() const;
 
  protected:
-  ExtendedMediaBlock(const MediaModel& model, std::uint8_t mediaCode);
+  ExtendedMediaBlock(const srom::FamilyRow& row, std::uint8_t mediaCode);
 };
 
 class QS6800MediaBlock : public ExtendedMediaBlock {
  public:
   explicit QS6800MediaBlock(std::uint8_t mediaCode);
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
 class QS6900MediaBlock : public ExtendedMediaBlock {
  public:
   explicit QS6900MediaBlock(std::uint8_t mediaCode);
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
 class QS6950MediaBlock : public ExtendedMediaBlock {
  public:
   explicit QS6950MediaBlock(std::uint8_t mediaCode);
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
-
-// One block of every medium of the model's media list, in order; built by
-// BuildExtendedPreDefMedias (through InitDevList), read-only afterwards.
-extern const MediaList &QS6800PreDefMedias, &QS6900PreDefMedias, &QS6950PreDefMedias;
-// Builds the three from QS6800Medias, QS6900Medias and QS6950Medias (empty
-// lists once the tables are freed).
-void BuildExtendedPreDefMedias();
 
 // The leaf codec the three models share.
 class ExtendedLeafDevice : public MiiDevice {
@@ -62,10 +55,10 @@ class ExtendedLeafDevice : public MiiDevice {
   void SetDefault() override;
 
  protected:
-  ExtendedLeafDevice(std::uint16_t code, const CodeList* connTypes, const CodeList* mediaNames,
-                     const char* name, const MediaList* preDefMedias, std::uint16_t handle);
-  // The QS6950 decodes its reset and GPR blocks among the media.
-  virtual bool HasGprBlock() const { return false; }
+  ExtendedLeafDevice(std::uint16_t code, const char* name, const srom::FamilyRow& row,
+                     std::uint16_t handle);
+  // A family whose row has a GPR sequence (the QS6950) decodes its reset
+  // and GPR blocks among the media.
   virtual int DecodeGprBlock(const SromImage&, LeafPos&) { return 0; }
   virtual int EncodeGprBlock(LeafLayout&, SromImage&, LeafPos&) { return 1; }
   virtual bool GprBlockPresent() const { return false; }
@@ -74,35 +67,29 @@ class ExtendedLeafDevice : public MiiDevice {
 class QS6800 : public ExtendedLeafDevice {
  public:
   explicit QS6800(std::uint16_t handle);
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
 
  protected:
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
 class QS6900 : public ExtendedLeafDevice {
  public:
   explicit QS6900(std::uint16_t handle);
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
 
  protected:
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
 };
 
 class QS6950 : public ExtendedLeafDevice {
  public:
+  // A QS6950 of the code and name of `model`, one of the family's four
+  // entries of the controller-code table.
+  QS6950(const srom::ControllerModel& model, std::uint16_t handle);
+  // The QS6950 of code 4019h.
   explicit QS6950(std::uint16_t handle);
-  QS6950(std::uint16_t handle, const char* name);
-  QS6950(std::uint16_t handle, const char* name, int);
-  QS6950(std::uint16_t handle, const char* name, int, int);
-  // A QS6950 of any of the four codes of the family's table entries.
-  QS6950(std::uint16_t code, const char* name, std::uint16_t handle);
 
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle) const override;
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name) const override;
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int) const override;
-  std::unique_ptr<Device> NewDevice(std::uint16_t handle, const char* name, int,
-                                    int) const override;
+  DeviceBlocks GetDeviceBlocks() const override;
+  void SetDeviceBlocks(const DeviceBlocks& blocks) override;
 
   void ClearDeviceBlocks() override;
   std::uint8_t GetGPRSeqLen() override { return gprSeqLen; }
@@ -118,8 +105,7 @@ class QS6950 : public ExtendedLeafDevice {
   std::optional<SeqBlock> gprBlock;  // present: a GPR block is written
 
  protected:
-  std::unique_ptr<ModelMediaBlock> NewBlock(std::uint8_t mediaCode) const override;
-  bool HasGprBlock() const override { return true; }
+  std::unique_ptr<MediaBlock> NewBlock(std::uint8_t mediaCode) const override;
   bool SameDeviceBlocks(Device& other) override;
   int DecodeGprBlock(const SromImage& image, LeafPos& p) override;
   int EncodeGprBlock(LeafLayout& layout, SromImage& image, LeafPos& p) override;

@@ -1,7 +1,6 @@
-// The common set-up of a controller-model test: the tables, lists and
-// prototypes built afresh, the layout the codecs work in at its start
-// values, and a scripted seam that records every message box and answers
-// every question.
+// The common set-up of a controller-model test: the layout the codecs work
+// in at its start values, and a scripted seam that records every message box
+// and answers every question.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,11 +15,7 @@
 
 class ModelFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tessera::InitDevList();
-    layout = {};
-  }
-  void TearDown() override { tessera::FreeDevList(); }
+  void SetUp() override { layout = {}; }
 
   ScriptModelUi ui;
   // The layout handed to the codecs (a 1K image without a Magic Packet block,

@@ -44,7 +44,7 @@ inline void Decode(Decoding& d, const tessera::SromImage& image,
   srominfo::ReportUi ui;
   tessera::EditorState state;
   state.flags.BigSROM = big;
-  if (big) state.flags.EnableMagicMode = !tessera::NullMagicBlock(state.flags, image);
+  if (big) state.flags.EnableMagicMode = tessera::HasMagicBlock(state.flags, image);
   d.devices.clear();
   for (std::uint16_t code : codes) d.devices.push_back(tessera::MakeDevice(code, 0));
   tessera::CountDeviceKinds(state.flags, d.devices);

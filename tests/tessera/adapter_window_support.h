@@ -82,14 +82,12 @@ using lab_sources::Source;
 class AdapterFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
     state.engineer = 1;
     state.flags.editFlag = 1;
   }
   void TearDown() override {
     state.LoadedList.clear();
     state.TemplateList.clear();
-    FreeDevList();
   }
 
   // Decodes a source into the state as Load or Read Device leaves it: 1 or

@@ -55,7 +55,6 @@ bool Shows(const tv::Snapshot& s, const std::string& text) {
 class ByteMapView : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
     devices_.push_back(MakeDevice(0x0009, 0));
     NewEditor();
   }
@@ -64,7 +63,6 @@ class ByteMapView : public ::testing::Test {
     screen_.reset();
     InitROMInfo(state.CurrInfo);
     devices_.clear();
-    FreeDevList();
   }
   // Decodes `image` into the editor state as a read of a board does.
   void Decode(SromImage image) {

@@ -238,6 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
                   bytes({0x0C, 0x00})},
         StoreCase{"magic_address", 12, 16, 1, 0, "00a0c9123456", filled(6, 0xEE),
                   bytes({0x00, 0xA0, 0xC9, 0x12, 0x34, 0x56})},
+        StoreCase{"address_notation", 12, 16, 1, 0, "02-00-5e-10-00-99", filled(6, 0xEE),
+                  bytes({0x02, 0x00, 0x5E, 0x10, 0x00, 0x99})},
+        StoreCase{"address_notation_with_colons", 12, 16, 1, 0, "02:00:5E:10:00:99",
+                  filled(6, 0xEE), bytes({0x02, 0x00, 0x5E, 0x10, 0x00, 0x99})},
+        StoreCase{"address_notation_one_digit_fields", 12, 16, 1, 0, "2-0-5e", filled(6, 0xEE),
+                  bytes({0x02, 0x00, 0x5E, 0xEE, 0xEE, 0xEE})},
         StoreCase{"fewer_bytes_keep_the_rest", 12, 16, 1, 0, "0102", filled(6, 0xEE),
                   bytes({0x01, 0x02, 0xEE, 0xEE, 0xEE, 0xEE})},
         StoreCase{"empty_byte_sequence_stores_ff_first", 40, 16, 1, 0, "", filled(20, 0x11),
@@ -426,18 +432,26 @@ TEST_F(DataControls, DataLineLeavesTabEnterAndAltKeysToTheDialog) {
 // ---------------------------------------------------------------------------
 // Sizes, lengths and null lines.
 
+// The record follows maxLen; the text holds one character more than the
+// longest text the line takes (a byte line takes the address notation,
+// 02-00-5e-10-00-99), so that a longer one is refused, never cut to one
+// that would be taken.
 TEST_F(DataControls, DataLineRecordWidthFollowsItsLength) {
   struct Case {
     std::size_t maxLen;
+    std::uint16_t byteFormat, wordFormat;
     std::size_t size;
+    std::size_t room;
   };
-  for (const Case& c :
-       {Case{1, 1}, Case{2, 1}, Case{4, 2}, Case{8, 4}, Case{12, 6}, Case{40, 20}}) {
-    TDataLine line(editFlag, Rect(0, 0, 10, 1), c.maxLen, 16);
+  for (const Case& c : {Case{1, 0, 0, 1, 2}, Case{2, 0, 0, 1, 3}, Case{4, 0, 0, 2, 5},
+                        Case{8, 0, 0, 4, 9}, Case{12, 1, 0, 6, 18}, Case{40, 1, 0, 20, 60},
+                        Case{40, 0, 1, 20, 41}, Case{12, 0, 0, 6, 13}}) {
+    TDataLine line(editFlag, Rect(0, 0, 10, 1), c.maxLen, 16, c.byteFormat, c.wordFormat);
     EXPECT_EQ(line.dataSize(), c.size) << "maxLen " << c.maxLen;
     EXPECT_EQ(line.maxLen(), c.maxLen);
-    line.setText(std::string(50, '1'));
-    EXPECT_EQ(line.text().size(), c.maxLen) << "exactly maxLen characters fit";
+    line.setText(std::string(70, '1'));
+    EXPECT_EQ(line.text().size(), c.room) << "maxLen " << c.maxLen;
+    EXPECT_TRUE(line.Refusal().has_value()) << "maxLen " << c.maxLen;
   }
 }
 

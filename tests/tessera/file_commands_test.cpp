@@ -74,7 +74,6 @@ std::vector<int> FlagState(const EditorFlags& f) {
 class FileCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
     if (const char* old = std::getenv("SROM_MACHINE")) oldMachine_ = old;
   }
   void TearDown() override {
@@ -86,7 +85,6 @@ class FileCommands : public ::testing::Test {
     state.TemplateList.clear();
     state.LoadedList.clear();
     board_.clear();
-    FreeDevList();
   }
 
   // A created template of one QS6700 with one medium, the current data.

@@ -35,15 +35,11 @@ bool Shows(const tv::Snapshot& shot, const std::string& text) {
 class TemplateWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
     // Engineering mode, the switch given.
     state.engineer = 1;
     state.flags.editFlag = 1;
   }
-  void TearDown() override {
-    state.TemplateList.clear();
-    FreeDevList();
-  }
+  void TearDown() override { state.TemplateList.clear(); }
 
   // Add: the model at `code` picked in the code list, then the device
   // number typed into the form.
@@ -107,7 +103,8 @@ TEST_F(TemplateWindow, DualFunctionControllerThenADifferentOne) {
   EXPECT_TRUE(Shows(shots[0], "Delete")) << Screen(shots[0]);
   EXPECT_TRUE(Shows(shots[1], "Available Devices")) << Screen(shots[1]);
   for (const CodeAndName* record : DeviceCodes)
-    EXPECT_TRUE(Shows(shots[1], record->name)) << record->name << "\n" << Screen(shots[1]);
+    EXPECT_TRUE(Shows(shots[1], std::string(record->name))) << record->name << "\n"
+                                                            << Screen(shots[1]);
   EXPECT_TRUE(Shows(shots[2], "Device Number")) << Screen(shots[2]);
   EXPECT_TRUE(BoxShows(shots[2], "Enter device number (decimal) for board.")) << Screen(shots[2]);
   EXPECT_TRUE(

@@ -83,12 +83,10 @@ struct Editor {
 
 class BlockDialogs : public ::testing::Test {
  public:
-  void SetUp() override { InitDevList(); }
   void TearDown() override {
     RemoveHeaderWindow(state.frmHeaderData);
     state.TemplateList.clear();
     state.LoadedList.clear();
-    FreeDevList();
   }
 
   // `bytes` with the controllers of `codes` decoded as the data of a
@@ -108,7 +106,7 @@ class BlockDialogs : public ::testing::Test {
     std::copy(bytes.begin(), bytes.end(), image.begin());
     // As a load finds it: a 4K image carries the block at 480 when it is
     // valid; a 1K image's block is found by the decoding.
-    if (state.flags.BigSROM) state.flags.EnableMagicMode = !NullMagicBlock(state.flags, image);
+    if (state.flags.BigSROM) state.flags.EnableMagicMode = HasMagicBlock(state.flags, image);
     InitROMInfo(state.CurrInfo);
     state.CurrInfo.devices = &state.LoadedList;
     ASSERT_EQ(GetROMForm(state.flags, image, state.CurrInfo), 1) << quiet.Text();

@@ -116,14 +116,10 @@ Bytes Patch(Bytes leaf, std::size_t at, const Bytes& bytes) {
 // screen with the editor's application and seam on it.
 class MediaDialogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitDevList();
-    TDataLine::ResetPaletteChoice();
-  }
+  void SetUp() override { TDataLine::ResetPaletteChoice(); }
   void TearDown() override {
     devices.clear();
     state.TemplateList.clear();
-    FreeDevList();
     TDataLine::ResetPaletteChoice();
   }
 
@@ -382,196 +378,235 @@ Script Shows(tv::KeyCode trigger) {
 }
 
 const CheckCase kCheckCases[] = {
-    {"MII_without_a_PHY",
-     0x4119,
-     kQS6950MiiLeaf,
-     true,
-     1,
-     NoPhy,
-     Shows(altKey('K')),
-     {"Must have a Phy Address or Phy Number!"},
-     0,
-     nullptr},
-    {"MII_Info_without_a_PHY",
-     0x4119,
-     kQS6950MiiLeaf,
-     true,
-     1,
-     NoPhy,
-     Shows(altKey('I')),
-     {"Cannot show phy information for unknown phy"},
-     0,
-     nullptr},
-    {"SIA_never_filled_in",
-     0x2019,
-     kQS6900Leaf,
-     false,
-     0,
-     [](MediaBlock& b) { b.SetTouched(0); },
-     Shows(altKey('K')),
-     {"Must fill the General Purpose Port Data and Control!"},
-     0,
-     nullptr},
-    {"SIA_port_data_no_number",
-     0x0019,
-     kQS6800Leaf,
-     false,
-     0,
-     Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('A'));
-       s.type("5-");
-       Shows(altKey('K'))(s);
-     },
-     {"Must fill the General Purpose Port Data and Control!"},
-     0,
-     nullptr},
-    {"SIA_EXT_without_CSRs",
-     0x2019,
-     kQS6900Leaf,
-     false,
-     0,
-     Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-       Shows(altKey('K'))(s);
-     },
-     {"CSR data must be entered if EXT bit is set"},
-     0,
-     nullptr},
-    {"QS6601_EXT_without_CSRs",
-     0x0014,
-     kQS6601Leaf,
-     false,
-     0,
-     Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-       Shows(altKey('K'))(s);
-     },
-     {"CSR data must be entered if EXT bit is set"},
-     0,
-     nullptr},
-    {"GPR_never_filled_in",
-     0x0009,
-     kQS6700Leaf,
-     false,
-     0,
-     [](MediaBlock& b) { b.SetTouched(0); },
-     Shows(altKey('K')),
-     {"Must fill the GPD!"},
-     0,
-     nullptr},
-    {"GPR_data_no_number",
-     0x0009,
-     kQS6700Leaf,
-     false,
-     0,
-     Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('G'));
-       s.type("-");
-       Shows(altKey('K'))(s);
-     },
-     {"Must fill the GPD!"},
-     0,
-     nullptr},
-    {"PHY_address_corrected",
-     0x4119,
-     kQS6950MiiLeaf,
-     true,
-     1,
-     [](MediaBlock& b) {
-       b.SetPhyNum(0x21);
-       b.SetPhyAddr(0x25);
-     },
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('K'));
-       s.snapshot();  // the correction form
-       s.key(tv::kbEnter);
-       s.snapshot();
-       s.key(tv::kbEnter);
-       s.type("25");
-       s.key(tv::kbEnter);
-       s.snapshot();
-       s.key(tv::kbEnter);
-       s.keys({tv::kbBack, tv::kbBack});
-       s.type("1f");
-       s.key(tv::kbEnter);
-     },
-     {"", "A phy address must be entered", "Phy address must be between 0 and 1f"},
-     1,
-     [](MediaBlock& b) {
-       EXPECT_EQ(b.GetPhyAddr(), 0x1F);
-       EXPECT_EQ(b.GetPhyNum(), 0x21) << "still known by its address";
-     }},
-    {"PHY_address_correction_cancelled",
-     0x4119,
-     kQS6950MiiLeaf,
-     true,
-     1,
-     [](MediaBlock& b) {
-       b.SetPhyNum(0x21);
-       b.SetPhyAddr(0x25);
-     },
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('K'));
-       s.key(tv::kbEsc);
-     },
-     {},
-     1,
-     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x25); }},
-    {"PHY_number_corrected",
-     0x2019,
-     Patch(kQS6950MiiLeaf, 12, {0x25}),
-     true,
-     1,
-     Nothing,
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('K'));
-       s.snapshot();
-       s.type("3");
-       s.key(tv::kbEnter);
-     },
-     {""},
-     1,
-     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyNum(), 3); }},
-    {"External_PHY_gets_address_0",
-     0x4119,
-     kQS6950MiiLeaf,
-     false,
-     1,
-     [](MediaBlock& b) {
-       b.SetPhyNum(0x21);
-       b.SetPhyAddr(5);
-     },
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-       s.key(altKey('K'));
-       s.snapshot();
-       s.key(tv::kbEnter);
-     },
-     {"Phy address was changed to 0 for external phy"},
-     1,
-     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
-    {"Address_0_without_external_PHY",
-     0x4119,
-     kQS6950MiiLeaf,
-     false,
-     1,
-     [](MediaBlock& b) {
-       b.SetPhyNum(0x21);
-       b.SetPhyAddr(0);
-     },
-     [](tv::HeadlessScreen& s) {
-       s.key(altKey('E'));
-       s.key(altKey('K'));
-       s.snapshot();
-       s.key(tv::kbEnter);
-     },
-     {"Note: a phy address of 0 indicates an external MII phy"},
-     1,
-     [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
+    {.name = "MII_without_a_PHY",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = true,
+     .medium = 1,
+     .setUp = NoPhy,
+     .script = Shows(altKey('K')),
+     .boxes = {"Must have a Phy Address or Phy Number!"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "MII_Info_without_a_PHY",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = true,
+     .medium = 1,
+     .setUp = NoPhy,
+     .script = Shows(altKey('I')),
+     .boxes = {"Cannot show phy information for unknown phy"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "SIA_never_filled_in",
+     .code = 0x2019,
+     .leaf = kQS6900Leaf,
+     .phyLists = false,
+     .medium = 0,
+     .setUp = [](MediaBlock& b) { b.SetTouched(0); },
+     .script = Shows(altKey('K')),
+     .boxes = {"Must fill the General Purpose Port Data and Control!"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "SIA_port_data_no_number",
+     .code = 0x0019,
+     .leaf = kQS6800Leaf,
+     .phyLists = false,
+     .medium = 0,
+     .setUp = Nothing,
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('A'));
+           s.type("5-");
+           Shows(altKey('K'))(s);
+         },
+     .boxes = {"Must fill the General Purpose Port Data and Control!"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "SIA_EXT_without_CSRs",
+     .code = 0x2019,
+     .leaf = kQS6900Leaf,
+     .phyLists = false,
+     .medium = 0,
+     .setUp = Nothing,
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('E'));
+           Shows(altKey('K'))(s);
+         },
+     .boxes = {"CSR data must be entered if EXT bit is set"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "QS6601_EXT_without_CSRs",
+     .code = 0x0014,
+     .leaf = kQS6601Leaf,
+     .phyLists = false,
+     .medium = 0,
+     .setUp = Nothing,
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('E'));
+           Shows(altKey('K'))(s);
+         },
+     .boxes = {"CSR data must be entered if EXT bit is set"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "GPR_never_filled_in",
+     .code = 0x0009,
+     .leaf = kQS6700Leaf,
+     .phyLists = false,
+     .medium = 0,
+     .setUp = [](MediaBlock& b) { b.SetTouched(0); },
+     .script = Shows(altKey('K')),
+     .boxes = {"Must fill the GPD!"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "GPR_data_no_number",
+     .code = 0x0009,
+     .leaf = kQS6700Leaf,
+     .phyLists = false,
+     .medium = 0,
+     .setUp = Nothing,
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('G'));
+           s.type("-");
+           Shows(altKey('K'))(s);
+         },
+     .boxes = {"Must fill the GPD!"},
+     .result = 0,
+     .check = nullptr},
+    {.name = "PHY_address_corrected",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = true,
+     .medium = 1,
+     .setUp =
+         [](MediaBlock& b) {
+           b.SetPhyNum(0x21);
+           b.SetPhyAddr(0x25);
+         },
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('K'));
+           s.snapshot();  // the correction form
+           s.key(tv::kbEnter);
+           s.snapshot();
+           s.key(tv::kbEnter);
+           s.type("25");
+           s.key(tv::kbEnter);
+           s.snapshot();
+           s.key(tv::kbEnter);
+           s.keys({tv::kbBack, tv::kbBack});
+           s.type("1f");
+           s.key(tv::kbEnter);
+         },
+     .boxes = {"", "A phy address must be entered", "Phy address must be between 0 and 1f"},
+     .result = 1,
+     .check =
+         [](MediaBlock& b) {
+           EXPECT_EQ(b.GetPhyAddr(), 0x1F);
+           EXPECT_EQ(b.GetPhyNum(), 0x21) << "still known by its address";
+         }},
+    {.name = "PHY_address_correction_cancelled",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = true,
+     .medium = 1,
+     .setUp =
+         [](MediaBlock& b) {
+           b.SetPhyNum(0x21);
+           b.SetPhyAddr(0x25);
+         },
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('K'));
+           s.key(tv::kbEsc);
+         },
+     .boxes = {},
+     .result = 1,
+     .check = [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x25); }},
+    {.name = "PHY_address_correction_not_a_number",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = true,
+     .medium = 1,
+     .setUp =
+         [](MediaBlock& b) {
+           b.SetPhyNum(0x21);
+           b.SetPhyAddr(0x25);
+         },
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('K'));
+           s.snapshot();  // the correction form
+           s.type("1-");
+           s.key(tv::kbEnter);
+           s.snapshot();
+           s.key(tv::kbEnter);
+           s.keys({tv::kbBack, tv::kbBack});
+           s.type("1e");
+           s.key(tv::kbEnter);
+         },
+     .boxes = {"", "Phy address must be between 0 and 1f"},
+     .result = 1,
+     .check = [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0x1E); }},
+    {.name = "PHY_number_corrected",
+     .code = 0x2019,
+     .leaf = Patch(kQS6950MiiLeaf, 12, {0x25}),
+     .phyLists = true,
+     .medium = 1,
+     .setUp = Nothing,
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('K'));
+           s.snapshot();
+           s.type("3");
+           s.key(tv::kbEnter);
+         },
+     .boxes = {""},
+     .result = 1,
+     .check = [](MediaBlock& b) { EXPECT_EQ(b.GetPhyNum(), 3); }},
+    {.name = "External_PHY_gets_address_0",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = false,
+     .medium = 1,
+     .setUp =
+         [](MediaBlock& b) {
+           b.SetPhyNum(0x21);
+           b.SetPhyAddr(5);
+         },
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('E'));
+           s.key(altKey('K'));
+           s.snapshot();
+           s.key(tv::kbEnter);
+         },
+     .boxes = {"Phy address was changed to 0 for external phy"},
+     .result = 1,
+     .check = [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
+    {.name = "Address_0_without_external_PHY",
+     .code = 0x4119,
+     .leaf = kQS6950MiiLeaf,
+     .phyLists = false,
+     .medium = 1,
+     .setUp =
+         [](MediaBlock& b) {
+           b.SetPhyNum(0x21);
+           b.SetPhyAddr(0);
+         },
+     .script =
+         [](tv::HeadlessScreen& s) {
+           s.key(altKey('E'));
+           s.key(altKey('K'));
+           s.snapshot();
+           s.key(tv::kbEnter);
+         },
+     .boxes = {"Note: a phy address of 0 indicates an external MII phy"},
+     .result = 1,
+     .check = [](MediaBlock& b) { EXPECT_EQ(b.GetPhyAddr(), 0); }},
 };
 
 class MediaDialogChecks : public MediaDialogs, public ::testing::WithParamInterface<CheckCase> {};
@@ -828,19 +863,55 @@ void PrintTo(const InfoCase& c, std::ostream* os) {
 }
 
 const InfoCase kInfoCases[] = {
-    {"new_PHY_1_between_0_and_2", 1, -1, 1, {1, 0xFF}, false, {{0, 1}, {1, 0xFF}, {2, 1}}},
-    {"new_PHY_5_at_the_end", 5, -1, 1, {5, 0xFF}, false, {{0, 1}, {2, 1}, {5, 0xFF}}},
-    {"PHY_2_found_stays", 2, -1, 1, {2, 1}, true, {{0, 1}, {2, 1}}},
-    {"new_PHY_cancelled_is_not_kept", 1, -1, 0, {1, 0xFF}, false, {{0, 1}, {2, 1}}},
-    {"by_address_3_at_the_end", 0x21, 3, 1, {0, 3}, false, {{0, 1}, {2, 1}, {0, 3}}},
-    {"by_address_0_before_every_address",
-     0x21,
-     0,
-     1,
-     {0x20, 0},
-     false,
-     {{0x20, 0}, {0, 1}, {2, 1}}},
-    {"by_address_1_found", 0x21, 1, 1, {0, 1}, true, {{0, 1}, {2, 1}}},
+    {.name = "new_PHY_1_between_0_and_2",
+     .phyNum = 1,
+     .phyAddr = -1,
+     .answer = 1,
+     .opened = {1, 0xFF},
+     .found = false,
+     .workList = {{0, 1}, {1, 0xFF}, {2, 1}}},
+    {.name = "new_PHY_5_at_the_end",
+     .phyNum = 5,
+     .phyAddr = -1,
+     .answer = 1,
+     .opened = {5, 0xFF},
+     .found = false,
+     .workList = {{0, 1}, {2, 1}, {5, 0xFF}}},
+    {.name = "PHY_2_found_stays",
+     .phyNum = 2,
+     .phyAddr = -1,
+     .answer = 1,
+     .opened = {2, 1},
+     .found = true,
+     .workList = {{0, 1}, {2, 1}}},
+    {.name = "new_PHY_cancelled_is_not_kept",
+     .phyNum = 1,
+     .phyAddr = -1,
+     .answer = 0,
+     .opened = {1, 0xFF},
+     .found = false,
+     .workList = {{0, 1}, {2, 1}}},
+    {.name = "by_address_3_at_the_end",
+     .phyNum = 0x21,
+     .phyAddr = 3,
+     .answer = 1,
+     .opened = {0, 3},
+     .found = false,
+     .workList = {{0, 1}, {2, 1}, {0, 3}}},
+    {.name = "by_address_0_before_every_address",
+     .phyNum = 0x21,
+     .phyAddr = 0,
+     .answer = 1,
+     .opened = {0x20, 0},
+     .found = false,
+     .workList = {{0x20, 0}, {0, 1}, {2, 1}}},
+    {.name = "by_address_1_found",
+     .phyNum = 0x21,
+     .phyAddr = 1,
+     .answer = 1,
+     .opened = {0, 1},
+     .found = true,
+     .workList = {{0, 1}, {2, 1}}},
 };
 
 class MediaDialogPhyInfo : public MediaDialogs, public ::testing::WithParamInterface<InfoCase> {};

@@ -14,11 +14,7 @@ namespace {
 
 class QuestionDialogs : public ::testing::Test {
  protected:
-  void SetUp() override { InitDevList(); }
-  void TearDown() override {
-    state.TemplateList.clear();
-    FreeDevList();
-  }
+  void TearDown() override { state.TemplateList.clear(); }
   static std::string Joined(const tv::Snapshot& shot) {
     std::string text;
     for (const std::string& line : shot.lines) text += line + "\n";

@@ -48,7 +48,7 @@ TEST_P(RebuildFixedPoint, TheFirstRebuildIsTheFixedPoint) {
   const std::vector<std::uint8_t> input = Base64(GetParam());
   ASSERT_FALSE(input.empty());
   const bool big = input[0] & 1;
-  const std::uint16_t code = PreDefDevs[(input[0] >> 1) % PreDefDevs.size()]->code;
+  const std::uint16_t code = DeviceCodes[(input[0] >> 1) % DeviceCodes.size()]->code;
   SromImage image{};
   std::copy_n(input.begin() + 1, std::min(input.size() - 1, big ? image.size() : std::size_t{128}),
               image.begin());

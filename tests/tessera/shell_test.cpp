@@ -16,11 +16,9 @@ namespace {
 
 class Shell : public ::testing::Test {
  protected:
-  void SetUp() override { InitDevList(); }
   void TearDown() override {
     state.TemplateList.clear();
     InitROMInfo(state.CurrInfo);
-    FreeDevList();
   }
   // The names of a menu's items.
   static std::vector<std::string> Items(const tv::MenuItem& menu) {

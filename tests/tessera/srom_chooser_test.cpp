@@ -49,7 +49,6 @@ int Count(const std::string& text, const std::string& what) {
 class ReadDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitDevList();
     if (const char* old = std::getenv("SROM_MACHINE")) oldMachine_ = old;
   }
   void TearDown() override {
@@ -60,7 +59,6 @@ class ReadDevice : public ::testing::Test {
       unsetenv("SROM_MACHINE");
     state.SROMList.clear();
     state.TemplateList.clear();
-    FreeDevList();
   }
 
   // The lab becomes the machine the editor starts on.

@@ -2,8 +2,9 @@
 // types and sizes people use (support/editor_terminals.h): the menus with
 // and without the hidden switch, the greyed Save ROM, the hints on the
 // status line, Alt-X with exit status 1 and the terminal given back in line
-// mode; a terminal that cannot move its cursor refused with status 1; the
-// terminal closed under the editor ends it.
+// mode; the control keys taken as keys and the terminal's strings dropped
+// while a line has the focus; a terminal that cannot move its cursor
+// refused with status 1; the terminal closed under the editor ends it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -112,6 +113,42 @@ TEST_P(TesseraTerminal, AnUnknownArgumentBeforeTheSwitchLeavesItOff) {
   pane->Keys("Escape");
   pane->Keys("M-x");
   EXPECT_EQ(pane->ExitStatus(), 1);
+}
+
+// Ctrl-C, Ctrl-\, Ctrl-S, Ctrl-Q and Ctrl-Z typed into the file name line
+// of Load are keys that the line does not take: the editor neither ends
+// nor stops nor freezes its screen, and the line keeps exactly the letters
+// typed. A title report (Esc ] 0;title BEL), a DCS string and an APC string
+// leave nothing in the line either (their splits over reads are the
+// decoder's tests).
+TEST_P(TesseraTerminal, ControlKeysAndTerminalStringsLeaveTheLineAsTyped) {
+  auto pane = Start({"engineermode"});
+  OpenMenu(*pane, "M-f", "Quit");
+  pane->Keys("l");
+  ASSERT_TRUE(pane->WaitFor("File to load")) << pane->Screen();
+  pane->Keys("ab", true);
+  pane->Keys("C-c");
+  pane->Bytes("1c 13");  // Ctrl-\, Ctrl-S
+  pane->Keys("cd", true);
+  ASSERT_TRUE(pane->WaitFor("abcd")) << "the screen goes on after Ctrl-S\n" << pane->Screen();
+  pane->Bytes("11 1a");                             // Ctrl-Q, Ctrl-Z
+  pane->Bytes("1b 5d 30 3b 74 69 74 6c 65 07");     // Esc ] 0;title BEL
+  pane->Bytes("1b 50 31 24 72 30 6d 1b 5c");        // Esc P 1$r0m ST
+  pane->Bytes("1b 5f 47 69 3d 31 3b 4f 4b 1b 5c");  // an APC string
+  pane->Keys("ef", true);
+  ASSERT_TRUE(pane->WaitFor("abcdef")) << pane->Screen();
+  const std::string screen = pane->Screen();
+  EXPECT_TRUE(Has(screen, "File to load")) << screen;
+  for (const char* leaked : {"0;e", "title", "1$r", "0m", "Gi=", ";OK"})
+    EXPECT_FALSE(Has(screen, leaked)) << leaked << "\n" << screen;
+  pane->Keys("Escape");
+  ASSERT_TRUE(pane->WaitFor("F10 Menu")) << pane->Screen();
+  pane->Keys("M-x");
+  EXPECT_EQ(pane->ExitStatus(), 1);
+  const std::string settings = pane->TerminalSettings();
+  EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("-isig"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("-ixon"), std::string::npos) << settings;
 }
 
 // With SIGHUP ignored (as under nohup) the closed terminal is seen as the end
