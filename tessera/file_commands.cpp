@@ -26,6 +26,7 @@
 #include "file_ptr.h"
 #include "header_commands.h"
 #include "header_window.h"
+#include "id_block_commands.h"
 #include "image_file.h"
 #include "model_ui.h"
 #include "replacement_file.h"
@@ -290,8 +291,43 @@ class HeldSignals {
   sigset_t previous_{};
 };
 
+// Why the SROM just selected cannot hold the rebuilt image, as a message
+// that says what to change; empty when it can. Write programs only bytes
+// 0-127 (and the Magic Packet block of a 4K part); a CIS pointer with
+// address space 2 tells the drivers that the tuples lie in the SROM's
+// tuples area, which a 1K part does not have and which begins and ends at
+// the offsets of the tuples range: a pointer outside it sends them to the
+// header, the leaves or past the part.
+std::string SromCannotHold(const EditorFlags& flags, const SromImage& image, int builtForBigSrom) {
+  // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
+  // an image laid out for the other size would leave the part with a block
+  // that no reader finds (and, on a 4K part, an empty block at 480).
+  if (flags.EnableMagicMode && builtForBigSrom != flags.BigSROM)
+    return StrPrintf(
+        "The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not written.",
+        builtForBigSrom ? 4 : 1, flags.BigSROM ? 4 : 1);
+  if ((image[kCisPointer] & kCisSpaceMask) != kCisSpaceSrom) return {};
+  if (!flags.BigSROM)
+    return "The tuples are located in SROM, but the SROM is a 1K one with no room for "
+           "them.\nRead Device again and locate them in BOOT ROM (ID Block).\nData not "
+           "written.";
+  const TuplesRange range = TuplesRangeFor(flags);
+  const auto offsetOf = [&](std::size_t byte) {
+    return image[byte] * kCisTuplesUnit - kCisTuplesBias;
+  };
+  std::string refused = TuplesOffsetRefused("Ethernet", offsetOf(kCisEthTuples), range);
+  if (refused.empty() && (image[kFunc1Options] & 1)) {
+    refused = TuplesOffsetRefused("Modem", offsetOf(kCisModemTuples), range);
+    if (refused.empty() && image[kCisModemTuples] == image[kCisEthTuples])
+      refused = kTuplesMustDiffer;
+  }
+  if (refused.empty()) return {};
+  return refused + "\nEnter the Tuples Offset in the ID Block.\nData not written.";
+}
+
 // Programs the rebuilt image into the chosen board's SROM: bytes 0-127, and
-// the Magic Packet block of a 4K part. False after a message.
+// the Magic Packet block of a 4K part. False after a message; nothing is
+// written when the part cannot hold the image.
 bool ProgramSrom(const srom::Context& machine, EditorState& state, const SromImage& writeBuffer,
                  int builtForBigSrom) {
   // Selecting the controller again detects the SROM size anew.
@@ -301,14 +337,9 @@ bool ProgramSrom(const srom::Context& machine, EditorState& state, const SromIma
     return false;
   }
   state.SelectedPort = std::move(*port);
-  // The Magic Packet block lies at 96 in a 1K image and at 480 in a 4K one:
-  // an image laid out for the other size would leave the part with a block
-  // that no reader finds (and, on a 4K part, an empty block at 480).
-  if (state.flags.EnableMagicMode && builtForBigSrom != state.flags.BigSROM) {
-    Error(
-        StrPrintf("The data is laid out for a %dK SROM, but the SROM is a %dK one.\nData not "
-                  "written.",
-                  builtForBigSrom ? 4 : 1, state.flags.BigSROM ? 4 : 1));
+  if (const std::string refused = SromCannotHold(state.flags, writeBuffer, builtForBigSrom);
+      !refused.empty()) {
+    Error(refused);
     return false;
   }
   std::uint16_t address = 0;
@@ -331,6 +362,12 @@ void WriteROM(EditorState& state) {
   }
   if (state.flags.EnableIDBlock && !state.flags.ValidIDData) {
     Error("ID block data must be entered");
+    return;
+  }
+  // Tuples in the boot ROM need its offset and image number: without them
+  // the CIS pointer would send the drivers to offset 0 of image 0.
+  if (state.flags.CISSupp && !state.flags.SROMTuples && !state.flags.CISDatValid) {
+    Error("You must first enter Cardbus data");
     return;
   }
   if (state.flags.ChkSumStat == 1 && !Prompt("Are you sure you want to overwrite this ROM?"))

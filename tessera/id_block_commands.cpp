@@ -15,20 +15,11 @@
 
 namespace tessera {
 
-namespace {
-
-// The SROM offsets where tuples may start, with and without a Magic Packet
-// block in the image.
-struct TuplesRange {
-  std::uint16_t lowest, highest;
-};
 TuplesRange TuplesRangeFor(const EditorFlags& flags) {
   return flags.EnableMagicMode ? TuplesRange{0x60, 0x1D8} : TuplesRange{0x80, 0x1F8};
 }
 
-// The first failed check of a tuples offset ("Ethernet" or "Modem"), or
-// nothing.
-std::string OffsetRefused(const char* which, std::uint16_t offset, const TuplesRange& range) {
+std::string TuplesOffsetRefused(const char* which, int offset, const TuplesRange& range) {
   if (offset < range.lowest)
     return StrPrintf("%s Tuples Offset must be greater than %2xh", which, range.lowest);
   if (offset > range.highest)
@@ -36,6 +27,8 @@ std::string OffsetRefused(const char* which, std::uint16_t offset, const TuplesR
   if (offset & 7) return "Last three bits of offset must be 0s";
   return {};
 }
+
+namespace {
 
 // The steps of the ID block dialog's buttons, on the state it edits.
 class IdBlockButtons {
@@ -85,26 +78,29 @@ class IdBlockButtons {
     if (info_.ethTuplesOffset != 0) SetLineValue(*dialog.EthernetLine(), info_.ethTuplesOffset);
     if (modem && info_.modemTuplesOffset != 0)
       SetLineValue(*dialog.ModemLine(), info_.modemTuplesOffset);
+    // Both offsets are stored once both pass their checks: a refused modem
+    // offset, then Cancel, leaves the Ethernet offset as it was too.
     while (RunModal(dialog) != tv::cmCancel) {
       const std::uint16_t e = LineValue(*dialog.EthernetLine());
-      if (const std::string refused = OffsetRefused("Ethernet", e, range); !refused.empty()) {
+      if (const std::string refused = TuplesOffsetRefused("Ethernet", e, range); !refused.empty()) {
         Error(refused);
         continue;
+      }
+      if (modem) {
+        const std::uint16_t m = LineValue(*dialog.ModemLine());
+        if (const std::string refused = TuplesOffsetRefused("Modem", m, range); !refused.empty()) {
+          Error(refused);
+          continue;
+        }
+        if (m == e) {
+          Error(kTuplesMustDiffer);
+          continue;
+        }
+        info_.modemTuplesOffset = m;
+        info_.cisHigh = static_cast<std::uint16_t>(((m / 8) + 64) & 0xFF);
       }
       info_.ethTuplesOffset = e;
       info_.cisLow = static_cast<std::uint16_t>(((e + 512) / 8) * 256 + 2);
-      if (!modem) return;
-      const std::uint16_t m = LineValue(*dialog.ModemLine());
-      if (const std::string refused = OffsetRefused("Modem", m, range); !refused.empty()) {
-        Error(refused);
-        continue;
-      }
-      if (m == info_.ethTuplesOffset) {
-        Error(kTuplesMustDiffer);
-        continue;
-      }
-      info_.modemTuplesOffset = m;
-      info_.cisHigh = static_cast<std::uint16_t>(((m / 8) + 64) & 0xFF);
       return;
     }
   }
@@ -155,9 +151,17 @@ class IdBlockButtons {
     dialog.SetFlagMask(&info_.miscOptions, dialog.Boxes()->value());
   }
 
+  // The dialog works on a copy of the codes (its modem type and class
+  // dialogs included); O~K~ stores them.
   void ModemInfo() {
-    TModemInfo dialog(edit_, {info_.modemSubSystemId, info_.modemSubClass, info_.modemInterface});
-    RunModal(dialog);
+    std::uint8_t subSystemId = info_.modemSubSystemId;
+    std::uint8_t subClass = info_.modemSubClass;
+    std::uint8_t interface = info_.modemInterface;
+    TModemInfo dialog(edit_, {subSystemId, subClass, interface});
+    if (RunModal(dialog) == tv::cmCancel) return;
+    info_.modemSubSystemId = subSystemId;
+    info_.modemSubClass = subClass;
+    info_.modemInterface = interface;
   }
 
   RomStr& info_;
@@ -259,7 +263,20 @@ void AddPartButtons(EditorState& state, TIDBlock& dialog) {
 
 }  // namespace
 
+// The dialog, its questions and the dialogs of its buttons change the
+// header record, the flags and the image as they go (the tuples moved, the
+// offsets and option bytes entered); a copy taken before is put back unless
+// the dialog ends with O~K~, so that Cancel and Esc leave the data exactly as
+// it was.
 void IDBlockCommand(EditorApp& app, EditorState& state) {
+  const RomStr savedInfo = state.CurrInfo;
+  const EditorFlags savedFlags = state.flags;
+  const SromImage savedImage = state.SROMContents;
+  const auto putBack = [&] {
+    state.CurrInfo = savedInfo;
+    state.flags = savedFlags;
+    state.SROMContents = savedImage;
+  };
   IdBlockButtons buttons(state);
   std::unique_ptr<TIDBlock> dialog = app.makeView<TIDBlock>(
       state.flags.editFlag != 0, state.flags.ValidIDData, state.flags.CISDatValid,
@@ -270,33 +287,42 @@ void IDBlockCommand(EditorApp& app, EditorState& state) {
   AddPartButtons(state, *dialog);
   // The subsystem vendor ID is where the typing starts.
   dialog->VendorLine()->select();
-  if (app.execView(*dialog) != tv::cmCancel)
-    dialog->GetIds(state.CurrInfo.subVendorId, state.CurrInfo.subSystemId);
+  if (app.execView(*dialog) == tv::cmCancel) {
+    putBack();
+    return;
+  }
+  dialog->GetIds(state.CurrInfo.subVendorId, state.CurrInfo.subSystemId);
 }
 
+// The dialog works on a copy of the block and of its two flags: what a
+// round stores (the address, the command bits, a password found too short)
+// is kept for the next round, and lands in the header record only when a
+// round ends the loop. Cancel or Esc, also after "Magic Password not
+// complete.", leaves the block as it was.
 void MagicBlockCommand(EditorApp& app, EditorState& state) {
   EditorFlags& flags = state.flags;
   RomStr& info = state.CurrInfo;
-  std::array<std::uint8_t, 32>& block = info.magicBlock;
+  std::array<std::uint8_t, 32> block = info.magicBlock;
+  int validData = flags.ValidMagicData;
+  int validPassword = flags.ValidMagicPswd;
   const std::span<std::uint8_t> password = std::span(block).subspan(0, 6);
   const std::span<std::uint8_t> address = std::span(block).subspan(6, 6);
   std::unique_ptr<TMagicBlock> dialog = app.makeView<TMagicBlock>(
-      flags.editFlag != 0,
-      MagicBlockState{flags.ValidMagicData, flags.ValidMagicPswd, block, info.ieeeAddress});
+      flags.editFlag != 0, MagicBlockState{validData, validPassword, block, info.ieeeAddress});
   if (!dialog) return;
   TDataLine& passwordLine = *dialog->PasswordLine();
   TDataLine& addressLine = *dialog->AddressLine();
   for (;;) {
-    dialog->SetPasswordOn(flags.ValidMagicPswd != 0);
-    if (flags.ValidMagicPswd)
+    dialog->SetPasswordOn(validPassword != 0);
+    if (validPassword)
       ShowSequence(passwordLine,
                    password.first(std::min<std::size_t>(passwordLine.GetDataLen(), 6)));
-    if (flags.ValidMagicData) {
+    if (validData) {
       ShowSequence(addressLine, address);
       const std::uint16_t command = static_cast<std::uint16_t>(block[12] | (block[13] << 8));
       dialog->CommandBoxes()->setValue(dialog->GetMagicFlagMask(command));
     }
-    if (app.execView(*dialog) == tv::cmCancel) break;
+    if (app.execView(*dialog) == tv::cmCancel) return;
     if (!addressLine.IsNull()) {
       std::fill(address.begin(), address.end(), 0);
       if (ReadSequence(addressLine, address) < address.size())
@@ -321,6 +347,9 @@ void MagicBlockCommand(EditorApp& app, EditorState& state) {
     dialog->SetPasswordOn(false);
     break;
   }
+  info.magicBlock = block;
+  flags.ValidMagicData = validData;
+  flags.ValidMagicPswd = validPassword;
 }
 
 }  // namespace tessera

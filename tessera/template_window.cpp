@@ -85,6 +85,29 @@ void TemplateData::AddDevice() {
   // The device number, then the controller.
   int number = 0;
   if (!AskDeviceNumber(app_, state_.flags.editFlag != 0, *devices, number)) return;
+  // Cancel in a template question below adds nothing: the controller goes
+  // again and the template is put back as it was.
+  const EditorFlags savedFlags = state_.flags;
+  const RomStr savedInfo = state_.CurrInfo;
+  const SromImage savedImage = state_.SROMContents;
+  const bool idBlockShown = idBlock_->visible(), magicBlockShown = magicBlock_->visible();
+  const auto cancelled = [&] {
+    if (state_.CurrAdap == devices->back().get()) state_.CurrAdap = nullptr;
+    devices->pop_back();
+    state_.flags = savedFlags;
+    state_.CurrInfo = savedInfo;
+    state_.SROMContents = savedImage;
+    const auto showAsBefore = [](tv::View* button, bool shown) {
+      if (shown)
+        button->show();
+      else
+        button->hide();
+    };
+    showAsBefore(idBlock_, idBlockShown);
+    showAsBefore(magicBlock_, magicBlockShown);
+    list_->setRange(static_cast<int>(devices->size()));
+    list_->drawView();
+  };
   std::unique_ptr<Device> device =
       MakeDevice(DeviceCodes[static_cast<std::size_t>(state_.Choice)]->code, 0);
   if (!device) return;
@@ -98,7 +121,7 @@ void TemplateData::AddDevice() {
   CountControllerKind(state_.flags, code);
   DropWhatSeveralCannotHave(*devices);
   // The first controller of a new template decides the optional parts.
-  if (devices->size() == 1 && state_.flags.DataMode == 2) AskOptionalParts();
+  if (devices->size() == 1 && state_.flags.DataMode == 2 && !AskOptionalParts()) cancelled();
 }
 
 void TemplateData::DropWhatSeveralCannotHave(const DeviceList& devices) {
@@ -123,15 +146,15 @@ void TemplateData::DropWhatSeveralCannotHave(const DeviceList& devices) {
   }
 }
 
-void TemplateData::AskOptionalParts() {
+bool TemplateData::AskOptionalParts() {
   const Answer id = Ask(kIDBlockQuestion);
-  if (id == Answer::kCancel) return;
+  if (id == Answer::kCancel) return false;
   state_.flags.EnableIDBlock = id == Answer::kYes;
   state_.flags.ValidIDData = 0;
   if (state_.flags.EnableIDBlock) {
     if (state_.flags.CardBusDevices > 0) {
       const Answer tuples = Ask(kTuplesQuestion);
-      if (tuples == Answer::kCancel) return;
+      if (tuples == Answer::kCancel) return false;
       state_.flags.CISSupp = tuples == Answer::kYes;
       state_.flags.CISDatValid = 0;
       TuplesLocationOrNone();
@@ -143,13 +166,14 @@ void TemplateData::AskOptionalParts() {
   }
   if (state_.flags.MagicDevices != 1) {
     state_.flags.EnableMagicMode = 0;
-    return;
+    return true;
   }
   const Answer magic = Ask(kMagicQuestion);
-  if (magic == Answer::kCancel) return;
+  if (magic == Answer::kCancel) return false;
   state_.flags.EnableMagicMode = magic == Answer::kYes;
   state_.flags.ValidMagicData = state_.flags.ValidMagicPswd = 0;
   if (state_.flags.EnableMagicMode) magicBlock_->show();
+  return true;
 }
 
 void TemplateData::DeleteDevice() {

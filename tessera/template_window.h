@@ -1,7 +1,9 @@
 // The window of a template being created: the header window with Add and
 // Delete, and the questions that decide which optional parts the new SROM
 // carries (ID block, tuples and their location, the modem function, the
-// Magic Packet block) as controllers come and go.
+// Magic Packet block) as controllers come and go. Cancel in a question of
+// the first controller adds nothing: the controller goes again and the
+// template is as it was before Add.
 #pragma once
 
 #include "editor_app.h"
@@ -23,8 +25,9 @@ class TemplateData : public THeaderData {
   // block, and an ID block when their models differ (with a warning each).
   void DropWhatSeveralCannotHave(const DeviceList& devices);
   // The questions of a new template's first controller: the ID block, the
-  // tuples and their location, the modem, the Magic Packet block.
-  void AskOptionalParts();
+  // tuples and their location, the modem, the Magic Packet block. False
+  // when one of them was cancelled.
+  bool AskOptionalParts();
   void DeleteDevice();
   // The tuples-location dialog and what its answer sets.
   void AskTuplesLocation();

@@ -194,24 +194,30 @@ void DevInfoWin::EditResetSeq() {
   device->SetResetSeqLen(n);
 }
 
+// The sequence and its states are stored together once at least one state
+// is ticked: the dialog shown again after the message holds what was
+// entered, and Cancel there leaves the device's sequence as it was.
 void DevInfoWin::EditPhyShutdown() {
   PhyShutDownWin dialog(context_.editable);
+  SeqWords words = NULL_ARRAY;
+  device->GetGPRSeq(words);
+  std::uint8_t n = device->GetGPRSeqLen();
+  std::uint16_t mask = device->GetGPRMask();
   for (;;) {
-    SeqWords words = NULL_ARRAY;
-    device->GetGPRSeq(words);
-    dialog.setData(words, device->GetGPRSeqLen());
-    dialog.States()->setValue(dialog.GetFlagMask(device->GetGPRMask()));
+    dialog.setData(words, n);
+    dialog.States()->setValue(dialog.GetFlagMask(mask));
     if (RunModal(dialog) == tv::cmCancel) return;
-    const std::uint8_t n = dialog.getData(words);
-    device->SetGPRSeq(words, n);
-    device->SetGPRSeqLen(n);
+    words = NULL_ARRAY;
+    n = dialog.getData(words);
     dialog.Line()->select();
-    std::uint16_t mask = 0;
+    mask = 0;
     dialog.SetFlagMask(&mask, dialog.States()->value());
-    device->SetGPRMask(static_cast<std::uint8_t>(mask & 0xFF));
-    if (mask != 0) return;
+    if (mask != 0) break;
     Error("Must apply GPR Sequence at least at one state");
   }
+  device->SetGPRSeq(words, n);
+  device->SetGPRSeqLen(n);
+  device->SetGPRMask(static_cast<std::uint8_t>(mask & 0xFF));
 }
 
 void DevInfoWin::handleEvent(tv::Event& event) {

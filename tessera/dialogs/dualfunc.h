@@ -146,8 +146,9 @@ struct ModemCodes {
 class TModemInfo : public tv::Dialog {
  public:
   // The line is preset from the codes' subsystem ID when it is not 0. O~K~
-  // stores the line into it; the type and class codes are stored as soon as
-  // they are chosen (also when "Modem Info" is then cancelled).
+  // stores the line into it; the type and class codes are stored into the
+  // codes given as soon as they are chosen, so the ID block dialog gives it
+  // a copy and keeps that only after O~K~.
   TModemInfo(bool editable, ModemCodes codes);
   void handleEvent(tv::Event& event) override;
 

@@ -69,6 +69,36 @@ bool Ticked(const tv::CheckBoxes* box) {
   return box && (box->value() & 1) != 0;
 }
 
+// What a media dialog changes before its O~K~: the block itself (the
+// command word that Co~m~mand... confirms, the Nway-only flag that follows
+// its box) and the device's PHY work list (the PHY blocks that Phy ~I~nfo...
+// edits, and the ones it adds). A copy is taken before the dialog runs and
+// put back after ~C~ancel or Esc, so that these leave the block, the PHY
+// blocks and the list exactly as they were.
+class MediaEditCopy {
+ public:
+  MediaEditCopy(Device& device, MediaBlock& block)
+      : device_(device), block_(block), blockCopy_(block.Clone()), workList_(device.phyWorkList) {
+    if (!workList_) return;
+    for (MediaBlock* phy : *workList_) phys_.push_back({phy, phy->Clone()});
+  }
+
+  // The PHY blocks that were added meanwhile stay with the device, which
+  // owns them, and are referred to by no list any more.
+  void PutBack() {
+    block_.AssignFields(*blockCopy_);
+    for (const auto& [phy, copy] : phys_) phy->AssignFields(*copy);
+    device_.phyWorkList = workList_;
+  }
+
+ private:
+  Device& device_;
+  MediaBlock& block_;
+  std::unique_ptr<MediaBlock> blockCopy_;
+  std::optional<Device::BlockRefs> workList_;
+  std::vector<std::pair<MediaBlock*, std::unique_ptr<MediaBlock>>> phys_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -607,15 +637,13 @@ int OpenMediaInfo(Device& device, MediaBlock& block, const MediaWinContext& cont
   }
   dialog = app->validView(std::move(dialog));
   if (!dialog) return 0;
-  // What the dialog may write into the block while it is open.
-  std::optional<MIIInfo> held;
-  if (dialog->form() == TMediaInfo::Form::kMii && block.GetMIIInfo()) held = *block.GetMIIInfo();
-
+  MediaEditCopy saved(device, block);
   dialog->setData(&block);
   dialog->selectNext(false);
   dialog->ShowStateViews();
   if (app->execView(*dialog) == tv::cmCancel) {
-    if (held) block.SetMIIInfo(held);
+    dialog.reset();
+    saved.PutBack();
     return 0;
   }
   dialog->getData(&block);

@@ -15,7 +15,9 @@
 // Values move between the block and the controls only through setData and
 // getData, control by control; the block changes only after O~K~ (a
 // QS6900 or QS6950 keeps the Nway-only flag in the block while the dialog
-// is open, and gets it back when the dialog is cancelled). While the edit
+// is open, Co~m~mand... stores the command word it confirms, and Phy
+// ~I~nfo... edits and adds PHY blocks of the device's PHY work list: all of
+// it is put back when the dialog is cancelled). While the edit
 // flag is clear the dialog only shows the block: every line and check box
 // is disabled, there is no O~K~ or ~C~ancel, and Esc closes it.
 #pragma once
@@ -178,7 +180,9 @@ std::unique_ptr<TMediaInfo> MakeMediaInfo(Device& device, MediaBlock& block,
 // A model's OpenMediaWin: builds the dialog, shows the block, moves the
 // focus once to the next control and runs it modally on the desktop. 1
 // after O~K~ (the block holds the dialog's values), 0 after ~C~ancel or Esc
-// (the block is as it was) or when no dialog could be shown.
+// (the block and the device's PHY work list are as they were, also after
+// the dialogs of Co~m~mand... and Phy ~I~nfo... were confirmed) or when no
+// dialog could be shown.
 int OpenMediaInfo(Device& device, MediaBlock& block, const MediaWinContext& context);
 
 }  // namespace tessera

@@ -169,27 +169,30 @@ void MediaBlock::TakePhyRecord(PhyInfo record) {
 
 std::unique_ptr<MediaBlock> MediaBlock::Clone() const {
   std::unique_ptr<MediaBlock> copy = NewBlock(mediaCode_);
-  MediaBlock& c = *copy;
-  c.mediaCode_ = mediaCode_;
-  c.blockType_ = blockType_;
-  c.extBit_ = extBit_;
-  c.extData_ = extData_;
-  c.gppc_ = gppc_;
-  c.gppd_ = gppd_;
-  c.gpd_ = gpd_;
-  c.command_ = command_;
-  c.mii_ = mii_;
-  c.isPhy_ = isPhy_;
-  c.touched_ = touched_;
-  c.bitmapsUpToDate_ = bitmapsUpToDate_;
-  c.externalPhy_ = externalPhy_;
-  c.phyInfo_ = phyInfo_;
-  c.extended_ = extended_;
-  c.miiInfo_ = miiInfo_;
-  c.func1HwOptions_ = func1HwOptions_;
-  c.miscHwOptions_ = miscHwOptions_;
-  c.func0HwOptions_ = func0HwOptions_;
+  copy->AssignFields(*this);
   return copy;
+}
+
+void MediaBlock::AssignFields(const MediaBlock& other) {
+  mediaCode_ = other.mediaCode_;
+  blockType_ = other.blockType_;
+  extBit_ = other.extBit_;
+  extData_ = other.extData_;
+  gppc_ = other.gppc_;
+  gppd_ = other.gppd_;
+  gpd_ = other.gpd_;
+  command_ = other.command_;
+  mii_ = other.mii_;
+  isPhy_ = other.isPhy_;
+  touched_ = other.touched_;
+  bitmapsUpToDate_ = other.bitmapsUpToDate_;
+  externalPhy_ = other.externalPhy_;
+  phyInfo_ = other.phyInfo_;
+  extended_ = other.extended_;
+  miiInfo_ = other.miiInfo_;
+  func1HwOptions_ = other.func1HwOptions_;
+  miscHwOptions_ = other.miscHwOptions_;
+  func0HwOptions_ = other.func0HwOptions_;
 }
 
 std::uint8_t MediaBlock::GetMIIConnInt() {

@@ -140,6 +140,9 @@ class MediaBlock {
   // A block of the same model holding the same fields and records (a
   // value copy: nothing is shared with this block).
   std::unique_ptr<MediaBlock> Clone() const;
+  // Takes every field and record of `other`, a block of the same model (a
+  // value copy): how a dialog's copy is put back.
+  void AssignFields(const MediaBlock& other);
   // QS6800, QS6900, QS6950: the interrupt byte of the PHY record.
   std::uint8_t GetMIIConnInt();
   std::uint8_t SetMIIConnInt(std::uint8_t value);

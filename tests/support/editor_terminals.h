@@ -42,13 +42,22 @@ inline std::string EditorTerminalName(const ::testing::TestParamInfo<EditorTermi
 
 // Waits until the editor in `pane` shows `text`, answering No to the
 // decoding's questions on the way (they depend on the board; none of them
-// changes the data): false when it never came.
-inline bool AnsweringNoUntil(TmuxPane& pane, const std::string& text) {
+// changes the data): false when it never came. The question that shows
+// `yesTo`, when one is given, is answered Yes (once the screen changed, the
+// next one is looked at).
+inline bool AnsweringNoUntil(TmuxPane& pane, const std::string& text,
+                             const std::string& yesTo = "") {
   for (int i = 0; i < ScaledTries(200); ++i) {
     const std::string screen = pane.Screen();
     if (screen.find(text) != std::string::npos) {
       pane.Settle();
       return true;
+    }
+    if (!yesTo.empty() && screen.find(yesTo) != std::string::npos) {
+      pane.Keys("y");
+      for (int j = 0; j < ScaledTries(40) && pane.Screen() == screen; ++j)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
     }
     if (screen.find("Tuples Location") != std::string::npos)
       pane.Keys("Escape");

@@ -19,6 +19,7 @@
 #include "dev.h"
 #include "device_list.h"
 #include "editor_ui.h"
+#include "id_block_commands.h"
 #include "idblock.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_machine.h"
@@ -112,7 +113,9 @@ class FileCommands : public ::testing::Test {
     lab_->AddController({.bus = 1,
                          .device = 4,
                          .device_id = code == 0x0009 ? "0009" : "0019",
-                         .revision = code == 0x4119 ? "41" : "12",
+                         .revision = code == 0x4119   ? "41"
+                                     : code == 0x4819 ? "48"
+                                                      : "12",
                          .srom = "a"});
     lab_->AddSrom({.name = "a",
                    .part = part,
@@ -660,6 +663,75 @@ TEST_F(FileCommands, WriteRefusesAnImageLaidOutForTheOtherSize) {
             "Data not written.\n");
   EXPECT_EQ(lab_->SromBytes("a"), original);
   EXPECT_EQ(state.flags.BigSROM, 1);
+}
+
+// Write checks that the board's SROM can hold the tuples that the CIS
+// pointer places in it before it writes a word: a 1K part has no tuples
+// area, and an offset outside the area (never entered after the tuples were
+// moved into the SROM, or two blocks at one offset) sends them over the
+// header or past the part; tuples in the boot ROM need the CardBus data. The
+// message says what to change; the SROM keeps every byte.
+TEST_F(FileCommands, WriteRefusesTuplesTheSromCannotHold) {
+  const std::string asked = "prompt: Are you sure you want to overwrite this ROM? -> yes\n";
+  const std::string enlarging = "info: Tuples are located in SROM, enlarging SROM size to 4K.\n";
+  const std::string enterOffset = "\nEnter the Tuples Offset in the ID Block.\nData not written.\n";
+  struct Case {
+    const char* name;
+    const char* part;
+    std::uint16_t code;
+    std::function<void(std::vector<std::uint8_t>&)> image;  // changes to the board's image
+    std::function<void(EditorState&)> edit;                 // what the data was given afterwards
+    std::string log;
+  };
+  const auto none = [](auto&) {};
+  const std::vector<Case> cases = {
+      {"1K part", "93LC46B", 0x4119, [](std::vector<std::uint8_t>& image) { image.resize(128); },
+       none,
+       asked + enlarging +
+           "error: The tuples are located in SROM, but the SROM is a 1K one with no room for "
+           "them.\nRead Device again and locate them in BOOT ROM (ID Block).\nData not "
+           "written.\n"},
+      {"Ethernet offset never entered", "93C66", 0x4119, none,
+       [](EditorState& s) { s.CurrInfo.cisLow = 0x0002; },
+       asked + "error: Ethernet Tuples Offset must be greater than 60h" + enterOffset},
+      {"Ethernet offset past the area", "93C66", 0x4119, none,
+       [](EditorState& s) { s.CurrInfo.cisLow = 0x7f02; },
+       asked + "error: Ethernet Tuples Offset cannot exceed 01d8h" + enterOffset},
+      {"modem offset never entered", "93C66", 0x4819,
+       [](std::vector<std::uint8_t>& image) { image[14] = 0x01; }, none,
+       asked + "error: Modem Tuples Offset must be greater than 60h" + enterOffset},
+      {"modem offset the Ethernet one", "93C66", 0x4819,
+       [](std::vector<std::uint8_t>& image) {
+         image[14] = 0x01;
+         image[6] = image[5];
+       },
+       none, asked + std::string("error: ") + kTuplesMustDiffer + enterOffset},
+      // Moved to the boot ROM, its offset and image number never entered.
+      {"boot ROM pointer never entered", "93C66", 0x4119, none,
+       [](EditorState& s) {
+         s.flags.SROMTuples = 0;
+         s.flags.CISDatValid = 0;
+       },
+       "error: You must first enter Cardbus data\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> original = CardBusImage();
+    c.image(original);
+    SromImage fixed{};
+    std::copy(original.begin(), original.end(), fixed.begin());
+    fixed[16] = IDCRC(fixed);
+    PutWord(fixed, 126, ROMCRC(std::span(fixed).first(126)));
+    std::copy_n(fixed.begin(), 128, original.begin());
+    Editor e{state};
+    Board(original, c.part, c.code);
+    c.edit(state);
+    e.ui.answers = {true};
+    e.app.enableCommands(e.app.deviceCommands);
+    e.Run(cmWrite);
+    EXPECT_EQ(e.ui.Text(), c.log);
+    EXPECT_EQ(lab_->SromBytes("a"), original) << "nothing written";
+  }
 }
 
 // Save SROM copies what the board holds: bytes 0-127 and the Magic Packet

@@ -144,6 +144,55 @@ TEST_F(TemplateWindow, DualFunctionControllerThenADifferentOne) {
   EXPECT_FALSE(app.commandEnabled(cmSaveSROM));
 }
 
+// Cancel in any question of the first controller adds nothing: the
+// template is as empty as before, and the next Add asks every question
+// again.
+TEST_F(TemplateWindow, CancelInAQuestionAddsNothing) {
+  struct Case {
+    const char* name;
+    std::vector<tv::KeyCode> answers;  // ending with Esc, the box's Cancel
+  };
+  const Case cases[] = {
+      {"the ID block question", {tv::kbEsc}},
+      {"the tuples question", {'y', tv::kbEsc}},
+      {"the Magic Packet question", {'y', 'y', 's', 'y', tv::kbEsc}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tv::HeadlessScreen screen;
+    EditorUi ui;
+    ROMApp app(screen, state);
+    screen.post(tv::Event::command(cmCreateTemplate));
+    Add(screen, 0x4819, "5");
+    for (const tv::KeyCode key : c.answers) screen.key(key);
+    screen.snapshot();  // 0: the template window after Cancel
+    Add(screen, 0x4819, "5");
+    screen.snapshot();                                         // 1: the ID block question again
+    for (const tv::KeyCode key : {'n', 'n'}) screen.key(key);  // no ID block, no Magic Packet
+    screen.post(tv::Event::command(tv::cmQuit));
+    app.run();
+    const auto& shots = screen.snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_FALSE(Shows(shots[0], "DEVICE_NUM 5")) << Screen(shots[0]);
+    EXPECT_FALSE(Shows(shots[0], "ID Block")) << Screen(shots[0]);
+    EXPECT_FALSE(Shows(shots[0], "Magic Block")) << Screen(shots[0]);
+    EXPECT_TRUE(BoxShows(shots[1],
+                         "Will Sub-System Vendor ID and Sub-System ID be supported on this SROM ?"))
+        << Screen(shots[1]);
+    ASSERT_EQ(state.TemplateList.size(), 1u);
+    EXPECT_EQ(state.flags.EnableIDBlock, 0);
+    EXPECT_EQ(state.flags.CISSupp, 0);
+    EXPECT_EQ(state.flags.EnableModem, 0);
+    EXPECT_EQ(state.flags.BigSROM, 0);
+    EXPECT_EQ(state.flags.EnableMagicMode, 0);
+    EXPECT_EQ(state.flags.CardBusDevices, 1);
+    EXPECT_EQ(state.flags.DualFuncDevices, 1);
+    EXPECT_EQ(state.flags.MagicDevices, 1);
+    EXPECT_TRUE(std::all_of(state.SROMContents.begin(), state.SROMContents.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST_F(TemplateWindow, ADifferentSecondControllerEndsTheIdBlockAndDeleteBringsItBack) {
   tv::HeadlessScreen screen;
   EditorUi ui;

@@ -91,7 +91,8 @@ TEST_F(BlockDialogs, ButtonsByTheData) {
 }
 
 // Data read or loaded asks once where its tuples are to live; Yes moves
-// them, and the dialog gets the button of their new place.
+// them, the dialog gets the button of their new place, and O~K~ keeps the
+// answer.
 TEST_F(BlockDialogs, TuplesLocationQuestions) {
   struct Case {
     const char* file;
@@ -144,7 +145,7 @@ TEST_F(BlockDialogs, TuplesLocationQuestions) {
     e.ui.answers = {c.yes};
     e.Run(cmIDBlock, [](tv::HeadlessScreen& s) {
       s.snapshot();
-      s.key(tv::kbEsc);
+      s.key(kOK);
     });
     EXPECT_EQ(e.Messages(),
               std::string("prompt: ") + c.question + (c.yes ? " -> yes" : " -> no") + "\n");
@@ -228,7 +229,9 @@ TEST_F(BlockDialogs, IdLinesMustBeEntered) {
 
 // ---------------------------------------------------------------------------
 // Tuples offsets: the range by the Magic Packet block, the low bits, the
-// modem offset, and the CIS pointer words in image bytes 4-7.
+// modem offset, and the CIS pointer words in image bytes 4-7. The two
+// offsets are stored together: a refused modem offset, then Esc, stores
+// neither.
 
 TEST_F(BlockDialogs, TuplesOffsets) {
   struct Case {
@@ -290,26 +293,26 @@ TEST_F(BlockDialogs, TuplesOffsets) {
        "80",
        "78",
        "error: Modem Tuples Offset must be greater than 80h\n",
-       0x80,
        0,
-       {0x02, 0x50, 0, 0}},
+       0,
+       {0x02, 0, 0, 0}},
       {true,
        true,
        "80",
        "1e0",
        "error: Modem Tuples Offset cannot exceed 01d8h\n",
-       0x80,
        0,
-       {0x02, 0x50, 0, 0}},
+       0,
+       {0x02, 0, 0, 0}},
       {false,
        true,
        "80",
        "101",
        "error: Last three bits of offset must be 0s\n",
-       0x80,
        0,
-       {0x02, 0x50, 0, 0}},
-      {false, true, "80", "80", differ, 0x80, 0, {0x02, 0x50, 0, 0}},
+       0,
+       {0x02, 0, 0, 0}},
+      {false, true, "80", "80", differ, 0, 0, {0x02, 0, 0, 0}},
       {false, true, "", "100", "error: Tuples Offset must be entered\n", 0, 0, {0x02, 0, 0, 0}},
       {false, true, "80", "", "error: Tuples Offset must be entered\n", 0, 0, {0x02, 0, 0, 0}},
   };
@@ -676,7 +679,8 @@ TEST_F(BlockDialogs, MiscOptions) {
 }
 
 // ---------------------------------------------------------------------------
-// The modem's codes: image bytes 8, 10 and 11.
+// The modem's codes: image bytes 8, 10 and 11. The type and class codes
+// chosen are kept by O~K~ of "Modem Info" only.
 
 TEST_F(BlockDialogs, ModemInfoTypeAndClassCodes) {
   struct Case {
@@ -692,7 +696,13 @@ TEST_F(BlockDialogs, ModemInfoTypeAndClassCodes) {
       {"Esc in the type", {tv::kbEsc}, "", kOK, 0x5a, 0, 2},
       {"other", {tv::altKey('O')}, "07 03", kOK, 0x5a, 7, 3},
       {"other cancelled", {tv::altKey('O'), tv::altKey('C')}, "", kOK, 0x5a, 0x0c, 0x0d},
-      {"16450, then Modem Info cancelled", {tv::altKey('4')}, "", tv::altKey('C'), 0x11, 0, 1},
+      {"16450, then Modem Info cancelled",
+       {tv::altKey('4')},
+       "",
+       tv::altKey('C'),
+       0x11,
+       0x0c,
+       0x0d},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

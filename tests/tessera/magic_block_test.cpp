@@ -193,36 +193,15 @@ TEST_F(MagicBlockDialog, ShortPasswordsAndAddresses) {
     std::string address, password;
     bool oddAddress, oddPassword;  // the line's own warning box
     std::string messages;
-    std::string shownAgain;  // the password line when the dialog is shown again
-    std::vector<std::uint8_t> storedAddress, storedPassword;
+    std::string shownAgain;  // the password line when the dialog is shown again (then Esc)
+    std::vector<std::uint8_t> storedAddress, storedPassword;  // after O~K~ at the first round
   };
   const std::string incomplete = "error: Magic Password not complete.\nEnter full password.\n";
   const std::string padded = "warning: Magic IEEE Address not complete.\nPadding with zeros.\n";
   const Case cases[] = {
-      {"aabbccddeeff",
-       "1122",
-       false,
-       false,
-       incomplete,
-       "1122",
-       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
-       {0x11, 0x22, 0, 0, 0, 0}},
-      {"aabbccddeeff",
-       "112",
-       false,
-       true,
-       incomplete,
-       "1102",
-       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
-       {0x11, 0x02, 0, 0, 0, 0}},
-      {"aabbccddeeff",
-       "1122334455",
-       false,
-       false,
-       incomplete,
-       "1122334455",
-       {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff},
-       {0x11, 0x22, 0x33, 0x44, 0x55, 0}},
+      {"aabbccddeeff", "1122", false, false, incomplete, "1122", {}, {}},
+      {"aabbccddeeff", "112", false, true, incomplete, "1102", {}, {}},
+      {"aabbccddeeff", "1122334455", false, false, incomplete, "1122334455", {}, {}},
       {"aabbccddeeff",
        "11223344556",
        false,
@@ -252,6 +231,7 @@ TEST_F(MagicBlockDialog, ShortPasswordsAndAddresses) {
     SCOPED_TRACE(c.address + " " + c.password);
     Editor e{state};
     Block({}, 0);
+    const SromImage before = Rebuild();
     e.Run(cmMagicBlock, [&](tv::HeadlessScreen& s) {
       s.type(c.address);
       s.key(tv::altKey('P'));
@@ -289,7 +269,15 @@ TEST_F(MagicBlockDialog, ShortPasswordsAndAddresses) {
           << Screen(shots[next]);
     }
     EXPECT_EQ(e.Messages(), c.messages);
-    // The password entered is stored already when it is found incomplete.
+    if (!c.shownAgain.empty()) {
+      // Esc of the dialog shown again: the address and the short password
+      // of the round before are not stored.
+      EXPECT_EQ(state.flags.ValidMagicPswd, 0);
+      EXPECT_EQ(state.flags.ValidMagicData, 0);
+      EXPECT_EQ(Rebuild(), before);
+      RemoveHeaderWindow(state.frmHeaderData);
+      continue;
+    }
     EXPECT_EQ(state.flags.ValidMagicPswd, 1);
     const SromImage image = Rebuild();
     EXPECT_EQ(Bytes(image, kBlock + 6, 6), c.storedAddress);

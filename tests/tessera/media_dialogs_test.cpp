@@ -930,8 +930,9 @@ TEST_P(MediaDialogPhyInfo, WorkListInsertionOrder) {
   const MIIInfo before = *medium.GetMIIInfo();
   const std::vector<MediaBlock*> oldList = *device.phyWorkList;
   editor.screen.key(altKey('I'));
-  editor.screen.key(tv::kbEsc);
-  EXPECT_EQ(device.OpenMediaWin(&medium), 0);
+  editor.screen.key(altKey('K'));
+  if (c.phyAddr == 0) editor.screen.key(tv::kbEnter);  // the note on PHY address 0
+  EXPECT_EQ(device.OpenMediaWin(&medium), 1);
   ASSERT_EQ(editor.ui.phyOpened.size(), 1u);
   MediaBlock* opened = editor.ui.phyOpened[0];
   if (c.answer || c.found) {
@@ -966,8 +967,8 @@ TEST_F(MediaDialogs, PhyInfoMakesTheWorkListOfADeviceWithoutOne) {
   ASSERT_FALSE(device.phyWorkList.has_value());
   std::unique_ptr<MediaBlock> medium = device.DefMedData(13);
   editor.screen.key(altKey('I'));
-  editor.screen.key(tv::kbEsc);
-  EXPECT_EQ(device.OpenMediaWin(medium.get()), 0);
+  editor.screen.key(altKey('K'));
+  EXPECT_EQ(device.OpenMediaWin(medium.get()), 1);
   ASSERT_TRUE(device.phyWorkList.has_value());
   ASSERT_EQ(device.phyWorkList->size(), 1u);
   EXPECT_EQ(device.phyWorkList->front()->GetPhyNum(), 0);
