@@ -49,7 +49,7 @@ install(FILES completions/burnline completions/tessera completions/srominfo comp
 install(FILES README.md DESTINATION ${SROM_DOC_DIR})
 install(FILES docs/burnline.md docs/srominfo.md docs/machine-file.md docs/tessera.md
   docs/tessera-media.md docs/tessera-idblock.md docs/reliability.md docs/performance.md
-  docs/address-pool.md
+  docs/address-pool.md docs/architecture.md
   DESTINATION ${SROM_DOC_DIR}/docs)
 install(FILES cmake/debian/copyright ${SROM_CHANGELOG_GZ} DESTINATION ${SROM_DOC_DIR})
 install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
