@@ -105,12 +105,16 @@ consteval std::array<const CodeAndName*, N> Select(const std::array<CodeAndName,
                                                    std::span<const std::uint16_t> codes) {
   std::array<const CodeAndName*, N> list{};
   for (std::size_t i = 0; i < N; ++i) {
+    // Found is kept apart from the pointer: comparing the address of a table
+    // record with null is not a constant expression under the sanitizers.
+    bool found = false;
     for (const CodeAndName& record : table)
       if (record.code == codes[i] && !record.name.empty()) {
         list[i] = &record;
+        found = true;
         break;
       }
-    if (!list[i]) throw "a family lists a code the table lacks";
+    if (!found) throw "a family lists a code the table lacks";
   }
   return list;
 }
