@@ -75,10 +75,10 @@ struct Times {
 };
 
 // One station's boards and the time each spent in the pool's calls.
-Times Station(AddressPool& pool, int index) {
+Times Station(AddressPool& pool, int index, bool text_log) {
   Times times;
   const Board board{.controllers = 1, .template_name = "t.txt", .description = "bench board"};
-  pool.CheckBeforeFirstBoard(true);
+  pool.CheckBeforeFirstBoard(text_log);
   pool.SettleOwnInFlight();
   for (int i = 0; i < kBoardsPerStation; ++i) {
     IeeeAddr first{}, max{};
@@ -93,7 +93,7 @@ Times Station(AddressPool& pool, int index) {
     const auto programmed = Clock::now();
     pool.RecordStage(Stage::kVerified);
     pool.RecordProgrammed(next);
-    pool.RecordLogLine(first, "bench board " + std::to_string(index));
+    if (text_log) pool.RecordLogLine(first, "bench board " + std::to_string(index));
     pool.Finished();
     const auto done = Clock::now();
     using Ms = std::chrono::duration<double, std::milli>;
@@ -105,7 +105,11 @@ Times Station(AddressPool& pool, int index) {
 
 void BM_AddressPool(benchmark::State& state) {
   const int stations = static_cast<int>(state.range(0));
+  // 0: the file pool; 1: the database pool; 2: the database pool of a run
+  // with /nolog, which writes no log.txt: the reservation and the outcome
+  // alone.
   const bool database = state.range(1) != 0;
+  const bool text_log = state.range(1) != 2;
   if (!Server().ok()) {
     state.SkipWithError(Server().problem().c_str());
     return;
@@ -134,7 +138,7 @@ void BM_AddressPool(benchmark::State& state) {
     const auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int s = 0; s < stations; ++s)
-      threads.emplace_back([&, s] { each[s] = Station(*pools[s], s); });
+      threads.emplace_back([&, s] { each[s] = Station(*pools[s], s, text_log); });
     for (auto& thread : threads) thread.join();
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     std::filesystem::current_path(before);
@@ -160,7 +164,7 @@ void BM_AddressPool(benchmark::State& state) {
 
 BENCHMARK(BM_AddressPool)
     ->ArgNames({"stations", "database"})
-    ->ArgsProduct({{1, 8, 32}, {0, 1}})
+    ->ArgsProduct({{1, 8, 32}, {0, 1, 2}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
