@@ -75,17 +75,34 @@ class Station {
   // that is not 0, as a power cut would stop it.
   ProgramResult Run(int kill_after_ms = 0,
                     const std::vector<std::string>& args = {"template=t.txt"}) const {
+    return RunProgram(Program(kill_after_ms, args));
+  }
+  // A run of every board that stops when the SROM `srom` has programmed
+  // `word` (the simulated machine's stop point), lets `act` happen, and goes
+  // on.
+  ProgramResult RunStoppedAt(const std::string& srom, int word,
+                             const std::function<void()>& act) const {
+    ProgramRun run = Program(0, {"template=t.txt"});
+    run.env["SROM_MACHINE_STOP_AT"] = srom + ":" + std::to_string(word);
+    run.when_stopped = act;
+    return RunProgram(run);
+  }
+  std::string path(const std::string& name) const { return lab_.path(name); }
+
+ private:
+  ProgramRun Program(int kill_after_ms, const std::vector<std::string>& args) const {
     ProgramRun run;
     run.program = BURNLINE_PATH;
     run.args = args;
     run.cwd = lab_.dir();
     run.env = {{"SROM_MACHINE", lab_.path("machine.json")}};
-    run.unset_env = {"SROM_MACHINE_TRACE", "PGHOST", "PGDATABASE", "PGUSER", "PGSERVICE"};
+    run.unset_env = {"SROM_MACHINE_TRACE",  "PGHOST", "PGDATABASE", "PGUSER", "PGSERVICE",
+                     "SROM_MACHINE_STOP_AT"};
     run.kill_after_ms = kill_after_ms;
-    return RunProgram(run);
+    return run;
   }
-  std::string path(const std::string& name) const { return lab_.path(name); }
 
+ public:
   // The addresses of the boards that hold a valid image (ROM CRC right).
   std::vector<std::uint64_t> Programmed() const {
     std::vector<std::uint64_t> found;
@@ -367,52 +384,36 @@ TEST_F(DatabasePool, StationsKilledAtRandomMomentsNeverGiveAnAddressTwice) {
 // the run stops before a board it cannot reserve for, or waits to record a
 // board it has programmed; no board carries an address that is not
 // recorded, and the next run programs the rest.
+// The server goes down while a board is being written (the run stopped at
+// a word of the tenth board's SROM) and comes back half a second later: the
+// board's outcome waits for it, is recorded, and the run goes on.
 TEST_F(DatabasePool, TheServerStoppedInTheMiddleOfARun) {
   CreatePool();
-  constexpr int kBoards = 200;
+  constexpr int kBoards = 20;
   const Station station(server, "st0", kBoards);
-  ProgramResult first;
-  std::thread run([&] { first = station.Run(); });
-  // Stopped once ten boards are recorded.
-  for (int tries = 0; tries < 2000; ++tries) {
-    const std::string count =
-        server.Sql("SELECT count(*) FROM srompool.boards WHERE state = 'programmed'");
-    if (!count.empty() && std::stoi(count) >= 10) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(server.Stop());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(server.Start()) << server.problem();
-  run.join();
-  if (first.exit_code == 1) {
-    // Stopped before a board: the reservation or the record that its write
-    // begins could not be made.
-    const bool unreachable =
-        first.err.find("Error : Unable to reach the database of the address pool line1:\n") !=
-            std::string::npos &&
-        first.err.ends_with("        No board was touched.\n");
-    const bool write_not_begun =
-        first.err.find(
-            "Error : The database of the address pool line1 could not record that "
-            "the\n        write of the address ") != std::string::npos &&
-        first.err.ends_with("        The board was not touched.\n");
-    EXPECT_TRUE(unreachable || write_not_begun) << first.err;
-    EXPECT_EQ(first.err.find("Error : "), first.err.rfind("Error : ")) << first.err;
-  } else {
-    // Stopped after a board was programmed: its record waited for the
-    // server, and the run went on.
-    EXPECT_EQ(first.exit_code, 0) << first.err;
-    EXPECT_NE(first.out.find("Waiting for the database of the address pool line1 to record the "),
-              std::string::npos)
-        << first.out;
-    EXPECT_NE(first.out.find("The database of the address pool line1 is back; "), std::string::npos)
-        << first.out;
-  }
-  const std::vector<std::uint64_t> after_first = station.Programmed();
-  ExpectEveryBoardRecorded(after_first, Boards());
-
-  const ProgramResult second = station.Run();
-  EXPECT_EQ(second.exit_code, 0) << second.err;
+  bool stopped = false, started = false;
+  std::thread restart;
+  const ProgramResult first = station.RunStoppedAt("b9", 10, [&] {
+    stopped = server.Stop();
+    // The run goes on once this returns; the server comes back later.
+    restart = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      started = server.Start();
+    });
+  });
+  if (restart.joinable()) restart.join();
+  ASSERT_TRUE(stopped) << server.problem();
+  ASSERT_TRUE(started) << server.problem();
+  // The run now waits for the server to record the tenth board.
+  EXPECT_NE(first.out.find("Waiting for the database of the address pool line1 to record the "
+                           "board of the address 02-00-5e-10-00-09...\n"),
+            std::string::npos)
+      << first.out << first.err;
+  EXPECT_NE(first.out.find("The database of the address pool line1 is back; the board of the "
+                           "address 02-00-5e-10-00-09 is recorded.\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_EQ(first.exit_code, 0) << first.err;
   const std::vector<std::uint64_t> all = station.Programmed();
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kBoards));
   ExpectEveryBoardRecorded(all, Boards());

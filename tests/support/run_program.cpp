@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -73,6 +74,9 @@ ProgramResult RunProgram(const ProgramRun& run) {
     in_fd = -1;
   }
   bool out_open = true, err_open = true;
+  // The child's status once it has been reaped while its stop was watched.
+  std::optional<int> reaped;
+  bool stop_handled = !run.when_stopped;
   const auto deadline =
       std::chrono::steady_clock::now() +
       Scaled(run.kill_after_ms > 0 ? std::chrono::milliseconds(run.kill_after_ms)
@@ -86,6 +90,18 @@ ProgramResult RunProgram(const ProgramRun& run) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       break;
+    }
+    if (!stop_handled) {
+      int status = 0;
+      if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid) {
+        if (WIFSTOPPED(status)) {
+          run.when_stopped();
+          kill(pid, SIGCONT);
+        } else {
+          reaped = status;
+        }
+        stop_handled = true;
+      }
     }
     if (poll(fds, static_cast<nfds_t>(n), 5) <= 0) continue;
     for (int i = 0; i < n; ++i) {
@@ -116,7 +132,10 @@ ProgramResult RunProgram(const ProgramRun& run) {
   close(out_pipe[0]);
   close(err_pipe[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (reaped)
+    status = *reaped;
+  else
+    waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -4,6 +4,7 @@
 // time limits are scaled as support/program_wrapper.h says.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct ProgramRun {
   std::vector<std::string> unset_env;      // removed from the environment
   int timeout_seconds = 60;
   int kill_after_ms = 0;  // > 0: SIGKILL after this long, as a power cut
+  // Called once when the program stops itself (a simulated machine's stop
+  // point, SROM_MACHINE_STOP_AT); the program goes on (SIGCONT) after it.
+  std::function<void()> when_stopped;
 };
 
 ProgramResult RunProgram(const ProgramRun& run);
