@@ -1,12 +1,15 @@
 // srompool: makes and looks after the database pools of IEEE addresses that
 // burnline stations take their addresses from.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addrpool/address.h"
@@ -58,6 +61,44 @@ int Fail(const std::string& problem) {
   std::fprintf(stderr, "srompool: %s\n", problem.c_str());
   return 1;
 }
+
+// The database a command works on, reached once the command's own
+// arguments are known to be right: a usage error is one whatever the state
+// of the server.
+class Database {
+ public:
+  Database(std::string conninfo, bool schema_needed)
+      : conninfo_(std::move(conninfo)), schema_needed_(schema_needed) {}
+
+  // The connection, its schema checked unless the command makes it;
+  // nothing after the message.
+  PgConnection* Reach() {
+    if (db_) return &*db_;
+    PgConnection& db = db_.emplace(conninfo_);
+    if (!db.ok()) {
+      Fail("unable to reach the database: " + db.error());
+      db_.reset();
+      return nullptr;
+    }
+    if (schema_needed_) {
+      std::string error;
+      const int version = SchemaVersion(db, error);
+      if (version <= 0) {
+        Fail(version < 0 ? "the schema cannot be read: " + error
+                         : std::string("the database has no address pools: run srompool init "
+                                       "first"));
+        db_.reset();
+        return nullptr;
+      }
+    }
+    return &db;
+  }
+
+ private:
+  std::string conninfo_;
+  bool schema_needed_;
+  std::optional<PgConnection> db_;
+};
 
 // An address written in full: six fields of two hexadecimal digits.
 std::optional<IeeeAddr> ParseAddress(const std::string& text) {
@@ -166,14 +207,17 @@ int InsertPool(PgConnection& db, const std::string& name, long long first, long 
   return Fail("the pool could not be made: " + made.message());
 }
 
-int Init(PgConnection& db) {
+int Init(Database& database) {
+  PgConnection* reached = database.Reach();
+  if (!reached) return 1;
+  PgConnection& db = *reached;
   std::string done;
   if (!InitSchema(db, done)) return Fail("the schema could not be made: " + done);
   std::fputs(done.c_str(), stdout);
   return 0;
 }
 
-int Create(PgConnection& db, const Command& c) {
+int Create(Database& database, const Command& c) {
   if (c.words.size() != 1) return Usage("create takes one pool name");
   if (!c.options.count("--first") || !c.options.count("--max"))
     return Usage("create needs --first ADDR and --max ADDR");
@@ -182,6 +226,9 @@ int Create(PgConnection& db, const Command& c) {
   if (!first || !max) return Usage("addresses are written XX-XX-XX-XX-XX-XX");
   const bool token = c.options.count("--token-order") != 0;
   if (const auto problem = RangeProblem(*first, *max, token)) return Fail(*problem);
+  PgConnection* reached = database.Reach();
+  if (!reached) return 1;
+  PgConnection& db = *reached;
   const int code = InsertPool(db, c.words[0], AddressNumber(*first), AddressNumber(*max),
                               AddressNumber(*first), token);
   if (code != 0) return code;
@@ -198,8 +245,11 @@ std::optional<std::string> ReadSmall(const std::string& path) {
   return input.text;
 }
 
-int Import(PgConnection& db, const Command& c) {
+int Import(Database& database, const Command& c) {
   if (c.words.size() != 2) return Usage("import takes a pool name and a station folder");
+  PgConnection* reached = database.Reach();
+  if (!reached) return 1;
+  PgConnection& db = *reached;
   const std::string& name = c.words[0];
   const std::string dir = c.words[1] + "/";
   const bool token = c.options.count("--token-order") != 0;
@@ -281,8 +331,11 @@ int Import(PgConnection& db, const Command& c) {
   return 0;
 }
 
-int ShowStatus(PgConnection& db, const Command& c) {
+int ShowStatus(Database& database, const Command& c) {
   if (c.words.size() > 1) return Usage("status takes at most one pool name");
+  PgConnection* reached = database.Reach();
+  if (!reached) return 1;
+  PgConnection& db = *reached;
   const std::optional<std::string> only =
       c.words.empty() ? std::nullopt : std::optional<std::string>(c.words[0]);
   PgResult pools = db.Exec(
@@ -355,13 +408,16 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-int List(PgConnection& db, const Command& c) {
+int List(Database& database, const Command& c) {
   if (c.words.size() != 1) return Usage("list takes one pool name");
   const auto option = [&](const char* name) {
     const auto found = c.options.find(name);
     return found == c.options.end() ? std::nullopt : std::optional<std::string>(found->second);
   };
   if (option("--json") && option("--csv")) return Usage("list prints --json or --csv, not both");
+  PgConnection* reached = database.Reach();
+  if (!reached) return 1;
+  PgConnection& db = *reached;
   PgResult pool = db.Exec("SELECT 1 FROM srompool.pools WHERE name = $1", {c.words[0]});
   if (!pool.ok()) return Fail("the pools cannot be read: " + pool.message());
   if (pool.rows() == 0) return Fail("there is no pool named " + c.words[0]);
@@ -410,7 +466,7 @@ int List(PgConnection& db, const Command& c) {
   return 0;
 }
 
-int Settle(PgConnection& db, const Command& c) {
+int Settle(Database& database, const Command& c) {
   if (c.words.size() != 3) return Usage("settle takes a pool name, an address and used or free");
   const auto address = ParseAddress(c.words[1]);
   if (!address) return Usage("addresses are written XX-XX-XX-XX-XX-XX");
@@ -419,6 +475,9 @@ int Settle(PgConnection& db, const Command& c) {
   const auto reason = c.options.find("--reason");
   if (reason == c.options.end() || reason->second.empty())
     return Usage("settle needs --reason TEXT, the grounds of the decision");
+  PgConnection* reached = database.Reach();
+  if (!reached) return 1;
+  PgConnection& db = *reached;
   Transaction transaction(db);
   if (!transaction.begun()) return Fail("the database cannot be reached: " + db.error());
   PgResult board = db.Exec(
@@ -448,9 +507,7 @@ int Settle(PgConnection& db, const Command& c) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   Command command;
   std::string conninfo;
   for (int i = 1; i < argc; ++i) {
@@ -491,11 +548,11 @@ int main(int argc, char** argv) {
     else
       command.words.push_back(arg);
   }
-  using Handler = int (*)(PgConnection&, const Command&);
+  using Handler = int (*)(Database&, const Command&);
   const std::map<std::string, Handler> commands = {
       {"init",
-       [](PgConnection& db, const Command& c) {
-         return c.words.empty() ? Init(db) : Usage("init takes no arguments");
+       [](Database& database, const Command& c) {
+         return c.words.empty() ? Init(database) : Usage("init takes no arguments");
        }},
       {"create", Create},
       {"import", Import},
@@ -505,13 +562,20 @@ int main(int argc, char** argv) {
   if (command.name.empty()) return Usage("no command given");
   const auto handler = commands.find(command.name);
   if (handler == commands.end()) return Usage("unknown command " + command.name);
-  PgConnection db(conninfo);
-  if (!db.ok()) return Fail("unable to reach the database: " + db.error());
-  if (command.name != "init") {
-    std::string error;
-    const int version = SchemaVersion(db, error);
-    if (version < 0) return Fail("the schema cannot be read: " + error);
-    if (version == 0) return Fail("the database has no address pools: run srompool init first");
+  Database database(conninfo, command.name != "init");
+  return handler->second(database, command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Run(argc, argv);
+  // What was printed must have reached its reader: a closed or full output
+  // is a failure, never a silent success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::fprintf(stderr, "srompool: the output could not be written: %s\n", std::strerror(error));
+    return code != 0 ? code : 1;
   }
-  return handler->second(db, command);
+  return code;
 }

@@ -739,7 +739,36 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "srompool: unable to reach the database: connection to server on socket "
                         "\"/nonexistent-folder/.s.PGSQL.5432\" failed: No such file or "
-                        "directory\n"}),
+                        "directory\n"},
+        // A command's own arguments are checked before the server is reached.
+        CommandLineCase{
+            "usage error without a server",
+            {"--db", "host=/nonexistent-folder", "create", "line1", "--first", "02-00-5e-10-00-00"},
+            2,
+            "",
+            "srompool: create needs --first ADDR and --max ADDR\nTry 'srompool "
+            "--help'.\n"},
+        CommandLineCase{
+            "settle without its reason, without a server",
+            {"--db", "host=/nonexistent-folder", "settle", "line1", "02-00-5e-10-00-00", "used"},
+            2,
+            "",
+            "srompool: settle needs --reason TEXT, the grounds of the decision\nTry "
+            "'srompool --help'.\n"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Output that cannot be written (a full disk, a closed pipe) is a failure,
+// never a silent success.
+TEST(SrompoolOutput, AnOutputThatCannotBeWrittenIsAFailure) {
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    ProgramRun run;
+    run.program = "/bin/sh";
+    run.args = {"-c", std::string("exec \"$0\" --help ") + redirect, SROMPOOL_PATH};
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.exit_code, 1) << redirect;
+    EXPECT_TRUE(result.err.starts_with("srompool: the output could not be written: "))
+        << redirect << ": " << result.err;
+  }
+}
 
 }  // namespace
