@@ -51,8 +51,11 @@ void DatabasePool::Unreachable(const std::string& reason) const {
 
 bool DatabasePool::Reach(bool report) {
   if (db_ && db_->ok()) return true;
-  if (db_ && db_->Reset()) return true;
-  db_.emplace(settings_.conninfo);
+  // One attempt: the connection made again, or made for the first time.
+  if (db_)
+    db_->Reset();
+  else
+    db_.emplace(settings_.conninfo);
   if (db_->ok()) return true;
   if (report) Unreachable(db_->error());
   return false;
@@ -235,11 +238,7 @@ bool DatabasePool::UntilRecorded(const std::string& what, const std::function<Pg
     }
     struct timespec pause = {0, 200'000'000};
     ::nanosleep(&pause, nullptr);
-    if (db_) {
-      if (!db_->ok()) db_->Reset();
-    } else {
-      db_.emplace(settings_.conninfo);
-    }
+    (void)Reach(false);
   }
 }
 

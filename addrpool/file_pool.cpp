@@ -121,23 +121,12 @@ bool ReplaceFile(const char* name, const std::string& text) {
   return true;
 }
 
-// How far the board of an address in flight got, as the third line of the
-// record says. The words are of one length, so that the record is changed
+// The words of the stages are of one length, so that the record is changed
 // in place (no new file, which a full disk would refuse).
-enum class PendingStage { kReserved, kWriting, kVerified };
 constexpr std::array<const char*, 3> kStageWords = {"reserved", "underway", "verified"};
 constexpr std::size_t kStageWordLength = 8;
 // The stage follows two lines of "%02x-%02x-%02x-%02x-%02x-%02x\n".
 constexpr std::size_t kStageOffset = 2 * 18;
-
-// The in-flight record: the address being written, the one after it and
-// how far the board got. A record of two lines only (as earlier versions
-// wrote it) says nothing of the stage: the write may have been under way.
-struct InFlight {
-  IeeeAddr written{};
-  IeeeAddr next{};
-  PendingStage stage = PendingStage::kWriting;
-};
 
 std::string PendingFileName() {
   return RealFileName(PoolFileName(kAddrPendingFile));
@@ -147,21 +136,8 @@ std::optional<InFlight> ReadPending(bool& malformed) {
   malformed = false;
   const auto text = ReadSmallFile(PendingFileName().c_str());
   if (!text) return std::nullopt;
-  InFlight record;
-  malformed = true;
-  const std::size_t first_end = text->find('\n');
-  if (first_end == std::string::npos || !ScanAddress(text->substr(0, first_end), record.written) ||
-      !ScanAddress(text->substr(first_end + 1), record.next))
-    return std::nullopt;
-  const std::size_t second_end = text->find('\n', first_end + 1);
-  std::string stage = second_end == std::string::npos ? "" : text->substr(second_end + 1);
-  stage.erase(stage.find_last_not_of(" \t\r\n") + 1);
-  if (!stage.empty()) {
-    const auto* word = std::find(kStageWords.begin(), kStageWords.end(), stage);
-    if (word == kStageWords.end()) return std::nullopt;
-    record.stage = static_cast<PendingStage>(word - kStageWords.begin());
-  }
-  malformed = false;
+  std::optional<InFlight> record = ParsePending(*text);
+  malformed = !record;
   return record;
 }
 
@@ -271,6 +247,23 @@ Status FilePool::CheckBeforeFirstBoard(bool text_log) {
     return Status::kFailed;
   }
   return Status::kOk;
+}
+
+std::optional<InFlight> ParsePending(const std::string& text) {
+  InFlight record;
+  const std::size_t first_end = text.find('\n');
+  if (first_end == std::string::npos || !ScanAddress(text.substr(0, first_end), record.written) ||
+      !ScanAddress(text.substr(first_end + 1), record.next))
+    return std::nullopt;
+  const std::size_t second_end = text.find('\n', first_end + 1);
+  std::string stage = second_end == std::string::npos ? "" : text.substr(second_end + 1);
+  stage.erase(stage.find_last_not_of(" \t\r\n") + 1);
+  if (!stage.empty()) {
+    const auto* word = std::find(kStageWords.begin(), kStageWords.end(), stage);
+    if (word == kStageWords.end()) return std::nullopt;
+    record.stage = static_cast<PendingStage>(word - kStageWords.begin());
+  }
+  return record;
 }
 
 Status FilePool::SettleUnderLock() {

@@ -39,6 +39,23 @@ inline constexpr const char* kTextLogFile = "log.txt";
 // keep one in-flight record there.
 std::string PoolFileName(const char* name);
 
+// How far the board of an address in flight got, as the third line of
+// "addr.pending" says.
+enum class PendingStage { kReserved, kWriting, kVerified };
+
+// The in-flight record: the address being written, the one after it and
+// how far the board got. A record of two lines only (as earlier versions
+// wrote it) says nothing of the stage: the write may have been under way.
+struct InFlight {
+  IeeeAddr written{};
+  IeeeAddr next{};
+  PendingStage stage = PendingStage::kWriting;
+};
+
+// The record that the text of "addr.pending" holds; nothing when it is not
+// one.
+std::optional<InFlight> ParsePending(const std::string& text);
+
 // Why this user could not append to (or create) "log.txt", or nothing.
 std::optional<std::string> TextLogProblem();
 

@@ -82,9 +82,9 @@ BEGIN
   END IF;
 END $$;
 
--- Reserves the addresses of one board in one transaction. No row when
--- the range is exhausted: then first_address is the address that would
--- have been handed out and board is NULL.
+-- Reserves the addresses of one board in one transaction: one row. When
+-- the range is exhausted its board is NULL and first_address is the
+-- address that would have been handed out.
 CREATE FUNCTION srompool.reserve(p_pool text, p_addresses integer, p_token_order boolean,
                                  p_station text, p_host text, p_process integer,
                                  p_template text, p_srom text)

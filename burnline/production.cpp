@@ -301,8 +301,12 @@ bool TakeNewAddress(Run& run, const std::string& template_name, const SromImage&
     run.StopCode = 1;
     return false;
   }
-  if (!CheckEveryAddressOfBoard(run, run.IEEEAddr, BoardControllers(image), run.MaxAddr))
+  // An address that may not be used stops the run: the reservation is given
+  // back before it stops.
+  if (!CheckEveryAddressOfBoard(run, run.IEEEAddr, BoardControllers(image), run.MaxAddr)) {
+    run.addresses->Release();
     return false;
+  }
   if (settings.FlagSeen(kFlagTokenFormat)) {
     run.TokenAddr = run.IEEEAddr;
     SwapTokenAddrToIEEEAddr(run.IEEEAddr);
@@ -312,6 +316,7 @@ bool TakeNewAddress(Run& run, const std::string& template_name, const SromImage&
       Error("Error : Illegal address (Multicast) : ");
       PrintAddr(run.IEEEAddr);
       Out("\n");
+      run.addresses->Release();
       run.StopCode = 1;
       return false;
     }

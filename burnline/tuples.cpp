@@ -43,12 +43,6 @@ std::uint16_t HighestStart(int magic_format) {
   return magic_format ? kMagicHighestStart : kHighestStart;
 }
 
-// The SROM offset that a pointer byte names, in 16-bit arithmetic as the
-// drivers compute it: bytes below 40h wrap to offsets far above any SROM.
-std::uint16_t PointerOffset(std::uint8_t pointer_byte) {
-  return static_cast<std::uint16_t>(pointer_byte * kCisTuplesUnit - kCisTuplesBias);
-}
-
 // The most characters a tuples file is read for: far more than the tuples
 // of any SROM with their separators. A file that goes on past them holds
 // more tuples than that, as far as anyone can tell.
@@ -202,7 +196,7 @@ int CheckSROMTuples(std::uint16_t cis_low) {
 
 bool GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
   const int magic = run.MagicFormat;
-  run.EthernetOffset = PointerOffset(static_cast<std::uint8_t>(cis_low >> 8));
+  run.EthernetOffset = CisTuplesOffset(static_cast<std::uint8_t>(cis_low >> 8));
   if (run.EthernetOffset < LowestStart(magic)) {
     Error(
         StrPrintf("Error : Ethernet Tuples Offset must be greater than %2xh.\n"
@@ -224,7 +218,7 @@ bool GetEthernetTuplesOffset(Run& run, std::uint16_t cis_low) {
 
 bool GetModemTuplesOffset(Run& run, std::uint8_t byte6) {
   const int magic = run.MagicFormat;
-  run.ModemOffset = PointerOffset(byte6);
+  run.ModemOffset = CisTuplesOffset(byte6);
   if (run.ModemOffset < LowestStart(magic)) {
     Error(
         StrPrintf("Error : Modem Tuples Offset must be greater than %2xh.\n"

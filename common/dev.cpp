@@ -152,9 +152,9 @@ int GetDevices(Discovery& found, bool extra_given, std::uint16_t extra_code) {
     const auto driver = found.context.platform().BoundDriver(dev->handle);
     if (!driver) continue;
     const std::string question = StrPrintf(
-        "The controller at bus %d, device %d, function %d is in use by the driver %s,\n"
+        "The controller at %s is in use by the driver %s,\n"
         "which accesses its SROM too. Unload the driver first.\nContinue anyway?",
-        GetBusNum(dev->handle), GetDevNum(dev->handle), dev->handle & 7, driver->c_str());
+        ControllerLocation(dev->handle).c_str(), driver->c_str());
     if (!found.context.Prompt(question)) return 0;
   }
   return found_count;

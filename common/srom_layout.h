@@ -90,6 +90,16 @@ inline constexpr std::size_t kCisEthTuples = kCisPointer + 1;
 inline constexpr std::size_t kCisModemTuples = kCisPointer + 2;
 inline constexpr std::uint16_t kCisTuplesUnit = 8;
 inline constexpr std::uint16_t kCisTuplesBias = 512;
+// The SROM offset that a tuples byte of the CIS pointer names, in 16-bit
+// arithmetic as the drivers compute it: bytes below 40h wrap to offsets far
+// above any SROM.
+constexpr std::uint16_t CisTuplesOffset(std::uint8_t pointer_byte) {
+  return static_cast<std::uint16_t>(pointer_byte * kCisTuplesUnit - kCisTuplesBias);
+}
+// The tuples byte of the CIS pointer that names the SROM offset `offset`.
+constexpr std::uint8_t CisTuplesByte(std::uint16_t offset) {
+  return static_cast<std::uint8_t>((offset + kCisTuplesBias) / kCisTuplesUnit);
+}
 
 // --- The header and the controller table -----------------------------------
 

@@ -231,7 +231,13 @@ std::optional<std::vector<MapSrom>> MachineMap(const Context& machine,
   std::vector<SromImage> contents(rest.size());
   bool alike = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (!srom::ReadWholeSROM(found.context, rest[i].handle, contents[i])) {
+    // What GroupWParse read of an SROM it left ungrouped is not read again.
+    const auto read =
+        std::find_if(found.Invalid.begin(), found.Invalid.end(),
+                     [&](const srom::InvalidSrom& s) { return s.handle == rest[i].handle; });
+    if (read != found.Invalid.end()) {
+      contents[i] = read->contents;
+    } else if (!srom::ReadWholeSROM(found.context, rest[i].handle, contents[i])) {
       Error(
           StrPrintf("The SROM of the controller at %s cannot be read, so the SROMs cannot be "
                     "numbered as burnline numbers them.",

@@ -39,11 +39,6 @@ int Function(std::uint16_t handle) {
   return handle & 7;
 }
 
-std::string Location(std::uint16_t handle) {
-  return StrPrintf("bus %d, device %d, function %d", GetBusNum(handle), GetDevNum(handle),
-                   Function(handle));
-}
-
 std::string Hex(unsigned value, int digits) {
   return StrPrintf("%0*x", digits, value);
 }
@@ -167,10 +162,10 @@ std::optional<std::vector<ControllerReading>> ReadControllers(const Discovery& f
   for (const DevInf& record : records) readings.push_back(ReadController(found.context, record));
   for (ControllerReading& reading : readings) {
     if (reading.registers_read && reading.controller.io_base % kCsrWindow != 0) {
-      Error(
-          StrPrintf("Error : The controller at %s has its CSRs at %04xh, not on an 80h "
-                    "boundary; a machine file cannot describe it.\n",
-                    Location(reading.controller.handle).c_str(), reading.controller.io_base));
+      Error(StrPrintf(
+          "Error : The controller at %s has its CSRs at %04xh, not on an 80h "
+          "boundary; a machine file cannot describe it.\n",
+          ControllerLocation(reading.controller.handle).c_str(), reading.controller.io_base));
       return std::nullopt;
     }
   }
@@ -499,7 +494,8 @@ void PrintSnapshotReport(const MachineSnapshot& snapshot, const std::string& dir
     std::string controllers;
     for (const SnapshotController& c : snapshot.controllers) {
       if (c.srom != s) continue;
-      controllers += (controllers.empty() ? "" : "; ") + ModelName(c) + " at " + Location(c.handle);
+      controllers +=
+          (controllers.empty() ? "" : "; ") + ModelName(c) + " at " + ControllerLocation(c.handle);
       for (const std::string& fault : c.faults) controllers += " (" + fault + ")";
     }
     std::string what;

@@ -263,14 +263,17 @@ int Import(Database& database, const Command& c) {
   // it: a board not yet written leaves its address free; one whose write
   // had begun used it.
   std::string settled;
-  if (const auto pending = ReadSmall(dir + kAddrPendingFile)) {
-    IeeeAddr written{}, after{};
-    const std::size_t end = pending->find('\n');
-    if (end == std::string::npos || !ScanAddress(pending->substr(0, end), written) ||
-        !ScanAddress(pending->substr(end + 1), after))
-      return Fail(dir + kAddrPendingFile + " cannot be read: settle it with burnline first");
-    const bool reserved = pending->find("reserved") != std::string::npos;
-    if (reserved) {
+  // A record that is there but cannot be read or parsed is not passed over:
+  // its address may be on a board.
+  const srom::InputText pending = srom::ReadInputFile(dir + kAddrPendingFile, 4096);
+  const bool no_pending = pending.fault == srom::InputFault::kCannotOpen && pending.error == ENOENT;
+  const std::optional<InFlight> record = pending.ok() ? ParsePending(pending.text) : std::nullopt;
+  if (!no_pending && !record)
+    return Fail(dir + kAddrPendingFile + " cannot be read: settle it with burnline first");
+  if (record) {
+    const IeeeAddr& written = record->written;
+    const IeeeAddr& after = record->next;
+    if (record->stage == PendingStage::kReserved) {
       if (!have_log) next = written;
       settled = "the address " + AddrText(written) + " in flight was not used";
     } else {

@@ -204,6 +204,7 @@ bool ReadBoardCopy(EditorState& state, SromImage& copyBuffer) {
     read = ReadSROM(state.SelectedPort, address, kMagicBlockBytes,
                     std::span(copyBuffer).subspan(kBigMagicBlock)) != 0;
   }
+  state.SelectedPort.context = {};
   machine.reset();
   return read;
 }
@@ -392,6 +393,9 @@ void WriteROM(EditorState& state) {
     return ProgramSrom(srom::Context(machine->platform(), held), state, writeBuffer,
                        builtForBigSrom);
   }();
+  // The port outlives the machine and the messages of this command: each
+  // command that uses it gives it its own.
+  state.SelectedPort.context = {};
   machine.reset();
   held.Show();
   if (written) Information("Data written OK");

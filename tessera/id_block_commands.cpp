@@ -97,10 +97,11 @@ class IdBlockButtons {
           continue;
         }
         info_.modemTuplesOffset = m;
-        info_.cisHigh = static_cast<std::uint16_t>(((m / 8) + 64) & 0xFF);
+        info_.cisHigh = CisTuplesByte(m);
       }
       info_.ethTuplesOffset = e;
-      info_.cisLow = static_cast<std::uint16_t>(((e + 512) / 8) * 256 + 2);
+      // The Ethernet tuples byte above the address space of the SROM.
+      info_.cisLow = static_cast<std::uint16_t>(CisTuplesByte(e) << 8 | kCisSpaceSrom);
       return;
     }
   }

@@ -70,6 +70,9 @@ bool ChooseSROM(EditorApp& app, EditorState& state) {
   held.emplace();
   const int readOk = GetROMCont(srom::Context(machine->platform(), *held), flags, state.ChosenDev,
                                 read, state.SelectedPort);
+  // The port outlives the machine and the messages of this command: each
+  // command that uses it gives it its own.
+  state.SelectedPort.context = {};
   machine.reset();
   held.reset();
   if (!readOk) {

@@ -120,9 +120,7 @@ void DecodeCisPointer(EditorFlags& flags, const ImageHeader& header, SromImage& 
     flags.SROMTuples = 1;
     ModemOfNamedTuples(flags, image, edit);
     info.cisLow = GetWord(image, kCisPointer);
-    if (info.cisLow != 0)
-      info.ethTuplesOffset =
-          static_cast<std::uint16_t>(image[kCisEthTuples] * kCisTuplesUnit - kCisTuplesBias);
+    if (info.cisLow != 0) info.ethTuplesOffset = CisTuplesOffset(image[kCisEthTuples]);
     // The rebuild writes the whole pointer back, so its high word (the
     // modem tuples code in byte 6) is kept whether or not the modem is on.
     info.cisHigh = static_cast<std::uint16_t>(header.cisPointer >> 16);
@@ -192,8 +190,7 @@ void TakeDualFunction(const EditorFlags& flags, const ImageHeader& header, RomSt
   if (!flags.EnableModem) return;
   if (flags.SROMTuples && info.cisHigh != 0) {
     const std::uint8_t modemTuples = static_cast<std::uint8_t>(header.cisPointer >> 16);
-    info.modemTuplesOffset =
-        static_cast<std::uint16_t>(modemTuples * kCisTuplesUnit - kCisTuplesBias);
+    info.modemTuplesOffset = CisTuplesOffset(modemTuples);
   }
   info.modemSubSystemId = header.modemSubSystemId;
   info.modemInterface = header.modemInterface;

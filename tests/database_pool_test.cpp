@@ -380,10 +380,6 @@ TEST_F(DatabasePool, StationsKilledAtRandomMomentsNeverGiveAnAddressTwice) {
   EXPECT_EQ(json["in_flight"].size(), 0u) << status.out;
 }
 
-// The server stops and starts again while a station programs its boards:
-// the run stops before a board it cannot reserve for, or waits to record a
-// board it has programmed; no board carries an address that is not
-// recorded, and the next run programs the rest.
 // The server goes down while a board is being written (the run stopped at
 // a word of the tenth board's SROM) and comes back half a second later: the
 // board's outcome waits for it, is recorded, and the run goes on.
@@ -680,6 +676,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"a board written and verified",
                                  "02-00-5e-10-00-07\n02-00-5e-10-00-09\nverified\n", kFirst + 9}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// An in-flight record that is there but that the file pool could not read
+// (a stage it does not know, a folder in its place) is not passed over: its
+// address may be on a board. Nothing is imported.
+TEST_F(DatabasePool, ImportRefusesAnInFlightRecordItCannotRead) {
+  const Station station(server, "st0", 1);
+  WriteFile(station.path("addr.log"), "02-00-5e-10-00-07\n");
+  WriteFile(station.path("addr.max"), "02-00-5e-10-ff-ff\n");
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "an unknown stage");
+    if (folder)
+      std::filesystem::create_directory(station.path("addr.pending"));
+    else
+      WriteFile(station.path("addr.pending"), "02-00-5e-10-00-07\n02-00-5e-10-00-08\nlater\n");
+    const ProgramResult imported = Srompool(server, {"import", "line1", station.path("")});
+    EXPECT_EQ(imported.exit_code, 1) << imported.out;
+    EXPECT_NE(imported.err.find("addr.pending cannot be read: settle it with burnline first\n"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_EQ(server.Sql("SELECT count(*) FROM srompool.pools"), "0\n");
+    std::filesystem::remove(station.path("addr.pending"));
+  }
+}
 
 }  // namespace
 

@@ -8,13 +8,16 @@
 
 namespace tv {
 
+Group* View::owner() const {
+  return static_cast<Group*>(holder_);
+}
+
 Group::Group(const Rect& bounds) : View(bounds) {
   eventMask = 0xFFFF;
 }
 
 Group::~Group() {
   for (View* c : children_) {
-    c->owner_ = nullptr;
     c->holder_ = nullptr;
   }
   children_.clear();
@@ -24,13 +27,13 @@ Group::~Group() {
 
 void Group::insertOwned(std::unique_ptr<View> view) {
   View& v = *view;
-  if (v.owner_) v.owner_->remove(&v);
+  if (Group* owner = v.owner()) owner->remove(&v);
   owned_.push_back(std::move(view));
   attach(v);
 }
 
 void Group::insertView(View& view) {
-  if (view.owner_) view.owner_->remove(&view);
+  if (Group* owner = view.owner()) owner->remove(&view);
   attach(view);
 }
 
@@ -48,7 +51,6 @@ void Group::selectChild(View& child) {
 }
 
 void Group::attach(View& v) {
-  v.owner_ = this;
   v.holder_ = this;
   v.setBounds(placeChild(v, v.getBounds()));
   children_.push_back(&v);
@@ -67,7 +69,6 @@ std::unique_ptr<View> Group::remove(View* view) {
     view->setState(sfSelected, false);
     if (view->getState(sfFocused)) view->setState(sfFocused, false);
   }
-  view->owner_ = nullptr;
   view->holder_ = nullptr;
   if (!current_) {
     for (auto r = children_.rbegin(); r != children_.rend(); ++r)

@@ -83,7 +83,8 @@ class View {
   // Makes this view its owner's current view, when it can take the focus.
   void select();
   bool canSelect() const;
-  Group* owner() const { return owner_; }
+  // The group that holds the view (defined with the group).
+  Group* owner() const;
   virtual HelpCtx getHelpCtx() const;
 
   // Drawing. draw paints the view into a canvas of its own size; drawView
@@ -125,8 +126,7 @@ class View {
 
  private:
   friend class Group;
-  Group* owner_ = nullptr;
-  View* holder_ = nullptr;  // the owner as the view it is
+  View* holder_ = nullptr;  // the group that holds the view, as the view it is
   Point origin_;
   Point size_;
   Point cursor_;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "field_text.h"
+#include "image_text.h"
 #include "strfmt.h"
 #include "tv/button.h"
 #include "tv/msgbox.h"
@@ -31,13 +32,6 @@ std::optional<bool> paletteEditable;
 
 bool isAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int digitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool isBlank(char c) {
@@ -78,7 +72,7 @@ std::uint32_t parseUnsigned(std::string_view text, std::uint16_t base) {
   std::uint32_t v = 0;
   for (char c : text) {
     if (!isBaseDigit(base, c)) break;
-    v = v * base + std::uint32_t(digitValue(c));
+    v = v * base + std::uint32_t(srom::HexDigit(c));
   }
   return v;
 }
@@ -99,8 +93,8 @@ std::optional<std::uint32_t> scanHexField(std::string_view text, std::size_t wid
   }
   std::uint32_t v = 0;
   std::size_t digits = 0;
-  while (used < width && p < text.size() && digitValue(text[p]) >= 0) {
-    v = v * 16 + std::uint32_t(digitValue(text[p]));
+  while (used < width && p < text.size() && srom::HexDigit(text[p]) >= 0) {
+    v = v * 16 + std::uint32_t(srom::HexDigit(text[p]));
     ++p;
     ++used;
     ++digits;
@@ -133,7 +127,7 @@ std::uint32_t WidthHighest(std::size_t maxLen, std::uint16_t base) {
 }  // namespace
 
 bool isBaseDigit(std::uint16_t base, char c) {
-  const int v = digitValue(c);
+  const int v = srom::HexDigit(c);
   return v >= 0 && v < int(base);
 }
 

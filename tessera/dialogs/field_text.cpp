@@ -1,15 +1,10 @@
 #include "field_text.h"
 
+#include "image_text.h"
+
 namespace tessera {
 
 namespace {
-
-int DigitOf(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsSeparator(char c) {
   return c == '-' || c == ':';
@@ -20,7 +15,7 @@ std::optional<std::uint32_t> HexRun(std::string_view digits) {
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t v = 0;
   for (char c : digits) {
-    const int d = DigitOf(c);
+    const int d = srom::HexDigit(c);
     if (d < 0) return std::nullopt;
     v = v * 16 + std::uint32_t(d);
   }
@@ -34,7 +29,7 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint16_t ba
   if (text.empty()) return std::nullopt;
   std::uint64_t v = 0;
   for (char c : text) {
-    const int d = DigitOf(c);
+    const int d = srom::HexDigit(c);
     if (d < 0 || d >= int(base)) return std::nullopt;
     v = v * base + std::uint64_t(d);
     if (v > highest) return std::nullopt;

@@ -65,7 +65,7 @@ MODEL_FIELD_GET(std::uint16_t, GetGPPD, kFieldGpp, gppd_, "getgppd")
 MODEL_FIELD_SET(std::uint16_t, SetGPPD, kFieldGpp, gppd_, "setgppd")
 MODEL_FIELD_GET(std::uint16_t, GetGPPC, kFieldGpp, gppc_, "getgppc")
 MODEL_FIELD_SET(std::uint16_t, SetGPPC, kFieldGpp, gppc_, "setgppc")
-MODEL_FIELD_GET(std::uint16_t, GetCommand, kFieldCommand, command_, model_.getCommandText)
+MODEL_FIELD_GET(std::uint16_t, GetCommand, kFieldCommand, command_, row_.media.getCommandText)
 MODEL_FIELD_SET(std::uint16_t, SetCommand, kFieldCommand, command_, "setcommand")
 MODEL_FIELD_GET(std::uint8_t, GetMII, kFieldPhy, mii_, "getmii")
 MODEL_FIELD_SET(std::uint8_t, SetMII, kFieldPhy, mii_, "setmii")
@@ -174,25 +174,7 @@ std::unique_ptr<MediaBlock> MediaBlock::Clone() const {
 }
 
 void MediaBlock::AssignFields(const MediaBlock& other) {
-  mediaCode_ = other.mediaCode_;
-  blockType_ = other.blockType_;
-  extBit_ = other.extBit_;
-  extData_ = other.extData_;
-  gppc_ = other.gppc_;
-  gppd_ = other.gppd_;
-  gpd_ = other.gpd_;
-  command_ = other.command_;
-  mii_ = other.mii_;
-  isPhy_ = other.isPhy_;
-  touched_ = other.touched_;
-  bitmapsUpToDate_ = other.bitmapsUpToDate_;
-  externalPhy_ = other.externalPhy_;
-  phyInfo_ = other.phyInfo_;
-  extended_ = other.extended_;
-  miiInfo_ = other.miiInfo_;
-  func1HwOptions_ = other.func1HwOptions_;
-  miscHwOptions_ = other.miscHwOptions_;
-  func0HwOptions_ = other.func0HwOptions_;
+  static_cast<MediaFields&>(*this) = static_cast<const MediaFields&>(other);
 }
 
 std::uint8_t MediaBlock::GetMIIConnInt() {

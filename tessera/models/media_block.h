@@ -65,7 +65,31 @@ using srom::kFieldHwOptions;
 using srom::kFieldPhy;
 using srom::MediaModel;
 
-class MediaBlock {
+// The values a media block holds, apart from its family: copied whole when
+// a block takes another's fields.
+struct MediaFields {
+  std::uint8_t mediaCode_ = 0;
+  std::uint8_t blockType_ = 0;
+  std::uint8_t extBit_ = 0;
+  std::optional<ExtData> extData_;
+  std::uint16_t gppc_ = 0;
+  std::uint16_t gppd_ = 0;
+  std::uint8_t gpd_ = 0;
+  std::uint16_t command_ = 0;
+  std::uint8_t mii_ = 0;
+  std::uint8_t isPhy_ = 0;
+  std::uint8_t touched_ = 0;
+  std::uint8_t bitmapsUpToDate_ = 0;
+  std::uint8_t externalPhy_ = 0;
+  std::optional<PhyInfo> phyInfo_;
+  std::uint8_t extended_ = 0;
+  std::optional<MIIInfo> miiInfo_;
+  std::uint8_t func1HwOptions_ = 0;
+  std::uint8_t miscHwOptions_ = 0;
+  std::uint8_t func0HwOptions_ = 0;
+};
+
+class MediaBlock : protected MediaFields {
  public:
   virtual ~MediaBlock() = default;
   MediaBlock(const MediaBlock&) = delete;
@@ -147,14 +171,14 @@ class MediaBlock {
   std::uint8_t GetMIIConnInt();
   std::uint8_t SetMIIConnInt(std::uint8_t value);
   // The media model of the block's family: the fields it has and the rest.
-  const MediaModel& Model() const { return model_; }
+  const MediaModel& Model() const { return row_.media; }
   // The row of the block's family.
   const srom::FamilyRow& Row() const { return row_; }
   // The block has `field`, as its family's row says.
-  bool Has(unsigned field) const { return (model_.fields & field) != 0; }
+  bool Has(unsigned field) const { return (row_.media.fields & field) != 0; }
 
  protected:
-  explicit MediaBlock(const srom::FamilyRow& row) : row_(row), model_(row.media) {}
+  explicit MediaBlock(const srom::FamilyRow& row) : row_(row) {}
   // The constructor's MII set-up shared by the four larger models.
   void InitMii(std::uint8_t miiBlockType);
   // The non-MII part of SameBlock, for the fields the model has.
@@ -164,26 +188,6 @@ class MediaBlock {
   void TakePhyRecord(PhyInfo record);
 
   const srom::FamilyRow& row_;
-  const MediaModel& model_;  // row_.media
-  std::uint8_t mediaCode_ = 0;
-  std::uint8_t blockType_ = 0;
-  std::uint8_t extBit_ = 0;
-  std::optional<ExtData> extData_;
-  std::uint16_t gppc_ = 0;
-  std::uint16_t gppd_ = 0;
-  std::uint8_t gpd_ = 0;
-  std::uint16_t command_ = 0;
-  std::uint8_t mii_ = 0;
-  std::uint8_t isPhy_ = 0;
-  std::uint8_t touched_ = 0;
-  std::uint8_t bitmapsUpToDate_ = 0;
-  std::uint8_t externalPhy_ = 0;
-  std::optional<PhyInfo> phyInfo_;
-  std::uint8_t extended_ = 0;
-  std::optional<MIIInfo> miiInfo_;
-  std::uint8_t func1HwOptions_ = 0;
-  std::uint8_t miscHwOptions_ = 0;
-  std::uint8_t func0HwOptions_ = 0;
 };
 
 // The five MII media a PHY block describes, in the order they are expanded.

@@ -35,8 +35,9 @@ void MediaBlock::ParsePhyBlock(MediaList* out) {
                           r.phyNum));
       info.nwayAdv = (r.nwayAdv & medium.advertisement) ? 1 : 0;
     } else if (r.nwayAdv & medium.advertisement) {
-      Warning(StrPrintf("%s in Nway Advertisement but not in Media Capabilities",
-                        model_.tenBaseTxNames ? medium.advertisedName6700 : medium.advertisedName));
+      Warning(
+          StrPrintf("%s in Nway Advertisement but not in Media Capabilities",
+                    Model().tenBaseTxNames ? medium.advertisedName6700 : medium.advertisedName));
       info.nwayAdv = 1;
       info.nwayOnly = 1;
     } else {

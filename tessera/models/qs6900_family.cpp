@@ -50,7 +50,7 @@ std::unique_ptr<MediaBlock> QS6950MediaBlock::NewBlock(std::uint8_t code) const 
 
 std::uint8_t ExtendedMediaBlock::WrittenType() const {
   if (isPhy_) return kTypePhy;
-  return (model_.symBlocks && blockType_ == kTypeSym) ? kTypeSym : kTypeSia;
+  return (Model().symBlocks && blockType_ == kTypeSym) ? kTypeSym : kTypeSia;
 }
 
 int ExtendedMediaBlock::GetLength() const {
@@ -66,7 +66,7 @@ void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos
   const LeafPos s = p;
   const std::uint8_t first = LeafByte(image, s);
   const std::uint8_t length = first & 0x7F;
-  const std::string model(model_.leafModelName);
+  const std::string model(Model().leafModelName);
   touched_ = 1;
   mii_ = 0;
   miiInfo_.reset();
@@ -85,16 +85,16 @@ void ExtendedMediaBlock::BufToBlock(LeafLayout&, const SromImage& image, LeafPos
 
   extended_ = 1;
   const std::uint8_t type = LeafByte(image, s + 1);
-  if (type == kTypePhy || type == kTypeSia || (type == kTypeSym && model_.symBlocks)) {
+  if (type == kTypePhy || type == kTypeSia || (type == kTypeSym && Model().symBlocks)) {
     blockType_ = type;
     isPhy_ = type == kTypePhy;
   } else if (type == kTypeReset) {
-    if (model_.deviceBlocksInLoop) {
+    if (Model().deviceBlocksInLoop) {
       blockType_ = kTypeReset;
       isPhy_ = 0;
     }
     return;  // left for the device to decode
-  } else if (type == kTypeGpr && model_.deviceBlocksInLoop) {
+  } else if (type == kTypeGpr && Model().deviceBlocksInLoop) {
     blockType_ = kTypeGpr;
     isPhy_ = 0;
     return;

@@ -289,6 +289,13 @@ TEST_F(TypedValues, EveryLineStoresItsValueWholeOrRefusesIt) {
     });
     EXPECT_EQ(e.Messages(), c.messages);
     EXPECT_EQ(e.screen.pending(), 0u) << "every key was taken";
+    if (!c.messages.empty() && !c.messages.starts_with("warning: Magic IEEE Address")) {
+      // A refused value leaves its dialog open for the value to be mended.
+      ASSERT_FALSE(e.screen.snapshots().empty());
+      std::string shown;
+      for (const std::string& line : e.screen.snapshots().back().lines) shown += line + "\n";
+      EXPECT_NE(shown.find("Cancel"), std::string::npos) << shown;
+    }
     const SromImage image = Rebuild();
     if (c.stored) {
       const Bytes stored(image.begin() + static_cast<long>(c.field->at),
